@@ -1,0 +1,364 @@
+#include "cli/commandes.hpp"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
+#include <sstream>
+
+#include "cli/csv.hpp"
+#include "cli/texte.hpp"
+
+namespace vimbo {
+
+using namespace QEL_Vimbo10;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+// A usage fault: one line on stderr, exit 2.
+struct ErreurUsage : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+bool commencePar(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+const DescriptionClasse& trouverClasse(const std::string& nom) {
+    const DescriptionClasse* c = Registre::Instance().Trouver(nom);
+    if (!c) throw ErreurUsage("unknown class \"" + nom + "\" (vimbo list shows the classes)");
+    return *c;
+}
+
+const DescriptionMembre& trouverMembre(const DescriptionClasse& c, const std::string& nom) {
+    const DescriptionMembre* m = c.Membre(nom);
+    if (!m) throw ErreurUsage(c.nom + " has no member \"" + nom + "\" (vimbo describe " + c.nom + " lists them)");
+    return *m;
+}
+
+// ---- JSON of values ---------------------------------------------------------------------
+
+json jsonScalaire(const Valeur& v) {
+    return std::visit(
+        [](const auto& x) -> json {
+            using X = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<X, std::monostate>) return nullptr;
+            else if constexpr (std::is_same_v<X, bool>) return x;
+            else if constexpr (std::is_same_v<X, int16_t> || std::is_same_v<X, int32_t>) return x;
+            else if constexpr (std::is_same_v<X, float>) {
+                if (!std::isfinite(x)) return nullptr;
+                return std::stod(TexteSingle(x));  // the double nearest the shortest decimal prints as that decimal
+            } else if constexpr (std::is_same_v<X, double>) {
+                if (!std::isfinite(x)) return nullptr;
+                return x;
+            } else if constexpr (std::is_same_v<X, Date>) return TexteDate(x);
+            else if constexpr (std::is_same_v<X, std::string>) return x;
+            else return nullptr;
+        },
+        v);
+}
+
+json jsonTableau(const Valeur& v) {
+    return std::visit(
+        [](const auto& x) -> json {
+            using X = std::decay_t<decltype(x)>;
+            if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>) {
+                if (!x.EstDimensionné()) return nullptr;
+                json valeurs = json::array();
+                for (const auto& e : x.Valeurs()) valeurs.push_back(jsonScalaire(Valeur(e)));
+                return json{{"borneInf", x.BorneInf()}, {"valeurs", std::move(valeurs)}};
+            } else {
+                return nullptr;
+            }
+        },
+        v);
+}
+
+json jsonStatut(const Statut& s) { return json{{"numéro", s.numéro()}, {"description", s.description()}}; }
+
+void écrireStatut(std::ostream& err, const Statut& s) {
+    if (s.ok()) err << "statut 0\n";
+    else err << "statut " << s.numéro() << ": " << s.description() << "\n";
+}
+
+// ---- list and describe ------------------------------------------------------------------
+
+int lister(bool enJson, std::ostream& out) {
+    const auto& classes = Registre::Instance().Classes();
+    if (enJson) {
+        json j = json::array();
+        for (const auto& c : classes) j.push_back({{"classe", c->nom}, {"progid", c->progid}, {"sujet", c->sujet}});
+        out << j.dump(2) << "\n";
+        return 0;
+    }
+    std::size_t largeur = 0;
+    for (const auto& c : classes) largeur = std::max(largeur, c->progid.size());
+    for (const auto& c : classes) {
+        // pad by code points so that accented names line up
+        const std::size_t points = static_cast<std::size_t>(
+            std::count_if(c->progid.begin(), c->progid.end(), [](char ch) { return (ch & 0xC0) != 0x80; }));
+        out << c->progid << std::string(largeur + 2 - std::min(largeur, points), ' ') << c->sujet << "\n";
+    }
+    return 0;
+}
+
+std::string signature(const DescriptionMembre& m) {
+    std::string s = m.nom + "(";
+    for (std::size_t k = 0; k < m.paramètres.size(); ++k) {
+        const auto& p = m.paramètres[k];
+        if (k) s += ", ";
+        if (p.optionnel) s += "Optional ";
+        s += (p.parRéférence ? "ByRef " : "ByVal ") + p.nom + " As " + p.type.Nom();
+    }
+    return s + ")";
+}
+
+int décrire(const std::string& nomClasse, bool enJson, std::ostream& out, std::ostream& err) {
+    const DescriptionClasse& c = trouverClasse(nomClasse);
+    std::unique_ptr<ObjetAuto> objet;
+    const Statut création = CréerObjet(c.nom, objet);
+    const auto valeurPropriété = [&](const DescriptionMembre& m) -> Valeur {
+        Valeur r;
+        std::vector<Valeur> aucun;
+        if (objet && objet->Invoquer(m.nom, aucun, &r).ok()) return r;
+        return {};
+    };
+    if (enJson) {
+        json membres = json::array();
+        for (const auto& m : c.membres) {
+            json jm{{"nom", m.nom}, {"genre", m.genre == Genre::Propriété ? "propriété" : "méthode"}};
+            if (m.genre == Genre::Propriété) {
+                jm["type"] = m.type.Nom();
+                jm["valeur"] = jsonScalaire(valeurPropriété(m));
+            } else {
+                json ps = json::array();
+                for (const auto& p : m.paramètres) {
+                    json jp{{"nom", p.nom}, {"type", p.type.Nom()}, {"passage", p.parRéférence ? "ByRef" : "ByVal"}};
+                    if (p.optionnel) jp["optionnel"] = true;
+                    ps.push_back(std::move(jp));
+                }
+                jm["paramètres"] = std::move(ps);
+            }
+            membres.push_back(std::move(jm));
+        }
+        out << json{{"classe", c.nom}, {"progid", c.progid}, {"interface", c.interface}, {"membres", membres}}.dump(2)
+            << "\n";
+    } else {
+        out << c.nom << " — " << c.sujet << "\n" << "progid " << c.progid << ", interface " << c.interface << "\n";
+        int slot = 0;
+        for (const auto& m : c.membres) {
+            out << "  " << ++slot << ". ";
+            if (m.genre == Genre::Propriété)
+                out << m.nom << " As " << m.type.Nom() << " = " << TexteScalaire(valeurPropriété(m)) << "\n";
+            else
+                out << signature(m) << "\n";
+        }
+    }
+    if (!création.ok()) {
+        écrireStatut(err, création);
+        return 1;
+    }
+    return 0;
+}
+
+// ---- run ----------------------------------------------------------------------------------
+
+// A by-reference input from its CSV column, with lower bound base.
+Valeur colonneEnTableau(const TableCSV& t, long col, const DescriptionParamètre& p, int32_t base) {
+    std::size_t n = t.lignes.size();
+    const auto cellule = [&](std::size_t r) -> const std::string& { return t.lignes[r][static_cast<std::size_t>(col)]; };
+    if (p.type.base != TypeBase::String) {
+        while (n > 0 && cellule(n - 1).find_first_not_of(" \t") == std::string::npos) --n;
+    }
+    if (n > 0 && static_cast<int64_t>(base) + static_cast<int64_t>(n) - 1 > INT32_MAX)
+        throw ErreurEntrée(t.fichier, 0, static_cast<std::size_t>(col) + 1, "too many rows for lower bound " + std::to_string(base));
+    TypeAuto élément = p.type;
+    élément.tableau = false;
+    Valeur résultat = ValeurVide(p.type);
+    std::visit(
+        [&](auto& tableau) {
+            using X = std::decay_t<decltype(tableau)>;
+            if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>) {
+                using T = typename X::value_type;
+                std::vector<T> valeurs;
+                valeurs.reserve(n);
+                for (std::size_t r = 0; r < n; ++r) {
+                    std::string raison;
+                    if (élément.base != TypeBase::String && cellule(r).find_first_not_of(" \t") == std::string::npos)
+                        throw ErreurEntrée(t.fichier, r + 2, static_cast<std::size_t>(col) + 1,
+                                           "empty cell above a filled one in column " + p.nom);
+                    auto v = LireValeur(cellule(r), élément, raison);
+                    if (!v)
+                        throw ErreurEntrée(t.fichier, r + 2, static_cast<std::size_t>(col) + 1,
+                                           p.nom + ": \"" + cellule(r) + "\" is " + raison);
+                    valeurs.push_back(std::get<T>(*v));
+                }
+                tableau = X(base, std::move(valeurs));
+            }
+        },
+        résultat);
+    return résultat;
+}
+
+struct OptionsRun {
+    std::string classe, membre, entrée;
+    int32_t base = 0;
+    std::vector<std::string> args;
+    bool enJson = false;
+};
+
+int exécuter(const OptionsRun& o, std::ostream& out, std::ostream& err) {
+    const DescriptionClasse& c = trouverClasse(o.classe);
+    const DescriptionMembre& m = trouverMembre(c, o.membre);
+
+    // --arg NAME=VALUE, by-value parameters only
+    std::map<std::string, std::string> args;
+    for (const auto& a : o.args) {
+        const auto égal = a.find('=');
+        if (égal == std::string::npos || égal == 0) throw ErreurUsage("--arg expects NAME=VALUE, got \"" + a + "\"");
+        const std::string nom = a.substr(0, égal);
+        const auto p = std::find_if(m.paramètres.begin(), m.paramètres.end(), [&](const auto& q) { return q.nom == nom; });
+        if (p == m.paramètres.end() || p->parRéférence)
+            throw ErreurUsage(m.nom + " has no by-value parameter \"" + nom + "\"");
+        if (!args.emplace(nom, a.substr(égal + 1)).second) throw ErreurUsage("--arg " + nom + " given twice");
+    }
+    std::optional<TableCSV> table;
+    if (!o.entrée.empty()) table = LireFichierCSV(o.entrée);
+
+    std::vector<Valeur> arguments(m.paramètres.size());
+    for (std::size_t k = 0; k < m.paramètres.size(); ++k) {
+        const auto& p = m.paramètres[k];
+        if (p.parRéférence) {
+            const long col = table ? table->Colonne(p.nom) : -1;
+            if (col >= 0) arguments[k] = colonneEnTableau(*table, col, p, o.base);
+        } else if (auto a = args.find(p.nom); a != args.end()) {
+            std::string raison;
+            auto v = LireValeur(a->second, p.type, raison);
+            if (!v) throw ErreurUsage("--arg " + p.nom + ": \"" + a->second + "\" is " + raison);
+            arguments[k] = std::move(*v);
+        } else if (!p.optionnel) {
+            throw ErreurUsage(m.nom + " needs --arg " + p.nom + "=VALUE (" + p.type.Nom() + ")");
+        }
+    }
+
+    std::unique_ptr<ObjetAuto> objet;
+    if (Statut s = CréerObjet(c.nom, objet); !s.ok()) {
+        if (o.enJson) out << json{{"statut", jsonStatut(s)}, {"sorties", json::object()}}.dump() << "\n";
+        écrireStatut(err, s);
+        return 1;
+    }
+    Valeur résultat;
+    const Statut s = objet->Invoquer(m.nom, arguments, &résultat);
+
+    std::vector<std::size_t> sorties;
+    for (std::size_t k = 0; k < m.paramètres.size(); ++k)
+        if (m.paramètres[k].parRéférence && EstSortie(m.paramètres[k])) sorties.push_back(k);
+
+    if (o.enJson) {
+        json j{{"statut", jsonStatut(s)}};
+        if (m.genre == Genre::Propriété) j["résultat"] = jsonScalaire(résultat);
+        json js = json::object();
+        for (std::size_t k : sorties) js[m.paramètres[k].nom] = jsonTableau(arguments[k]);
+        j["sorties"] = std::move(js);
+        out << j.dump() << "\n";
+    } else if (m.genre == Genre::Propriété) {
+        out << TexteScalaire(résultat) << "\n";
+    } else {
+        int64_t inf = INT64_MAX, sup = INT64_MIN;
+        for (std::size_t k : sorties)
+            std::visit(
+                [&](const auto& x) {
+                    using X = std::decay_t<decltype(x)>;
+                    if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>) {
+                        if (x.EstDimensionné() && x.Taille() > 0) {
+                            inf = std::min<int64_t>(inf, x.BorneInf());
+                            sup = std::max<int64_t>(sup, x.BorneSup());
+                        }
+                    }
+                },
+                arguments[k]);
+        out << "indice";
+        for (std::size_t k : sorties) out << "," << CelluleCSV(m.paramètres[k].nom);
+        out << "\n";
+        for (int64_t i = inf; i <= sup; ++i) {
+            out << i;
+            for (std::size_t k : sorties) out << "," << CelluleCSV(TexteÉlément(arguments[k], i));
+            out << "\n";
+        }
+    }
+    écrireStatut(err, s);
+    return s.ok() ? 0 : 1;
+}
+
+}  // namespace
+
+bool EstSortie(const DescriptionParamètre& p) {
+    return p.parRéférence && (commencePar(p.nom, "output") || commencePar(p.nom, "str") || commencePar(p.nom, "sng"));
+}
+
+int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    CLI::App app{"vimbo — orchard pest, disease and fruit models on weather-station data", "vimbo"};
+    app.require_subcommand(1);
+    app.set_help_all_flag("--help-all", "Show the help of every command");
+
+    bool listeJson = false;
+    auto* liste = app.add_subcommand("list", "List the model classes with their identifier and subject");
+    liste->add_flag("--json", listeJson, "Print JSON");
+
+    std::string classeDécrite;
+    bool décrireJson = false;
+    auto* description = app.add_subcommand("describe", "Show a class's members in slot order");
+    description->add_option("CLASS", classeDécrite, "Class name or programmatic identifier")->required();
+    description->add_flag("--json", décrireJson, "Print JSON");
+
+    OptionsRun run;
+    auto* lancer = app.add_subcommand("run", "Run one member of a class on CSV input");
+    lancer->add_option("CLASS", run.classe, "Class name or programmatic identifier")->required();
+    lancer->add_option("MEMBER", run.membre, "Computation method, property, StadesNoms or StadesValeurs")->required();
+    lancer->add_option("--input", run.entrée, "CSV file whose columns are the array inputs, by parameter name");
+    lancer->add_option("--base", run.base, "Lower bound of the input arrays (default 0)");
+    lancer->add_option("--arg", run.args, "By-value parameter NAME=VALUE (repeatable)")->take_last()->allow_extra_args(false);
+    lancer->add_flag("--json", run.enJson, "Print the status and outputs as JSON");
+    lancer->get_option("--arg")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+        return 0;
+    } catch (const CLI::CallForAllHelp&) {
+        out << app.help("", CLI::AppFormatMode::All);
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        // help of a subcommand comes through here too
+        if (e.get_exit_code() == 0) {
+            app.exit(e, out, err);
+            return 0;
+        }
+        err << "vimbo: " << e.what() << "\n";
+        return 2;
+    }
+
+    try {
+        if (*liste) return lister(listeJson, out);
+        if (*description) return décrire(classeDécrite, décrireJson, out, err);
+        if (*lancer) return exécuter(run, out, err);
+    } catch (const ErreurUsage& e) {
+        err << "vimbo: " << e.what() << "\n";
+        return 2;
+    } catch (const ErreurEntrée& e) {
+        err << "vimbo: " << e.what() << "\n";
+        return 2;
+    }
+    return 2;
+}
+
+int Vimbo(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    std::vector<const char*> argv{"vimbo"};
+    for (const auto& a : arguments) argv.push_back(a.c_str());
+    return Vimbo(static_cast<int>(argv.size()), argv.data(), out, err);
+}
+
+}  // namespace vimbo

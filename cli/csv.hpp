@@ -1,0 +1,46 @@
+// Reading comma-separated files (UTF-8, RFC 4180 quoting) and writing their cells.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vimbo {
+
+// An input fault that names where it is: file, row (1 = the header) and column (1-based; 0 when
+// the whole row or file is at fault).
+class ErreurEntrée : public std::runtime_error {
+public:
+    ErreurEntrée(std::string fichier, std::size_t ligne, std::size_t colonne, const std::string& message);
+    const std::string& fichier() const noexcept { return fichier_; }
+    std::size_t ligne() const noexcept { return ligne_; }
+    std::size_t colonne() const noexcept { return colonne_; }
+
+private:
+    std::string fichier_;
+    std::size_t ligne_, colonne_;
+};
+
+struct TableCSV {
+    std::string fichier;
+    std::vector<std::string> entêtes;
+    std::vector<std::vector<std::string>> lignes;  // data rows, each as long as the header
+    // Column of a header, or −1.
+    long Colonne(std::string_view nom) const;
+};
+
+// Parses the text of a file: invalid UTF-8, an unclosed quote, a row with more cells than the
+// header, or an empty or repeated header cell are ErreurEntrée. Short rows are padded with
+// empty cells; a UTF-8 byte-order mark and CRLF line ends are accepted.
+TableCSV LireCSV(std::string_view texte, const std::string& fichier);
+TableCSV LireFichierCSV(const std::string& chemin);
+
+// A cell as RFC 4180 writes it: quoted when it holds a comma, quote, CR or LF.
+std::string CelluleCSV(std::string_view texte);
+
+// True when the text is well-formed UTF-8; position receives the offset of the first bad byte.
+bool UTF8Valide(std::string_view texte, std::size_t* position = nullptr);
+
+}  // namespace vimbo

@@ -1,0 +1,189 @@
+#include "cli/texte.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace vimbo {
+
+using namespace QEL_Vimbo10;
+
+namespace {
+
+std::string_view rogner(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+template <class T>
+bool entier(std::string_view s, T& v) {
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+template <class T>
+bool décimal(std::string_view s, T& v, std::string& raison) {
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec == std::errc::result_out_of_range) {
+        raison = "out of range";
+        return false;
+    }
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool champ(std::string_view s, std::size_t pos, std::size_t n, int& v) {
+    if (pos + n > s.size()) return false;
+    v = 0;
+    for (std::size_t k = pos; k < pos + n; ++k) {
+        if (s[k] < '0' || s[k] > '9') return false;
+        v = v * 10 + (s[k] - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<Date> LireDate(std::string_view s) {
+    s = rogner(s);
+    int a, mo, j, h = 0, mi = 0, se = 0;
+    if (s.size() < 10 || !champ(s, 0, 4, a) || s[4] != '-' || !champ(s, 5, 2, mo) || s[7] != '-' || !champ(s, 8, 2, j))
+        return std::nullopt;
+    if (s.size() > 10) {
+        if ((s[10] != 'T' && s[10] != ' ') || s.size() < 16 || !champ(s, 11, 2, h) || s[13] != ':' ||
+            !champ(s, 14, 2, mi))
+            return std::nullopt;
+        if (s.size() > 16 && (s.size() != 19 || s[16] != ':' || !champ(s, 17, 2, se))) return std::nullopt;
+        if (s[10] == 'T' && s.size() != 19) return std::nullopt;
+    }
+    if (a < 100 || mo < 1 || mo > 12 || j < 1 || h > 23 || mi > 59 || se > 59) return std::nullopt;
+    try {
+        const Date d = DateHeure(a, mo, j, h, mi, se);
+        if (Décomposer(d).jour != j) return std::nullopt;  // 31 April and the like
+        return d;
+    } catch (const Erreur&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Valeur> LireValeur(std::string_view brut, const TypeAuto& t, std::string& raison) {
+    if (t.base == TypeBase::String) return Valeur(std::string(brut));
+    const std::string_view s = rogner(brut);
+    raison.clear();
+    if (t.énumération) {
+        for (const auto& [nom, valeur] : t.énumération->membres)
+            if (s == nom) return Valeur(valeur);
+        int32_t v;
+        if (entier(s, v)) return Valeur(v);
+        raison = "not a member of " + t.énumération->nom;
+        return std::nullopt;
+    }
+    switch (t.base) {
+        case TypeBase::Integer: {
+            int16_t v;
+            if (entier(s, v)) return Valeur(v);
+            int64_t l;
+            raison = entier(s, l) ? "outside the Integer range −32768 to 32767" : "not a whole number";
+            return std::nullopt;
+        }
+        case TypeBase::Long: {
+            int32_t v;
+            if (entier(s, v)) return Valeur(v);
+            int64_t l;
+            raison = entier(s, l) ? "outside the Long range" : "not a whole number";
+            return std::nullopt;
+        }
+        case TypeBase::Single: {
+            float v;
+            if (décimal(s, v, raison)) return Valeur(v);
+            if (raison.empty()) raison = "not a decimal number";
+            return std::nullopt;
+        }
+        case TypeBase::Double: {
+            double v;
+            if (décimal(s, v, raison)) return Valeur(v);
+            if (raison.empty()) raison = "not a decimal number";
+            return std::nullopt;
+        }
+        case TypeBase::Date: {
+            if (auto d = LireDate(s)) return Valeur(*d);
+            raison = "not a date (YYYY-MM-DDTHH:MM:SS)";
+            return std::nullopt;
+        }
+        case TypeBase::Boolean: {
+            if (s == "true" || s == "vrai" || s == "True" || s == "-1" || s == "1") return Valeur(true);
+            if (s == "false" || s == "faux" || s == "False" || s == "0") return Valeur(false);
+            raison = "not a Boolean (true or false)";
+            return std::nullopt;
+        }
+        case TypeBase::String: break;
+    }
+    return std::nullopt;
+}
+
+std::string TexteSingle(float v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+    char b[64];
+    auto [p, ec] = std::to_chars(b, b + sizeof b, v);
+    return std::string(b, p);
+}
+
+std::string TexteDouble(double v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+    char b[64];
+    auto [p, ec] = std::to_chars(b, b + sizeof b, v);
+    return std::string(b, p);
+}
+
+std::string TexteDate(Date d) {
+    if (DateValide(d)) {
+        try {
+            return FormatISO(d);
+        } catch (const Erreur&) {
+        }
+    }
+    return TexteDouble(d.valeur);
+}
+
+namespace {
+struct Texte {
+    std::string operator()(std::monostate) const { return ""; }
+    std::string operator()(bool b) const { return b ? "true" : "false"; }
+    std::string operator()(int16_t v) const { return std::to_string(v); }
+    std::string operator()(int32_t v) const { return std::to_string(v); }
+    std::string operator()(float v) const { return TexteSingle(v); }
+    std::string operator()(double v) const { return TexteDouble(v); }
+    std::string operator()(Date d) const { return TexteDate(d); }
+    std::string operator()(const std::string& s) const { return s; }
+};
+}  // namespace
+
+std::string TexteScalaire(const Valeur& v) {
+    return std::visit(
+        [](const auto& x) -> std::string {
+            using X = std::decay_t<decltype(x)>;
+            if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>) return "";
+            else return Texte{}(x);
+        },
+        v);
+}
+
+std::string TexteÉlément(const Valeur& v, int64_t i) {
+    return std::visit(
+        [i](const auto& x) -> std::string {
+            using X = std::decay_t<decltype(x)>;
+            if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>) {
+                if (!x.Contient(i)) return "";
+                return Texte{}(x(i));
+            } else {
+                return "";
+            }
+        },
+        v);
+}
+
+}  // namespace vimbo

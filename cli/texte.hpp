@@ -1,0 +1,29 @@
+// Cells of text to automation values and back, as the command line reads and prints them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "frame/valeur.hpp"
+
+namespace vimbo {
+
+// A scalar of type t from its text: Single and Double decimals, Integer and Long whole numbers,
+// Date as YYYY-MM-DDTHH:MM:SS (also "YYYY-MM-DD HH:MM[:SS]" and "YYYY-MM-DD"), Boolean,
+// an enumeration by number or member name, String verbatim. nullopt with a reason on failure.
+std::optional<QEL_Vimbo10::Valeur> LireValeur(std::string_view texte, const QEL_Vimbo10::TypeAuto& t,
+                                               std::string& raison);
+
+std::optional<QEL_Vimbo10::Date> LireDate(std::string_view texte);
+
+// Shortest decimal that reads back to the same float.
+std::string TexteSingle(float v);
+std::string TexteDouble(double v);
+// "YYYY-MM-DDTHH:MM:SS", or the serial number for a value outside the calendar.
+std::string TexteDate(QEL_Vimbo10::Date d);
+// Element i of an array variant, or a scalar variant, as text (Strings verbatim).
+std::string TexteÉlément(const QEL_Vimbo10::Valeur& v, int64_t i);
+std::string TexteScalaire(const QEL_Vimbo10::Valeur& v);
+
+}  // namespace vimbo

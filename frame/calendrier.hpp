@@ -1,0 +1,20 @@
+// Calendar helpers of the hourly models.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "frame/date.hpp"
+
+namespace QEL_Vimbo10 {
+
+// Day of the year of laDate: 1 for 1 January; the time of day does not count.
+int16_t JourJulien(Date laDate);
+
+// laDate moved by nombre units of intervalle ("d" days, "m" calendar months, "n" minutes),
+// returned on a whole second: the sum is split into its six fields (time to the nearest
+// second) and rebuilt, so that 10:00 − 30 minutes is exactly the timestamp 09:30:00.
+// Another code, or a result outside the years 100 to 9999, is error 5.
+Date AjoutDate(const std::string& intervalle, double nombre, Date laDate);
+
+}  // namespace QEL_Vimbo10

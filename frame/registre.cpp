@@ -1,0 +1,115 @@
+#include "frame/registre.hpp"
+
+#include <algorithm>
+
+#include "frame/enumerations.hpp"
+
+namespace QEL_Vimbo10 {
+
+void ErreurEnregistrement(const std::string& message) { throw std::logic_error("class registration: " + message); }
+
+const DescriptionMembre* DescriptionClasse::Membre(std::string_view nom) const {
+    for (const auto& m : membres)
+        if (m.nom == nom) return &m;
+    return nullptr;
+}
+
+Registre& Registre::Instance() {
+    static Registre registre;
+    return registre;
+}
+
+void Registre::Enregistrer(DescriptionClasse d) {
+    if (Trouver(d.nom)) ErreurEnregistrement(d.nom + " registered twice");
+    for (const auto& m : d.membres) {
+        if (m.type.énumération) EnregistrerÉnum(*m.type.énumération);
+        for (const auto& p : m.paramètres)
+            if (p.type.énumération) EnregistrerÉnum(*p.type.énumération);
+    }
+    auto p = std::make_unique<DescriptionClasse>(std::move(d));
+    const auto position = std::lower_bound(classes_.begin(), classes_.end(), p->nom,
+                                           [](const auto& c, const std::string& n) { return c->nom < n; });
+    classes_.insert(position, std::move(p));
+}
+
+void Registre::EnregistrerÉnum(const DescriptionEnum& e) {
+    if (std::find(énumérations_.begin(), énumérations_.end(), &e) == énumérations_.end()) énumérations_.push_back(&e);
+}
+
+const DescriptionClasse* Registre::Trouver(std::string_view n) const {
+    const std::string préfixe = std::string(nomBibliothèque) + ".";
+    if (n.size() > préfixe.size() && n.substr(0, préfixe.size()) == préfixe) n.remove_prefix(préfixe.size());
+    for (const auto& c : classes_)
+        if (c->nom == n) return c.get();
+    return nullptr;
+}
+
+Statut CréerObjet(std::string_view nomOuProgid, std::unique_ptr<ObjetAuto>& objet) {
+    const DescriptionClasse* d = Registre::Instance().Trouver(nomOuProgid);
+    if (!d) return {err::classeInconnue, "ActiveX component can't create object: no class " + std::string(nomOuProgid)};
+    return d->créer(objet);
+}
+
+Statut ObjetAuto::Invoquer(std::string_view nom, std::vector<Valeur>& arguments, Valeur* résultat) {
+    const DescriptionMembre* m = classe_.Membre(nom);
+    if (!m)
+        return {err::membreInconnu,
+                "Object doesn't support this property or method: " + classe_.nom + "." + std::string(nom)};
+    const auto& ps = m->paramètres;
+    if (arguments.size() > ps.size())
+        return {err::nombreArguments, "Wrong number of arguments: " + m->nom + " takes " + std::to_string(ps.size())};
+    return Exécuter([&]() -> Statut {
+        std::vector<Valeur> travail(ps.size());
+        for (std::size_t k = 0; k < ps.size(); ++k) {
+            const DescriptionParamètre& p = ps[k];
+            Valeur* v = k < arguments.size() ? &arguments[k] : nullptr;
+            const bool vide = !v || std::holds_alternative<std::monostate>(*v);
+            if (p.parRéférence) {
+                if (vide) travail[k] = ValeurVide(p.type);
+                else if (!EstDuType(*v, p.type))
+                    throw Erreur(err::typeIncompatible, "Type mismatch: parameter " + p.nom + " expects " + p.type.Nom() +
+                                                            ", given " + NomTypeValeur(*v));
+                else travail[k] = std::move(*v);
+            } else if (vide) {
+                if (!p.optionnel) throw Erreur(err::argumentObligatoire, "Argument not optional: " + p.nom);
+                travail[k] = Convertir(p.défaut, p.type);
+            } else {
+                try {
+                    travail[k] = Convertir(*v, p.type);
+                } catch (const Erreur& e) {
+                    throw Erreur(e.numéro(), e.description() + " (parameter " + p.nom + ")");
+                }
+            }
+        }
+        Valeur r;
+        const Statut s = m->appel(adresse(), travail, r);
+        if (arguments.size() < ps.size()) arguments.resize(ps.size());
+        for (std::size_t k = 0; k < ps.size(); ++k)
+            if (ps[k].parRéférence) arguments[k] = std::move(travail[k]);
+        if (résultat) *résultat = std::move(r);
+        return s;
+    });
+}
+
+// ---- The enumerations of the type library -------------------------------------------------
+
+const DescriptionEnum& TraitÉnum<enumLangue>::description() {
+    static const DescriptionEnum d{"enumLangue", {{"FRANÇAIS", FRANÇAIS}, {"ANGLAIS", ANGLAIS}}};
+    return d;
+}
+
+const DescriptionEnum& TraitÉnum<enumMéthodeCumulThermique>::description() {
+    static const DescriptionEnum d{"enumMéthodeCumulThermique",
+                                   {{"intAucun", 0},
+                                    {"intDJ_STANDARD_SIMPLE", 1},
+                                    {"intDJ_STANDARD_DOUBLE", 2},
+                                    {"intDJ_TRIANGLE_SIMPLE", 3},
+                                    {"intDJ_TRIANGLE_DOUBLE", 4},
+                                    {"intDJ_SINUS_SIMPLE", 5},
+                                    {"intDJ_SINUS_DOUBLE", 6},
+                                    {"intDJ_MOYENNE_24_HEURES", 7},
+                                    {"intUNITÉS_THERM_MAÏS", 8}}};
+    return d;
+}
+
+}  // namespace QEL_Vimbo10
