@@ -279,18 +279,14 @@ void CalculerPhénologie(const ModèleCulture& m, const std::string& culture, en
     const double début = std::max(débutSaison, débutDélai);
 
     int64_t i = f, j = f;
-    double précédent = -INFINITY;
     while (i <= dernier) {
-        // One calendar day: the run of records whose dateHeure falls on the same date.
+        // One calendar day: the run of records whose dateHeure falls on the same date. The next
+        // record is looked at before the day is closed, so that a day is written only whole.
         const Date jour = minuit(dateHeure(i));
         double dhAir = 0, dhSol = 0;
         int64_t fin;
         for (;;) {
             const double instant = VersLinéaire(dateHeure(i));
-            if (!(instant > précédent))
-                argumentInvalide("dateHeure at index " + std::to_string(i) +
-                                 " does not follow the record before it");
-            précédent = instant;
             const float t = lireTempérature(températureMoyAir, i, "températureMoyAir");
             const float ts = sol ? lireTempérature(températureSol5cm, i, "températureSol5cm") : 0.0f;
             if (instant >= début) {
@@ -298,7 +294,12 @@ void CalculerPhénologie(const ModèleCulture& m, const std::string& culture, en
                 if (sol) dhSol += degréHeures(ts, m);
             }
             fin = i;
-            if (i == dernier || minuit(dateHeure(i + 1)) != jour) break;
+            if (i == dernier) break;
+            const Date suivant = dateHeure(i + 1);
+            if (!(VersLinéaire(suivant) > instant))
+                argumentInvalide("dateHeure at index " + std::to_string(i + 1) +
+                                 " does not follow the record before it");
+            if (minuit(suivant) != jour) break;
             ++i;
         }
         AjouterSingle(air, VersSingle(dhAir / 24.0, "thermal time"));
