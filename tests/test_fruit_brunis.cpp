@@ -38,10 +38,11 @@ struct Journalier {
     Tableau<float> tMax, tMin, rad;
 };
 
-// Days at 15 °C give 10 degree-days each: the total first reaches 371 on day 38 (index base + 37).
+// Days at 15 °C give 10 degree-days each, and a day at 6 °C one: 37 days at 15 °C and one at 6 °C
+// bring the total to exactly 371 on day 38 (index base + 37), the trigger day.
 Journalier série(int base, int n, float tAprès, float radAprès) {
     std::vector<float> t(static_cast<std::size_t>(n)), r(static_cast<std::size_t>(n), 10.0f);
-    for (int k = 0; k < n; ++k) t[static_cast<std::size_t>(k)] = k < 38 ? 15.0f : tAprès;
+    for (int k = 0; k < n; ++k) t[static_cast<std::size_t>(k)] = k < 37 ? 15.0f : k == 37 ? 6.0f : tAprès;
     for (int k = 38; k < n; ++k) r[static_cast<std::size_t>(k)] = radAprès;
     return {Tableau<float>(base, t), Tableau<float>(base, t), Tableau<float>(base, r)};
 }
