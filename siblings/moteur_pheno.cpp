@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 
 #include "frame/numerique.hpp"
 
@@ -17,6 +18,13 @@ namespace {
 
 // The season start the engine reports (the start of its fruit-tree models).
 constexpr int16_t jourDébut = 1, moisDébut = 3, heureDébut = 0;
+
+// A number as a message shows it: 95, -76.25, nan.
+std::string texte(float v) {
+    std::ostringstream o;
+    o << v;
+    return o.str();
+}
 
 [[noreturn]] void argumentInvalide(const std::string& quoi) {
     throw Erreur(err::argumentInvalide, "Invalid procedure call or argument: " + quoi);
@@ -235,11 +243,11 @@ ModèleCulture LireModèleCulture(const std::string& chemin, const std::string& 
 void VérifierSite(int16_t délaiTransplant, float latitude, float longitude, float fuseauHoraire) {
     const auto dansIntervalle = [](float v, float a, float b) { return v >= a && v <= b; };  // false for NaN
     if (!dansIntervalle(latitude, -90, 90))
-        argumentInvalide("latitude " + std::to_string(latitude) + " is outside -90 to 90");
+        argumentInvalide("latitude " + texte(latitude) + " is outside -90 to 90");
     if (!dansIntervalle(longitude, -180, 180))
-        argumentInvalide("longitude " + std::to_string(longitude) + " is outside -180 to 180");
+        argumentInvalide("longitude " + texte(longitude) + " is outside -180 to 180");
     if (!dansIntervalle(fuseauHoraire, -12, 14))
-        argumentInvalide("fuseauHoraire " + std::to_string(fuseauHoraire) + " is outside -12 to 14 hours");
+        argumentInvalide("fuseauHoraire " + texte(fuseauHoraire) + " is outside -12 to 14 hours");
     if (délaiTransplant < 0)
         argumentInvalide("délaiTransplant " + std::to_string(délaiTransplant) + " is negative");
 }
