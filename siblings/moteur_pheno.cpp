@@ -47,7 +47,7 @@ class LectureBase {
         std::error_code ec;
         const auto état = std::filesystem::status(std::filesystem::path(chemin_), ec);
         if (!std::filesystem::exists(état))
-            throw Erreur(errPhéno::fichierIntrouvable, "File not found: phenology database " + chemin_);
+            throw Erreur(errMoteur::fichierIntrouvable, "File not found: phenology database " + chemin_);
         if (!std::filesystem::is_regular_file(état)) illisible("it is not a file");
         sqlite3* b = nullptr;
         const int rc = sqlite3_open_v2(chemin_.c_str(), &b, SQLITE_OPEN_READONLY, nullptr);
@@ -93,7 +93,7 @@ class LectureBase {
     }
 
     [[noreturn]] void illisible(const std::string& raison) const {
-        throw Erreur(errPhéno::accèsFichier,
+        throw Erreur(errMoteur::accèsFichier,
                      "Path/File access error: phenology database " + chemin_ + " cannot be read: " + raison);
     }
     [[noreturn]] void valeurInvalide(const Requête& r, int colonne, const char* table) const {

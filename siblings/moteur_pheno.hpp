@@ -29,10 +29,10 @@ using QEL_Vimbo10::Statut;
 using QEL_Vimbo10::Tableau;
 
 // Error numbers of the engine's own failures.
-namespace errPhéno {
+namespace errMoteur {
 inline constexpr int32_t fichierIntrouvable = 53;  // file not found
 inline constexpr int32_t accèsFichier = 75;        // path/file access error: unreadable or not a database
-}  // namespace errPhéno
+}  // namespace errMoteur
 
 enum class Échelle { Air, Sol };
 enum Piste : std::size_t { végétatif = 0, commercial = 1, reproducteur = 2 };
