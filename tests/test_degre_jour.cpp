@@ -43,6 +43,8 @@ const Membre famille[] = {
      {83, 359, 625, 1083, 1250, 1765}, {94, 359, 639, 1083, 1267, 1765}, "1st gen., 8 to 10% egg hatch"},
 };
 
+void PrintTo(const Membre& m, std::ostream* os) { *os << m.classe; }
+
 std::unique_ptr<ObjetAuto> créer(const std::string& nom) {
     std::unique_ptr<ObjetAuto> o;
     EXPECT_TRUE(CréerObjet("QEL_Vimbo10." + nom, o).ok()) << nom;
