@@ -214,7 +214,7 @@ const char* const couleurs[] = {"#1f5fa8", "#c0392b", "#2e8b57", "#8e44ad", "#d3
 // A line chart of the per-record series against their dates, with the stage thresholds as
 // labelled lines (cumulative series) or the stage classes as bands.
 std::string graphique(const Calcul& c, const std::vector<Série>& ss, const Stades* st, const std::string& unité) {
-    const double W = 920, H = 300, g = 64, d = 170, h = 18, b = 42;
+    const double W = 960, H = 300, g = 64, d = 230, h = 18, b = 42;
     double lo = 0, hi = 1;
     bool premier = true;
     for (const auto& s : ss)
@@ -230,7 +230,11 @@ std::string graphique(const Calcul& c, const std::vector<Série>& ss, const Stad
         }
     }
     if (hi <= lo) hi = lo + 1;
-    hi += (hi - lo) * 0.05;
+    // a round step: 1, 2 or 5 times a power of ten, about five steps up the axis
+    const double brut = (hi - lo) / 5, puissance = std::pow(10.0, std::floor(std::log10(brut)));
+    const double pas = brut / puissance <= 1 ? puissance : brut / puissance <= 2 ? 2 * puissance : brut / puissance <= 5 ? 5 * puissance : 10 * puissance;
+    lo = std::floor(lo / pas) * pas;
+    hi = std::ceil(hi / pas) * pas;
     const double t0 = VersLinéaire(c.dates.front()), t1 = std::max(t0 + 1e-6, VersLinéaire(c.dates.back()));
     const auto X = [&](double t) { return g + (W - g - d) * (t - t0) / (t1 - t0); };
     const auto Y = [&](double v) { return H - b - (H - b - h) * (v - lo) / (hi - lo); };
@@ -239,10 +243,19 @@ std::string graphique(const Calcul& c, const std::vector<Série>& ss, const Stad
     o.precision(1);
     o << "<svg class=\"graphique\" viewBox=\"0 0 " << W << " " << H << "\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\">\n";
     // stage bands or thresholds
+    std::vector<std::pair<double, std::string>> étiquettes;  // y, text
     if (st) {
         for (std::size_t k = 0; k < st->valeurs.size(); ++k) {
             const double v0 = st->valeurs[k], v1 = st->Fenêtres() ? st->max[k] : v0;
             if (v0 > hi) continue;
+            if (cumul) {
+                // where the curve first reaches the stage
+                for (std::size_t i = 0; i < ss[0].v.size(); ++i)
+                    if (ss[0].v[i] >= v0) {
+                        o << "<circle cx=\"" << X(VersLinéaire(c.dates[i])) << "\" cy=\"" << Y(ss[0].v[i]) << "\" r=\"2.5\" fill=\"#333\"/>\n";
+                        break;
+                    }
+            }
             if (!cumul && (st->Fenêtres() || k + 1 < st->valeurs.size())) {
                 const double haut = st->Fenêtres() ? std::min(v1, hi) : std::min<double>(st->valeurs[k + 1], hi);
                 o << "<rect x=\"" << g << "\" y=\"" << Y(haut) << "\" width=\"" << (W - g - d) << "\" height=\""
@@ -251,11 +264,16 @@ std::string graphique(const Calcul& c, const std::vector<Série>& ss, const Stad
                 o << "<line x1=\"" << g << "\" x2=\"" << (W - d) << "\" y1=\"" << Y(v0) << "\" y2=\"" << Y(v0)
                   << "\" stroke=\"#999\" stroke-dasharray=\"4 3\"/>\n";
             }
-            o << "<text x=\"" << (W - d + 4) << "\" y=\"" << Y(std::min(hi, (v0 + std::min(v1, hi)) / 2)) + 3
-              << "\" font-size=\"10\" fill=\"#555\">" << échapper(st->noms[k]) << " (" << nombre(v0)
-              << (v1 != v0 ? "–" + nombre(v1) : "") << ")</text>\n";
+            étiquettes.emplace_back(Y(std::min(hi, (v0 + std::min(v1, hi)) / 2)) + 3,
+                                    st->noms[k] + " (" + nombre(v0) + (v1 != v0 ? "–" + nombre(v1) : "") + ")");
         }
     }
+    // labels at least 11 px apart, moved up from the lowest
+    std::sort(étiquettes.begin(), étiquettes.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    for (std::size_t k = 1; k < étiquettes.size(); ++k)
+        étiquettes[k].first = std::min(étiquettes[k].first, étiquettes[k - 1].first - 11);
+    for (const auto& [y, texte] : étiquettes)
+        o << "<text x=\"" << (W - d + 4) << "\" y=\"" << y << "\" font-size=\"10\" fill=\"#555\">" << échapper(texte) << "</text>\n";
     // axes: months along x, five steps up y
     o << "<line x1=\"" << g << "\" y1=\"" << H - b << "\" x2=\"" << W - d << "\" y2=\"" << H - b << "\" stroke=\"#333\"/>\n";
     o << "<line x1=\"" << g << "\" y1=\"" << h << "\" x2=\"" << g << "\" y2=\"" << H - b << "\" stroke=\"#333\"/>\n";
@@ -269,8 +287,7 @@ std::string graphique(const Calcul& c, const std::vector<Série>& ss, const Stad
           << "<text x=\"" << X(t) + 2 << "\" y=\"" << H - b + 15 << "\" font-size=\"10\">" << cm.année << "-" << (cm.mois < 10 ? "0" : "")
           << cm.mois << "</text>\n";
     }
-    for (int k = 0; k <= 5; ++k) {
-        const double v = lo + (hi - lo) * k / 5;
+    for (double v = lo; v <= hi + pas / 2; v += pas) {
         o << "<line x1=\"" << g - 4 << "\" x2=\"" << g << "\" y1=\"" << Y(v) << "\" y2=\"" << Y(v) << "\" stroke=\"#333\"/>"
           << "<text x=\"" << g - 6 << "\" y=\"" << Y(v) + 3 << "\" font-size=\"10\" text-anchor=\"end\">" << nombre(v) << "</text>\n";
     }
@@ -305,6 +322,42 @@ std::string DateCalcul(const Calcul& c, std::size_t i) {
     return c.horaire ? TexteDate(c.dates[i]) : TexteDate(c.dates[i]).substr(0, 10);
 }
 
+namespace {
+
+// The summary of one class: each computation with its stage dates, class counts or extremes.
+void résuméClasse(const ClasseSaison& cs, const Langue& L, std::ostream& out) {
+    if (!cs.erreur.empty()) {
+        out << "  " << L("non créé : ", "not created: ") << cs.erreur << "\n";
+        return;
+    }
+    for (const auto& c : cs.calculs) {
+        out << "  " << c.méthode->nom;
+        if (const std::string e = état(c, L); !e.empty()) out << "  — " << e;
+        out << "\n";
+        if (!c.Lancé()) continue;
+        if (détails(c)) {
+            const auto t = tableDétails(c);
+            out << "    " << t.size() - 1 << " " << L("périodes", "periods") << "\n";
+            for (std::size_t r = 0; r < t.size() && r <= 40; ++r) {
+                out << "    ";
+                for (std::size_t k = 1; k < t[r].size(); ++k) out << (k > 1 ? "  " : "") << t[r][k];
+                out << "\n";
+            }
+            if (t.size() > 41) out << "    …\n";
+            continue;
+        }
+        bool premier = true;
+        for (const auto& x : séries(c)) {
+            if (!x.parEnregistrement) continue;
+            out << "    " << x.nom << "\n";
+            for (const auto& l : analyse(c, x, premier && cs.stades ? &*cs.stades : nullptr, L)) out << "      " << l << "\n";
+            premier = false;
+        }
+    }
+}
+
+}  // namespace
+
 void ÉcrireRésumé(const Saison& s, std::ostream& out) {
     const Langue L{s.options.anglais};
     out << L("Saison ", "Season ") << s.année << " — " << s.station->nom << " (" << s.station->dateHeure.size() << " "
@@ -315,35 +368,7 @@ void ÉcrireRésumé(const Saison& s, std::ostream& out) {
     for (const auto& a : s.station->avertissements) out << L("avertissement : ", "warning: ") << a << "\n";
     for (const auto& cs : s.classes) {
         out << "\n" << titre(cs, L) << "\n";
-        if (!cs.erreur.empty()) {
-            out << "  " << L("non créé : ", "not created: ") << cs.erreur << "\n";
-            continue;
-        }
-        for (const auto& c : cs.calculs) {
-            out << "  " << c.méthode->nom;
-            if (const std::string e = état(c, L); !e.empty()) out << "  — " << e;
-            out << "\n";
-            if (!c.Lancé()) continue;
-            if (détails(c)) {
-                const auto t = tableDétails(c);
-                out << "    " << t.size() - 1 << " " << L("périodes", "periods") << "\n";
-                for (std::size_t r = 0; r < t.size() && r <= 40; ++r) {
-                    out << "    ";
-                    for (std::size_t k = 1; k < t[r].size(); ++k) out << (k > 1 ? "  " : "") << t[r][k];
-                    out << "\n";
-                }
-                if (t.size() > 41) out << "    …\n";
-                continue;
-            }
-            const auto ss = séries(c);
-            bool premier = true;
-            for (const auto& x : ss) {
-                if (!x.parEnregistrement) continue;
-                out << "    " << x.nom << "\n";
-                for (const auto& l : analyse(c, x, premier && cs.stades ? &*cs.stades : nullptr, L)) out << "      " << l << "\n";
-                premier = false;
-            }
-        }
+        résuméClasse(cs, L, out);
     }
 }
 
@@ -401,12 +426,15 @@ void ÉcrireHTML(const Saison& s, const std::string& chemin) {
                   "Hours labelled by their beginning: a calendar day is 00:00 to 23:00."))
       << "</p>\n";
     for (const auto& a : s.station->avertissements) o << "<p class=\"note\">" << échapper(a) << "</p>\n";
-    o << "<h2>" << L("Résumé", "Summary") << "</h2>\n<pre>";
-    std::ostringstream résumé;
-    ÉcrireRésumé(s, résumé);
-    o << échapper(résumé.str()) << "</pre>\n";
+    o << "<nav><ul>";
+    for (const auto& cs : s.classes)
+        o << "<li><a href=\"#" << échapper(cs.classe->nom) << "\">" << échapper(cs.classe->nom) << "</a> — " << échapper(cs.classe->sujet) << "</li>";
+    o << "</ul></nav>\n";
     for (const auto& cs : s.classes) {
-        o << "<section class=\"classe\"><h2>" << échapper(titre(cs, L)) << "</h2>\n";
+        o << "<section class=\"classe\" id=\"" << échapper(cs.classe->nom) << "\"><h2>" << échapper(titre(cs, L)) << "</h2>\n";
+        std::ostringstream résumé;
+        résuméClasse(cs, L, résumé);
+        o << "<pre>" << échapper(résumé.str()) << "</pre>\n";
         if (!cs.erreur.empty()) o << "<p class=\"échec\">" << échapper(cs.erreur) << "</p>\n";
         for (const auto& c : cs.calculs) {
             o << "<h3>" << échapper(c.méthode->nom) << "</h3>\n";
@@ -431,6 +459,11 @@ void ÉcrireHTML(const Saison& s, const std::string& chemin) {
         }
         o << "</section>\n";
     }
+    // Once laid out, the page records how many charts it has and how many drew a visible curve
+    // (for checking a report in a browser).
+    o << "<script>addEventListener('load',function(){var g=document.querySelectorAll('svg.graphique'),n=0;"
+         "g.forEach(function(s){var p=s.querySelector('path.série');if(p){var b=p.getBBox();if(b.width>0&&b.height>=0&&p.getTotalLength()>0)n++;}});"
+         "document.body.dataset.graphiques=g.length;document.body.dataset.graphiquesRendus=n;});</script>\n";
     o << "</body></html>\n";
     std::ofstream f(chemin, std::ios::binary);
     const std::string t = o.str();
