@@ -5,7 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 
 #include "cli/csv.hpp"
 #include "cli/texte.hpp"
@@ -113,8 +113,10 @@ Station StationDepuisTexte(const std::string& texte, const std::string& fichier)
 Station LireStation(const std::string& chemin) {
     std::ifstream f(chemin, std::ios::binary);
     if (!f) throw ErreurEntrée(chemin, 0, 0, "cannot open the file");
-    std::string texte((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::ostringstream tampon;
+    tampon << f.rdbuf();
     if (f.bad()) throw ErreurEntrée(chemin, 0, 0, "cannot read the file");
+    const std::string texte = std::move(tampon).str();
     return StationDepuisTexte(texte, chemin);
 }
 
