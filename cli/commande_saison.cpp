@@ -144,7 +144,8 @@ int CommandeSaison(const OptionsCommandeSaison& o, std::ostream& out, std::ostre
             const std::size_t f = ++faits;
             std::lock_guard l(verrou);
             if (terminal) err << "\r[" << f << "/" << fichiers.size() << "] " << fichiers[k] << "\x1b[K" << std::flush;
-            else if (plusieurs) err << "[" << f << "/" << fichiers.size() << "] " << fichiers[k] << "\n";
+            else if (plusieurs && (f == fichiers.size() || f % std::max<std::size_t>(1, fichiers.size() / 20) == 0))
+                err << "[" << f << "/" << fichiers.size() << "] " << fichiers[k] << "\n";
         }
     };
     std::vector<std::thread> fils;
