@@ -68,6 +68,9 @@ std::optional<Valeur> argumentHôte(const DescriptionParamètre& p, const Option
         std::string raison;
         if (auto v = LireValeur(a->second, p.type, raison)) return v;
     }
+    // Phenology from the season start: the buds are dormant then, and an orchard is not transplanted.
+    if (p.nom == "stadeBBCH") return Valeur(int32_t{0});
+    if (p.nom == "délaiTransplant") return Valeur(int16_t{0});
     if (p.optionnel) return Valeur{};
     return std::nullopt;
 }

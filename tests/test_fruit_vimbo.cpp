@@ -73,7 +73,7 @@ TEST(FruitRegistre, MembresEnOrdre) {
 
 // ---- vimbo run on the bundled season --------------------------------------------------------
 
-class Saison : public ::testing::Test {
+class SaisonFruit : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         std::string modèle = (fs::temp_directory_path() / "qel_fruit_XXXXXX").string();
@@ -143,7 +143,7 @@ class Saison : public ::testing::Test {
     static inline int heuresAoût_ = 0, froidesAoût_ = 0;
 };
 
-TEST_F(Saison, Echaudure) {
+TEST_F(SaisonFruit, Echaudure) {
     vimbo::TableCSV t;
     ASSERT_EQ(Lancer("run clsÉchaudureSuperficiel VimboÉchaudure " + Fichier("horaire_aout.csv"), t), 0);
     const auto totaux = Colonne(t, "outputNbHresTempInf10Cumulé");
@@ -153,7 +153,7 @@ TEST_F(Saison, Echaudure) {
     EXPECT_EQ(t.lignes.front()[static_cast<std::size_t>(t.Colonne("outputLaDate"))], "2022-08-01T00:00:00");
 }
 
-TEST_F(Saison, Brunissement) {
+TEST_F(SaisonFruit, Brunissement) {
     vimbo::TableCSV t;
     ASSERT_EQ(Lancer("run clsBrunisVasculaire VimboBrunisVasculaire " + Fichier("journalier.csv"), t), 0);
     const auto indice = Colonne(t, "outputIndiceBrunis");
@@ -163,7 +163,7 @@ TEST_F(Saison, Brunissement) {
     for (std::size_t k = 1; k < indice.size(); ++k) EXPECT_LE(indice[k], indice[k - 1]);
 }
 
-TEST_F(Saison, Fermete) {
+TEST_F(SaisonFruit, Fermete) {
     vimbo::TableCSV t;
     ASSERT_EQ(Lancer("run clsFermetéMcIntosh VimboFermetéMcIntosh " + Fichier("journalier.csv"), t), 0);
     const auto newton = Colonne(t, "outputNewton");
@@ -178,7 +178,7 @@ TEST_F(Saison, Fermete) {
     EXPECT_LT(*premier, 100.0);
 }
 
-TEST_F(Saison, PleineFloraisonBBCHetDegJour) {
+TEST_F(SaisonFruit, PleineFloraisonBBCHetDegJour) {
     vimbo::TableCSV dj, bbch;
     ASSERT_EQ(Lancer("run clsPhénoMcIntoshDJ VimboPhénoMcIntoshDJ " + Fichier("journalier.csv"), dj), 0);
     ASSERT_EQ(Lancer("run clsPhénoMcIntoshBBCH VimboPhénoMcIntoshBBCH " + Fichier("horaire_mars.csv") +
