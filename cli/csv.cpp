@@ -147,14 +147,16 @@ TableCSV LireCSV(std::string_view texte, const std::string& fichier) {
     return t;
 }
 
-TableCSV LireFichierCSV(const std::string& chemin) {
+std::string LireTexte(const std::string& chemin) {
     std::ifstream f(chemin, std::ios::binary);
     if (!f) throw ErreurEntrée(chemin, 0, 0, "cannot open the file");
     std::ostringstream s;
     s << f.rdbuf();
     if (f.bad()) throw ErreurEntrée(chemin, 0, 0, "cannot read the file");
-    return LireCSV(s.str(), chemin);
+    return std::move(s).str();
 }
+
+TableCSV LireFichierCSV(const std::string& chemin) { return LireCSV(LireTexte(chemin), chemin); }
 
 std::string CelluleCSV(std::string_view t) {
     if (t.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(t);

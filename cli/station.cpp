@@ -111,13 +111,7 @@ Station StationDepuisTexte(const std::string& texte, const std::string& fichier)
 }
 
 Station LireStation(const std::string& chemin) {
-    std::ifstream f(chemin, std::ios::binary);
-    if (!f) throw ErreurEntrée(chemin, 0, 0, "cannot open the file");
-    std::ostringstream tampon;
-    tampon << f.rdbuf();
-    if (f.bad()) throw ErreurEntrée(chemin, 0, 0, "cannot read the file");
-    const std::string texte = std::move(tampon).str();
-    return StationDepuisTexte(texte, chemin);
+    return StationDepuisTexte(LireTexte(chemin), chemin);
 }
 
 Date JourDe(Date d, BaseHoraire base) {

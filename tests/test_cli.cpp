@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "cli/commandes.hpp"
+#include "dossier_temporaire.hpp"
 #include "cli/csv.hpp"
 
 namespace fs = std::filesystem;
@@ -29,16 +30,8 @@ Résultat vimbo(const std::vector<std::string>& args) {
     return {code, o.str(), e.str()};
 }
 
-class Cli : public ::testing::Test {
+class Cli : public AvecDossierTemporaire {
 protected:
-    fs::path dossier = fs::temp_directory_path() / ("vimbo-cli-" + std::to_string(::getpid()));
-    void SetUp() override { fs::create_directories(dossier); }
-    void TearDown() override { fs::remove_all(dossier); }
-    std::string fichier(const std::string& nom, const std::string& contenu) {
-        const fs::path p = dossier / nom;
-        std::ofstream(p, std::ios::binary) << contenu;
-        return p.string();
-    }
 };
 
 TEST_F(Cli, ListShowsEveryClassWithItsIdentifier) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cli/commandes.hpp"
+#include "dossier_temporaire.hpp"
 #include "cli/csv.hpp"
 #include "cli/saison.hpp"
 #include "cli/station.hpp"
@@ -28,16 +29,8 @@ std::string rangée(const std::string& date, const std::string& suite = "10,12,8
     return date + "," + suite + "\n";
 }
 
-class Saison : public ::testing::Test {
+class Saison : public AvecDossierTemporaire {
 protected:
-    fs::path dossier = fs::temp_directory_path() / ("vimbo-saison-" + std::to_string(::getpid()));
-    void SetUp() override { fs::create_directories(dossier); }
-    void TearDown() override { fs::remove_all(dossier); }
-    std::string fichier(const std::string& nom, const std::string& contenu) {
-        const fs::path p = dossier / nom;
-        std::ofstream(p, std::ios::binary) << contenu;
-        return p.string();
-    }
     int vimbo(const std::vector<std::string>& a, std::string* sortie = nullptr, std::string* erreurs = nullptr) {
         std::ostringstream o, e;
         const int c = Vimbo(a, o, e);
