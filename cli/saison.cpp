@@ -59,19 +59,26 @@ std::pair<std::size_t, std::size_t> rangées(const Station& s, Date début, Date
     return {static_cast<std::size_t>(a - s.dateHeure.begin()), static_cast<std::size_t>(std::max(a, b) - s.dateHeure.begin())};
 }
 
-// A by-value argument the host can supply, or nothing.
-std::optional<Valeur> argumentHôte(const DescriptionParamètre& p, const OptionsSaison& o) {
+// What a host assumes when the user says nothing: phenology from the season start, when the
+// buds are dormant and the orchard is not transplanted; no shift of the ascospore curve.
+const std::map<std::string, std::string, std::less<>> défautsHôte{{"stadeBBCH", "0"}, {"délaiTransplant", "0"}, {"facteurZ", "0"}};
+
+// A by-value argument the host can supply, or nothing with the reason.
+std::optional<Valeur> argumentHôte(const DescriptionParamètre& p, const OptionsSaison& o, std::string& raison) {
     if (p.nom == "langue") return Valeur(int32_t{o.anglais ? 1 : 0});
     if (p.nom == "noScénario") return Valeur(o.scénario);
     if (p.nom == "dateBoutonRose" && o.boutonRose) return Valeur(*o.boutonRose);
-    if (auto a = o.arguments.find(p.nom); a != o.arguments.end()) {
-        std::string raison;
-        if (auto v = LireValeur(a->second, p.type, raison)) return v;
+    const std::string* texte = nullptr;
+    if (auto a = o.arguments.find(p.nom); a != o.arguments.end()) texte = &a->second;
+    else if (auto d = défautsHôte.find(p.nom); d != défautsHôte.end()) texte = &d->second;
+    if (texte) {
+        std::string pourquoi;
+        if (auto v = LireValeur(*texte, p.type, pourquoi)) return v;
+        raison = "--arg " + p.nom + ": \"" + *texte + "\" is " + pourquoi;
+        return std::nullopt;
     }
-    // Phenology from the season start: the buds are dormant then, and an orchard is not transplanted.
-    if (p.nom == "stadeBBCH") return Valeur(int32_t{0});
-    if (p.nom == "délaiTransplant") return Valeur(int16_t{0});
     if (p.optionnel) return Valeur{};
+    raison = "needs a value for " + p.nom + " (" + p.type.Nom() + ")";
     return std::nullopt;
 }
 
@@ -95,11 +102,8 @@ Calcul lancer(ObjetAuto& o, const DescriptionMembre& m, const Station& s, const 
     for (std::size_t k = 0; k < m.paramètres.size(); ++k) {
         const auto& p = m.paramètres[k];
         if (!p.parRéférence) {
-            auto v = argumentHôte(p, opt);
-            if (!v) {
-                c.nonLancé = "needs a value for " + p.nom + " (" + p.type.Nom() + ")";
-                return c;
-            }
+            auto v = argumentHôte(p, opt, c.nonLancé);
+            if (!v) return c;
             args[k] = std::move(*v);
             continue;
         }
@@ -139,7 +143,8 @@ std::optional<Stades> stades(ObjetAuto& o, const OptionsSaison& opt) {
         args.resize(m.paramètres.size());
         for (std::size_t k = 0; k < m.paramètres.size(); ++k)
             if (!m.paramètres[k].parRéférence) {
-                auto v = argumentHôte(m.paramètres[k], opt);
+                std::string raison;
+                auto v = argumentHôte(m.paramètres[k], opt, raison);
                 if (!v) return false;
                 args[k] = *v;
             }
