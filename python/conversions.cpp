@@ -24,15 +24,29 @@ constexpr int64_t µsParJour = 86400LL * 1000000LL;
 constexpr int64_t jourUnix = 25569;  // 1 January 1970 as an automation date
 constexpr int64_t NaT = std::numeric_limits<int64_t>::min();
 
-[[noreturn]] void fauteType(std::string texte) { throw ErreurConversion{true, std::move(texte)}; }
-[[noreturn]] void fauteValeur(std::string texte) { throw ErreurConversion{false, std::move(texte)}; }
+[[noreturn]] void fauteType(std::string texte) {
+    throw ErreurConversion{true, std::move(texte)};
+}
+[[noreturn]] void fauteValeur(std::string texte) {
+    throw ErreurConversion{false, std::move(texte)};
+}
 
-std::string nomType(py::handle x) { return Py_TYPE(x.ptr())->tp_name; }
-std::string texte(py::handle x) { return py::repr(x).cast<std::string>(); }
-std::string nombre(double d) { return texte(py::float_(d)); }
-std::string élément(bool scalaire, std::size_t i) { return scalaire ? "" : "element " + std::to_string(i) + ": "; }
+std::string nomType(py::handle x) {
+    return Py_TYPE(x.ptr())->tp_name;
+}
+std::string texte(py::handle x) {
+    return py::repr(x).cast<std::string>();
+}
+std::string nombre(double d) {
+    return texte(py::float_(d));
+}
+std::string élément(bool scalaire, std::size_t i) {
+    return scalaire ? "" : "element " + std::to_string(i) + ": ";
+}
 
-bool estBooléen(py::handle x) { return PyBool_Check(x.ptr()) || py::isinstance(x, Réf().booléenNumPy); }
+bool estBooléen(py::handle x) {
+    return PyBool_Check(x.ptr()) || py::isinstance(x, Réf().booléenNumPy);
+}
 
 std::string utf8(py::handle x) {
     Py_ssize_t n = 0;
@@ -69,7 +83,8 @@ int64_t entier(py::handle x, int64_t min, int64_t max) {
 }
 
 double réel(py::handle x) {
-    if (estBooléen(x) || !py::isinstance(x, Réf().nombreRéel)) fauteType("expected a number, got " + nomType(x));
+    if (estBooléen(x) || !py::isinstance(x, Réf().nombreRéel))
+        fauteType("expected a number, got " + nomType(x));
     const double d = PyFloat_AsDouble(x.ptr());
     if (d == -1.0 && PyErr_Occurred()) {
         py::error_already_set e;
@@ -80,9 +95,11 @@ double réel(py::handle x) {
 }
 
 // Single keeps infinities and NaN; a finite value beyond its range is an overflow.
-float simple(double d, const std::string& où) {
+float simple(double d, const char* où = "", std::size_t i = 0) {
     const float f = static_cast<float>(d);
-    if (std::isfinite(d) && !std::isfinite(f)) fauteValeur(où + nombre(d) + " is outside the range of Single");
+    if (std::isfinite(d) && !std::isfinite(f))
+        fauteValeur((*où ? où + std::to_string(i) + ": " : std::string()) + nombre(d) +
+                    " is outside the range of Single");
     return f;
 }
 
@@ -99,7 +116,8 @@ py::array tableauNumPy(py::handle x) {
     }
     auto t = py::reinterpret_borrow<py::array>(a);
     if (t.ndim() == 0) fauteType("expected an array or a sequence, got " + nomType(x));
-    if (t.ndim() != 1) fauteValeur("expected a one-dimensional array, got " + std::to_string(t.ndim()) + " dimensions");
+    if (t.ndim() != 1)
+        fauteValeur("expected a one-dimensional array, got " + std::to_string(t.ndim()) + " dimensions");
     return t;
 }
 
@@ -129,8 +147,8 @@ template <class T>
 std::vector<T> entiers(const py::array& a) {
     constexpr int64_t min = std::numeric_limits<T>::min(), max = std::numeric_limits<T>::max();
     const auto horsLimites = [&](std::size_t i, const std::string& v) {
-        fauteValeur("element " + std::to_string(i) + ": " + v + " is outside " + std::to_string(min) + " to " +
-                    std::to_string(max));
+        fauteValeur("element " + std::to_string(i) + ": " + v + " is outside " + std::to_string(min) +
+                    " to " + std::to_string(max));
     };
     std::vector<T> r;
     r.reserve(static_cast<std::size_t>(a.size()));
@@ -152,7 +170,8 @@ std::vector<T> entiers(const py::array& a) {
         for (std::size_t i = 0; i < v.size(); ++i) {
             if (!std::isfinite(v[i]) || v[i] != std::trunc(v[i]))
                 fauteValeur("element " + std::to_string(i) + ": " + nombre(v[i]) + " is not a whole number");
-            if (v[i] < static_cast<double>(min) || v[i] > static_cast<double>(max)) horsLimites(i, nombre(v[i]));
+            if (v[i] < static_cast<double>(min) || v[i] > static_cast<double>(max))
+                horsLimites(i, nombre(v[i]));
             r.push_back(static_cast<T>(v[i]));
         }
     }
@@ -164,12 +183,13 @@ std::vector<float> simples(const py::array& a) {
     const auto v = copie<double>(a);
     std::vector<float> r;
     r.reserve(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i) r.push_back(simple(v[i], "element " + std::to_string(i) + ": "));
+    for (std::size_t i = 0; i < v.size(); ++i) r.push_back(simple(v[i], "element ", i));
     return r;
 }
 
 std::vector<std::string> textes(py::handle x) {
-    if (PyUnicode_Check(x.ptr()) || PyBytes_Check(x.ptr())) fauteType("expected a sequence of str, got " + nomType(x));
+    if (PyUnicode_Check(x.ptr()) || PyBytes_Check(x.ptr()))
+        fauteType("expected a sequence of str, got " + nomType(x));
     py::iterator it;
     try {
         it = py::iter(x);
@@ -259,7 +279,8 @@ std::vector<Date> VersDates(py::handle x, bool scalaire) {
                     fauteValeur(élément(scalaire, i) + texte(e) +
                                 " carries a time zone; automation dates are local times without one");
             } else if (!py::isinstance(e, r.datetime64)) {
-                fauteType(élément(scalaire, i) + "expected a datetime.datetime or numpy.datetime64, got " + nomType(e));
+                fauteType(élément(scalaire, i) + "expected a datetime.datetime or numpy.datetime64, got " +
+                          nomType(e));
             }
             ++i;
         }
@@ -281,11 +302,16 @@ std::vector<Date> VersDates(py::handle x, bool scalaire) {
 
 Valeur VersScalaire(py::handle x, const TypeAuto& t) {
     switch (t.base) {
-        case TypeBase::Integer: return static_cast<int16_t>(entier(x, INT16_MIN, INT16_MAX));
-        case TypeBase::Long: return static_cast<int32_t>(entier(x, INT32_MIN, INT32_MAX));
-        case TypeBase::Single: return simple(réel(x), "");
-        case TypeBase::Double: return réel(x);
-        case TypeBase::Date: return VersDates(x, true).front();
+        case TypeBase::Integer:
+            return static_cast<int16_t>(entier(x, INT16_MIN, INT16_MAX));
+        case TypeBase::Long:
+            return static_cast<int32_t>(entier(x, INT32_MIN, INT32_MAX));
+        case TypeBase::Single:
+            return simple(réel(x));
+        case TypeBase::Double:
+            return réel(x);
+        case TypeBase::Date:
+            return VersDates(x, true).front();
         case TypeBase::String:
             if (!PyUnicode_Check(x.ptr())) fauteType("expected str, got " + nomType(x));
             return utf8(x);
@@ -303,18 +329,26 @@ Valeur VersTableau(py::handle x, const TypeAuto& t, int32_t borneInf) {
         x = s.valeurs;
     }
     switch (t.base) {
-        case TypeBase::String: return série(borneInf, textes(x));
-        case TypeBase::Date: return série(borneInf, VersDates(x, false));
-        case TypeBase::Boolean: break;
+        case TypeBase::String:
+            return série(borneInf, textes(x));
+        case TypeBase::Date:
+            return série(borneInf, VersDates(x, false));
+        case TypeBase::Boolean:
+            break;
         default: {
             const py::array a = tableauNumPy(x);
             if (a.size() > 0) exigerNombres(a);
             switch (t.base) {
-                case TypeBase::Integer: return série(borneInf, entiers<int16_t>(a));
-                case TypeBase::Long: return série(borneInf, entiers<int32_t>(a));
-                case TypeBase::Single: return série(borneInf, simples(a));
-                case TypeBase::Double: return série(borneInf, copie<double>(a));
-                default: break;
+                case TypeBase::Integer:
+                    return série(borneInf, entiers<int16_t>(a));
+                case TypeBase::Long:
+                    return série(borneInf, entiers<int32_t>(a));
+                case TypeBase::Single:
+                    return série(borneInf, simples(a));
+                case TypeBase::Double:
+                    return série(borneInf, copie<double>(a));
+                default:
+                    break;
             }
         }
     }

@@ -31,7 +31,8 @@ struct Série {
 
 // The Python objects the conversions need, looked up once at import.
 struct Références {
-    py::object asarray, array, float32, datetime64, nombreRéel, nombreEntier, dateType, booléenNumPy, typeSérie;
+    py::object asarray, array, float32, datetime64, nombreRéel, nombreEntier, dateType, booléenNumPy,
+        typeSérie;
     // enumerations of the type library, by their description
     std::vector<std::pair<const QEL_Vimbo10::DescriptionEnum*, py::object>> énumérations;
 };

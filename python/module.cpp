@@ -99,7 +99,9 @@ std::string_view vue(py::handle s) {
 
 // Python folds identifiers to NFKC as it reads source code; a name that matches no member
 // as given is compared in that form too.
-std::string nfkc(std::string_view s) { return Mod().normaliser("NFKC", py::str(s.data(), s.size())).cast<std::string>(); }
+std::string nfkc(std::string_view s) {
+    return Mod().normaliser("NFKC", py::str(s.data(), s.size())).cast<std::string>();
+}
 
 template <class Liste, class Nom>
 auto trouver(const Liste& liste, std::string_view nom, Nom nomDe) -> decltype(&liste.front()) {
@@ -121,31 +123,47 @@ const DescriptionMembre* trouverMembre(const DescriptionClasse& c, std::string_v
     throw py::error_already_set();
 }
 
-std::string qualifié(const Méthode& m) { return m.objet->Classe().nom + "." + m.membre->nom; }
+std::string qualifié(const Méthode& m) {
+    return m.objet->Classe().nom + "." + m.membre->nom;
+}
 
 // What each automation type is on the Python side.
 std::string entréePython(const TypeAuto& t) {
     if (t.énumération) return "int or " + t.énumération->nom + " member";
     switch (t.base) {
-        case TypeBase::Integer: return t.tableau ? "integers, as int16" : "int (16-bit)";
-        case TypeBase::Long: return t.tableau ? "integers, as int32" : "int (32-bit)";
-        case TypeBase::Single: return t.tableau ? "numbers, as float32" : "number, as float32";
-        case TypeBase::Double: return t.tableau ? "numbers, as float64" : "number";
-        case TypeBase::Date: return "datetime.datetime or numpy.datetime64";
-        case TypeBase::String: return "str";
-        case TypeBase::Boolean: return "bool";
+        case TypeBase::Integer:
+            return t.tableau ? "integers, as int16" : "int (16-bit)";
+        case TypeBase::Long:
+            return t.tableau ? "integers, as int32" : "int (32-bit)";
+        case TypeBase::Single:
+            return t.tableau ? "numbers, as float32" : "number, as float32";
+        case TypeBase::Double:
+            return t.tableau ? "numbers, as float64" : "number";
+        case TypeBase::Date:
+            return "datetime.datetime or numpy.datetime64";
+        case TypeBase::String:
+            return "str";
+        case TypeBase::Boolean:
+            return "bool";
     }
     return {};
 }
 std::string sortiePython(const TypeAuto& t) {
     switch (t.base) {
-        case TypeBase::Integer: return "int16";
-        case TypeBase::Long: return "int32";
-        case TypeBase::Single: return "float32";
-        case TypeBase::Double: return "float64";
-        case TypeBase::Date: return "datetime64[s]";
-        case TypeBase::String: return "str";
-        case TypeBase::Boolean: return "bool";
+        case TypeBase::Integer:
+            return "int16";
+        case TypeBase::Long:
+            return "int32";
+        case TypeBase::Single:
+            return "float32";
+        case TypeBase::Double:
+            return "float64";
+        case TypeBase::Date:
+            return "datetime64[s]";
+        case TypeBase::String:
+            return "str";
+        case TypeBase::Boolean:
+            return "bool";
     }
     return {};
 }
@@ -198,7 +216,8 @@ std::string signatureAuto(const DescriptionMembre& m) {
 
 std::string énumérationTexte(const DescriptionEnum& e) {
     std::string s;
-    for (const auto& [nom, valeur] : e.membres) s += (s.empty() ? "" : ", ") + nom + " = " + std::to_string(valeur);
+    for (const auto& [nom, valeur] : e.membres)
+        s += (s.empty() ? "" : ", ") + nom + " = " + std::to_string(valeur);
     return s;
 }
 
@@ -210,21 +229,28 @@ std::string documentationMéthode(const Méthode& me) {
         if (EstSortie(p)) continue;
         aucun = false;
         d += "    " + p.nom + " : " + p.type.Nom() + (p.optionnel ? ", optional" : "") + "\n        ";
-        if (p.parRéférence) d += "input series: array or sequence of " + entréePython(p.type);
-        else d += entréePython(p.type);
-        if (p.optionnel) d += "; default " + py::repr(défautPython(p)).cast<std::string>() + " (also when None)";
+        if (p.parRéférence)
+            d += "input series: array or sequence of " + entréePython(p.type);
+        else
+            d += entréePython(p.type);
+        if (p.optionnel)
+            d += "; default " + py::repr(défautPython(p)).cast<std::string>() + " (also when None)";
         d += "\n";
-        if (p.type.énumération) d += "        " + p.type.énumération->nom + ": " + énumérationTexte(*p.type.énumération) + "\n";
+        if (p.type.énumération)
+            d += "        " + p.type.énumération->nom + ": " + énumérationTexte(*p.type.énumération) + "\n";
     }
     if (prendBase(m)) {
-        d += "    base : int, keyword only\n        lower bound of the input series given as arrays or sequences "
+        d += "    base : int, keyword only\n        lower bound of the input series given as arrays or "
+             "sequences "
              "(default 0); a Série keeps its own\n";
         aucun = false;
     }
     if (aucun) d += "    none\n";
-    d += "\nReturns a dict of the outputs, each a Série (borne_inf, valeurs) or None when left never dimensioned:\n";
+    d += "\nReturns a dict of the outputs, each a Série (borne_inf, valeurs) or None when left never "
+         "dimensioned:\n";
     for (const auto& p : m.paramètres)
-        if (EstSortie(p)) d += "    " + p.nom + " : " + p.type.Nom() + ", values as " + sortiePython(p.type) + "\n";
+        if (EstSortie(p))
+            d += "    " + p.nom + " : " + p.type.Nom() + ", values as " + sortiePython(p.type) + "\n";
     d += "\nA failing status raises ErreurVimbo (numéro, description, sorties); an unusable argument raises\n"
          "TypeError or ValueError naming the parameter.\n";
     return d;
@@ -259,14 +285,15 @@ py::object appeler(const Méthode& me, const py::args& args, const py::kwargs& k
     for (std::size_t k = 0; k < ps.size(); ++k)
         if (!EstSortie(ps[k])) passés.push_back(k);
     if (args.size() > passés.size())
-        fauteAppel(me, "takes " + std::to_string(passés.size()) + " positional arguments but " + std::to_string(args.size()) +
-                  " were given");
+        fauteAppel(me, "takes " + std::to_string(passés.size()) + " positional arguments but " +
+                           std::to_string(args.size()) + " were given");
     for (std::size_t i = 0; i < args.size(); ++i) donnés[passés[i]] = args[i];
 
     py::handle base;
     for (const auto& [clé, valeur] : kwargs) {
         const std::string_view nom = vue(clé);
-        const auto* p = trouver(ps, nom, [](const DescriptionParamètre& q) -> std::string_view { return q.nom; });
+        const auto* p =
+            trouver(ps, nom, [](const DescriptionParamètre& q) -> std::string_view { return q.nom; });
         if (!p) {
             if (nom == "base" && prendBase(m)) {
                 base = valeur;
@@ -275,7 +302,8 @@ py::object appeler(const Méthode& me, const py::args& args, const py::kwargs& k
             fauteAppel(me, "got an unexpected keyword argument '" + std::string(nom) + "'");
         }
         const auto k = static_cast<std::size_t>(p - ps.data());
-        if (EstSortie(*p)) fauteAppel(me, "'" + p->nom + "' is an output: it comes back in the result and is not passed");
+        if (EstSortie(*p))
+            fauteAppel(me, "'" + p->nom + "' is an output: it comes back in the result and is not passed");
         if (donnés[k]) fauteAppel(me, "got multiple values for argument '" + p->nom + "'");
         donnés[k] = valeur;
     }
@@ -307,7 +335,8 @@ py::object appeler(const Méthode& me, const py::args& args, const py::kwargs& k
         try {
             arguments[k] = p.parRéférence ? VersTableau(x, p.type, borneInf) : VersScalaire(x, p.type);
         } catch (const ErreurConversion& e) {
-            const std::string texte = qualifié(me) + "(): argument '" + p.nom + "' (" + p.type.Nom() + "): " + e.texte;
+            const std::string texte =
+                qualifié(me) + "(): argument '" + p.nom + "' (" + p.type.Nom() + "): " + e.texte;
             if (e.deType) throw py::type_error(texte);
             throw py::value_error(texte);
         }
@@ -351,8 +380,8 @@ py::object attribut(const py::object& soi, const py::str& nom) {
     auto& o = soi.cast<Objet&>();
     const DescriptionMembre* m = trouverMembre(o.objet->Classe(), vue(nom));
     if (!m) {
-        const std::string texte = "'" + o.objet->Classe().nom + "' object has no member '" + std::string(vue(nom)) +
-                                  "' (dir() lists its members)";
+        const std::string texte = "'" + o.objet->Classe().nom + "' object has no member '" +
+                                  std::string(vue(nom)) + "' (dir() lists its members)";
         PyErr_SetString(Mod().membreInconnu.ptr(), texte.c_str());
         throw py::error_already_set();
     }
@@ -363,8 +392,9 @@ py::object attribut(const py::object& soi, const py::str& nom) {
 const DescriptionClasse& trouverClasse(const std::string& nom) {
     const DescriptionClasse* c = Registre::Instance().Trouver(nom);
     if (!c) c = Registre::Instance().Trouver(nfkc(nom));
-    if (!c) throw py::value_error("no class '" + nom + "' in " + std::string(nomBibliothèque) +
-                                  " (qel_vimbo10.classes() lists them)");
+    if (!c)
+        throw py::value_error("no class '" + nom + "' in " + std::string(nomBibliothèque) +
+                              " (qel_vimbo10.classes() lists them)");
     return *c;
 }
 
@@ -412,9 +442,10 @@ PYBIND11_MODULE(qel_vimbo10, m) {
     const py::object parInstance = m.attr("_ParInstance");
     py::delattr(m, "_ParInstance");
 
-    py::class_<Série>(m, "Série",
-                      "A series: its lower bound (borne_inf) and its values (valeurs, a NumPy array).\n"
-                      "Série(borne_inf, valeurs) makes one to pass as an input: it keeps its own lower bound.")
+    py::class_<Série>(
+        m, "Série",
+        "A series: its lower bound (borne_inf) and its values (valeurs, a NumPy array).\n"
+        "Série(borne_inf, valeurs) makes one to pass as an input: it keeps its own lower bound.")
         .def(py::init([](int32_t borneInf, py::handle valeurs) {
                  auto a = py::reinterpret_borrow<py::array>(Réf().asarray(valeurs));
                  if (a.ndim() != 1) throw py::value_error("Série: the values must be one-dimensional");
@@ -426,7 +457,8 @@ PYBIND11_MODULE(qel_vimbo10, m) {
         .def_readonly("borne_inf", &Série::borneInf, "Lower bound")
         .def_readonly("valeurs", &Série::valeurs, "Values, in index order (NumPy array)")
         .def_property_readonly(
-            "borne_sup", [](const Série& s) { return s.borneInf + static_cast<int64_t>(s.valeurs.size()) - 1; },
+            "borne_sup",
+            [](const Série& s) { return s.borneInf + static_cast<int64_t>(s.valeurs.size()) - 1; },
             "Upper bound (borne_inf − 1 for an empty series)")
         .def("__len__", [](const Série& s) { return s.valeurs.size(); })
         .def(
@@ -435,10 +467,12 @@ PYBIND11_MODULE(qel_vimbo10, m) {
             py::arg("dtype") = py::none(), py::arg("copy") = py::none())
         .def("__eq__",
              [](const Série& a, py::object b) -> py::object {
-                 if (!py::isinstance(b, Réf().typeSérie)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+                 if (!py::isinstance(b, Réf().typeSérie))
+                     return py::reinterpret_borrow<py::object>(Py_NotImplemented);
                  const auto& s = b.cast<const Série&>();
-                 return py::bool_(a.borneInf == s.borneInf &&
-                                  py::module_::import("numpy").attr("array_equal")(a.valeurs, s.valeurs).cast<bool>());
+                 return py::bool_(
+                     a.borneInf == s.borneInf &&
+                     py::module_::import("numpy").attr("array_equal")(a.valeurs, s.valeurs).cast<bool>());
              })
         .def("__repr__", [](const Série& s) {
             return "Série(borne_inf=" + std::to_string(s.borneInf) +
@@ -451,9 +485,10 @@ PYBIND11_MODULE(qel_vimbo10, m) {
         .def("__setattr__",
              [](Objet& o, const py::str& nom, py::handle) {
                  const DescriptionMembre* d = trouverMembre(o.objet->Classe(), vue(nom));
-                 const std::string texte = d ? "'" + d->nom + "' of " + o.objet->Classe().nom + " is read-only"
-                                             : "'" + o.objet->Classe().nom + "' object has no member '" +
-                                                   std::string(vue(nom)) + "'";
+                 const std::string texte =
+                     d ? "'" + d->nom + "' of " + o.objet->Classe().nom + " is read-only"
+                       : "'" + o.objet->Classe().nom + "' object has no member '" + std::string(vue(nom)) +
+                             "'";
                  throw py::attribute_error(texte);
              })
         .def("__dir__",
@@ -472,15 +507,20 @@ PYBIND11_MODULE(qel_vimbo10, m) {
 
     py::class_<Méthode>(m, "Méthode")
         .def("__call__", &appeler)
-        .def("__get__", [](py::object soi, py::handle, py::handle) { return soi; }, py::arg("objet"),
-             py::arg("type") = py::none())
-        .def("__repr__", [](const Méthode& me) { return "<method " + me.objet->Classe().nom + "." + appelCourt(*me.membre) + ">"; })
+        .def(
+            "__get__", [](py::object soi, py::handle, py::handle) { return soi; }, py::arg("objet"),
+            py::arg("type") = py::none())
+        .def("__repr__",
+             [](const Méthode& me) {
+                 return "<method " + me.objet->Classe().nom + "." + appelCourt(*me.membre) + ">";
+             })
         .def("_documentation", &documentationMéthode)
         .def("_signature", &signatureMéthode);
     // A method has __get__ and no __set__, so inspect and help() take it for a routine and show
     // its signature and docstring from the type library.
     m.attr("Méthode").attr("__doc__") =
-        parInstance("_documentation", "A method of an object, called with its parameters; returns a dict of its outputs.");
+        parInstance("_documentation",
+                    "A method of an object, called with its parameters; returns a dict of its outputs.");
     m.attr("Méthode").attr("__signature__") = parInstance("_signature", py::none());
     // __name__ and __qualname__ of the instances: setting them on the class would rename it.
     const auto propriété = py::module_::import("builtins").attr("property");
@@ -492,7 +532,8 @@ PYBIND11_MODULE(qel_vimbo10, m) {
         "classes",
         [] {
             py::list l;
-            for (const auto& c : Registre::Instance().Classes()) l.append(py::make_tuple(c->nom, c->progid, c->sujet));
+            for (const auto& c : Registre::Instance().Classes())
+                l.append(py::make_tuple(c->nom, c->progid, c->sujet));
             return l;
         },
         "The registered classes as (class name, programmatic identifier, subject), by name.");
@@ -505,8 +546,10 @@ PYBIND11_MODULE(qel_vimbo10, m) {
             return Objet{std::move(o)};
         },
         py::arg("classe"),
-        "créer(classe) -> Objet\n\nCreates an object by programmatic identifier (\"QEL_Vimbo10.clsHoplocampe\") or "
-        "class name\n(\"clsHoplocampe\"). An unknown name raises ValueError; a class whose creation fails raises "
+        "créer(classe) -> Objet\n\nCreates an object by programmatic identifier "
+        "(\"QEL_Vimbo10.clsHoplocampe\") or "
+        "class name\n(\"clsHoplocampe\"). An unknown name raises ValueError; a class whose creation fails "
+        "raises "
         "ErreurVimbo.");
     m.def(
         "vers_date_auto",
@@ -524,22 +567,27 @@ PYBIND11_MODULE(qel_vimbo10, m) {
             }
         },
         py::arg("dates"),
-        "vers_date_auto(dates) -> float or numpy array of float64\n\nThe automation dates (days since 30 December "
-        "1899, the fraction the time of day) of a\ndatetime.datetime, datetime.date or numpy.datetime64, or of an "
+        "vers_date_auto(dates) -> float or numpy array of float64\n\nThe automation dates (days since 30 "
+        "December "
+        "1899, the fraction the time of day) of a\ndatetime.datetime, datetime.date or numpy.datetime64, or "
+        "of an "
         "array or sequence of them,\nas the methods receive them.");
     m.def(
         "depuis_date_auto",
         [](py::handle x) -> py::object {
             if (py::isinstance(x, Réf().nombreRéel) && !PyBool_Check(x.ptr()))
                 return VersPython(Date{x.cast<double>()});
-            const auto a = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(Réf().asarray(x));
-            if (!a || a.ndim() != 1) throw py::type_error("depuis_date_auto(): expected a number or a 1-D array of numbers");
+            const auto a =
+                py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(Réf().asarray(x));
+            if (!a || a.ndim() != 1)
+                throw py::type_error("depuis_date_auto(): expected a number or a 1-D array of numbers");
             py::array_t<int64_t> s(a.size());
             for (py::ssize_t i = 0; i < a.size(); ++i) s.mutable_data()[i] = SecondesUnix(Date{a.data()[i]});
             return s.attr("view")("datetime64[s]");
         },
         py::arg("dates"),
-        "depuis_date_auto(dates) -> numpy.datetime64[s] or array of them\n\nThe dates of automation date numbers, to "
+        "depuis_date_auto(dates) -> numpy.datetime64[s] or array of them\n\nThe dates of automation date "
+        "numbers, to "
         "the nearest second, as the methods return them\n(NaT for a number that is no date).");
 
     // The enumerations of the type library, and their members at module level (qv.ANGLAIS).
@@ -551,7 +599,8 @@ PYBIND11_MODULE(qel_vimbo10, m) {
         m.attr(e->nom.c_str()) = classe;
         r.énumérations.emplace_back(e, classe);
         for (const auto& membre : e->membres)
-            if (!py::hasattr(m, membre.first.c_str())) m.attr(membre.first.c_str()) = classe.attr(membre.first.c_str());
+            if (!py::hasattr(m, membre.first.c_str()))
+                m.attr(membre.first.c_str()) = classe.attr(membre.first.c_str());
     }
     m.attr("__version__") = QEL_VERSION;
 }
