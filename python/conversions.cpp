@@ -138,8 +138,7 @@ void exigerNombres(const py::array& a) {
 
 template <class T>
 std::vector<T> copie(const py::array& a) {
-    const auto b = py::array_t<T, py::array::c_style | py::array::forcecast>::ensure(a);
-    if (!b) throw py::error_already_set();
+    const py::array_t<T, py::array::c_style | py::array::forcecast> b(a);  // a view when it already is one
     return {b.data(), b.data() + b.size()};
 }
 

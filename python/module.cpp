@@ -10,6 +10,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -107,6 +108,9 @@ template <class Liste, class Nom>
 auto trouver(const Liste& liste, std::string_view nom, Nom nomDe) -> decltype(&liste.front()) {
     for (const auto& e : liste)
         if (nomDe(e) == nom) return &e;
+    // NFKC leaves ASCII as it is (and the probes of hasattr are ASCII): no second pass for them
+    if (std::all_of(nom.begin(), nom.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return nullptr;
     const std::string n = nfkc(nom);
     for (const auto& e : liste)
         if (nfkc(nomDe(e)) == n) return &e;

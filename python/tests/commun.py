@@ -13,7 +13,6 @@ import unittest
 
 import numpy as np
 
-import qel_vimbo10 as qv
 
 VIMBO = os.environ.get("QEL_VIMBO", "")
 DONNÉES = os.environ.get("QEL_DONNEES", os.path.join(os.path.dirname(__file__), "..", "..", "data"))

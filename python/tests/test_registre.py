@@ -15,8 +15,6 @@ def valeur_comme_json(v):
     """A property's value in the form vimbo describe prints it."""
     if isinstance(v, np.datetime64):
         return str(v)
-    if isinstance(v, np.float32):
-        return v  # compared as float32 below
     return int(v) if isinstance(v, int) and not isinstance(v, bool) else v
 
 
