@@ -31,24 +31,24 @@ struct EntréesTavelure {
 // out; one entry per input hour, from the first index of dateHeure.
 struct ListesTavelure {
     // both forms
-    Tableau<float> sngValeursInfection;
+    ListeRésultats<float> sngValeursInfection;
     // per-hour form
-    Tableau<float> sngAscosporesMaturesEtÉjectés;
-    Tableau<float> sngAscosporesÉjectés;
+    ListeRésultats<float> sngAscosporesMaturesEtÉjectés;
+    ListeRésultats<float> sngAscosporesÉjectés;
     // details form
-    Tableau<Date> datDébutsInfection;
-    Tableau<float> sngNbHeuresMouillure;
-    Tableau<float> sngTempMoy;
-    Tableau<float> sngPrécipTot;
+    ListeRésultats<Date> datDébutsInfection;
+    ListeRésultats<float> sngNbHeuresMouillure;
+    ListeRésultats<float> sngTempMoy;
+    ListeRésultats<float> sngPrécipTot;
 
-    void Vider() {
-        sngValeursInfection.Effacer();
-        sngAscosporesMaturesEtÉjectés.Effacer();
-        sngAscosporesÉjectés.Effacer();
-        datDébutsInfection.Effacer();
-        sngNbHeuresMouillure.Effacer();
-        sngTempMoy.Effacer();
-        sngPrécipTot.Effacer();
+    void Vider() noexcept {
+        sngValeursInfection.Vider();
+        sngAscosporesMaturesEtÉjectés.Vider();
+        sngAscosporesÉjectés.Vider();
+        datDébutsInfection.Vider();
+        sngNbHeuresMouillure.Vider();
+        sngTempMoy.Vider();
+        sngPrécipTot.Vider();
     }
 };
 
@@ -57,29 +57,22 @@ namespace moteur {
 // Puts the n records before index j back to the values of no period (V only in the per-hour
 // form), going back from j − 1 and stopping at the first index of the stored series.
 inline void RemettreÀZéro(ListesTavelure& l, bool détails, int64_t j, int16_t n) {
-    if (l.sngValeursInfection.Taille() == 0) return;
-    const int64_t premier = l.sngValeursInfection.BorneInf();
-    for (int64_t r = j - 1; r >= j - n && r >= premier; --r) {
-        l.sngValeursInfection(r) = 0;
+    for (int64_t r = j - 1; r >= j - n && l.sngValeursInfection.Contient(r); --r) {
+        l.sngValeursInfection[r] = 0;
         if (détails) {
-            l.datDébutsInfection(r) = Date{};
-            l.sngNbHeuresMouillure(r) = 0;
-            l.sngTempMoy(r) = 0;
-            l.sngPrécipTot(r) = 0;
+            l.datDébutsInfection[r] = Date{};
+            l.sngNbHeuresMouillure[r] = 0;
+            l.sngTempMoy[r] = 0;
+            l.sngPrécipTot[r] = 0;
         }
     }
-}
-
-template <class T>
-void Stocker(Tableau<T>& liste, int16_t f, int16_t j, const T& valeur) {
-    liste.RedimPreserve(f, j);
-    liste(j) = valeur;
 }
 
 }  // namespace moteur
 
 // Runs the engine over the hours of dateHeure. Probit is the probit-to-percentage evaluation
-// (ProbitRapide in the model, ProbitDirect to check it).
+// (ProbitRapide in the model, ProbitDirect to check it). The inputs are only read, and nothing
+// the caller sees is written before the engine has finished.
 template <class Règle, class Probit>
 void CalculerTavelure(const EntréesTavelure& e, bool détails, ListesTavelure& l,
                       Probit& probitEnPourcentage) {
@@ -89,47 +82,44 @@ void CalculerTavelure(const EntréesTavelure& e, bool détails, ListesTavelure& 
     PériodeMouillure période;
 
     const int16_t f = PremierIndice(e.dateHeure, "dateHeure");
-    if (e.dateHeure.Taille() > 0) {  // room for every hour, so that no hour allocates
-        const std::size_t n = e.dateHeure.Taille();
-        l.sngValeursInfection.Réserver(n);
-        if (détails) {
-            l.datDébutsInfection.Réserver(n);
-            l.sngNbHeuresMouillure.Réserver(n);
-            l.sngTempMoy.Réserver(n);
-            l.sngPrécipTot.Réserver(n);
-        } else {
-            l.sngAscosporesMaturesEtÉjectés.Réserver(n);
-            l.sngAscosporesÉjectés.Réserver(n);
-        }
+    const std::size_t n = e.dateHeure.Taille();  // room for every hour, so that no hour allocates
+    l.sngValeursInfection.Commencer(f, n);
+    if (détails) {
+        l.datDébutsInfection.Commencer(f, n);
+        l.sngNbHeuresMouillure.Commencer(f, n);
+        l.sngTempMoy.Commencer(f, n);
+        l.sngPrécipTot.Commencer(f, n);
+    } else {
+        l.sngAscosporesMaturesEtÉjectés.Commencer(f, n);
+        l.sngAscosporesÉjectés.Commencer(f, n);
     }
 
-    int16_t i = f, j = f;
-    while (i <= e.dateHeure.BorneSup()) {
-        const HeureMouillure h{i,
-                               LireEntrée(e.dateHeure, i, "dateHeure"),
-                               LireEntrée(e.températureMoyAir, i, "températureMoyAir"),
-                               LireEntrée(e.humiditéRelative, i, "humiditéRelative"),
-                               LireEntrée(e.précipitations, i, "précipitations"),
-                               LireEntrée(e.débutPluieHeureMinute, i, "débutPluieHeureMinute")};
-        const float tMax = LireEntrée(e.températureMaxAir, i, "températureMaxAir");
-        const float tMin = LireEntrée(e.températureMinAir, i, "températureMinAir");
+    const Lecture<Date> dateHeure(e.dateHeure, "dateHeure");
+    const Lecture<float> tMax(e.températureMaxAir, "températureMaxAir"),
+        tMin(e.températureMinAir, "températureMinAir"), tMoy(e.températureMoyAir, "températureMoyAir"),
+        HR(e.humiditéRelative, "humiditéRelative"), P(e.précipitations, "précipitations");
+    const Lecture<int16_t> débutPluie(e.débutPluieHeureMinute, "débutPluieHeureMinute");
+    const int64_t dernier = e.dateHeure.BorneSup();
 
-        ascospores.Heure(h.dateHeure, tMax, tMin, h.températureMoyAir, h.précipitations, *calculateur,
+    int16_t i = f, j = f;
+    while (i <= dernier) {
+        const HeureMouillure h{i, dateHeure(i), tMoy(i), HR(i), P(i), débutPluie(i)};
+        ascospores.Heure(h.dateHeure, tMax(i), tMin(i), h.températureMoyAir, h.précipitations, *calculateur,
                          probitEnPourcentage);
         if (ÉtapeMouillure<Règle>(période, h))
             moteur::RemettreÀZéro(l, détails, j, Règle::enregistrementsRemisÀZéro);
         CoterPériode(période);
 
         if (!détails) {
-            moteur::Stocker(l.sngValeursInfection, f, j, période.V);
-            moteur::Stocker(l.sngAscosporesMaturesEtÉjectés, f, j, ascospores.MaturesEtÉjectés());
-            moteur::Stocker(l.sngAscosporesÉjectés, f, j, ascospores.Éjectés());
+            l.sngValeursInfection.Ajouter(période.V);
+            l.sngAscosporesMaturesEtÉjectés.Ajouter(ascospores.MaturesEtÉjectés());
+            l.sngAscosporesÉjectés.Ajouter(ascospores.Éjectés());
         } else {
-            moteur::Stocker(l.datDébutsInfection, f, j, période.début);
-            moteur::Stocker(l.sngNbHeuresMouillure, f, j, période.D);
-            moteur::Stocker(l.sngTempMoy, f, j, période.M);
-            moteur::Stocker(l.sngPrécipTot, f, j, période.R);
-            moteur::Stocker(l.sngValeursInfection, f, j, période.V);
+            l.datDébutsInfection.Ajouter(période.début);
+            l.sngNbHeuresMouillure.Ajouter(période.D);
+            l.sngTempMoy.Ajouter(période.M);
+            l.sngPrécipTot.Ajouter(période.R);
+            l.sngValeursInfection.Ajouter(période.V);
         }
         i = Suivant(i);
         j = Suivant(j);

@@ -16,14 +16,12 @@ SeuilsMills SeuilsInfectionMills(float M) {
     if (Tc < 1) return {999, 999, 999};
     if (Tc < 5) return {48, 999, 999};
     const double t = Tc;
-    const double e = VersSingle(Exp(t)), r = VersSingle(Puissance(t, 0.5));
+    const double e = Single(Exp(t)), r = Single(Puissance(t, 0.5));
     SeuilsMills s{};
-    s.D1 = VersSingle(96.8493 / r + ((0.3273 * t - 20.1963) + 7.2997e-11 * e) + 1104.0556 / e,
-                      "Mills threshold");
-    s.D2 =
-        VersSingle(168.905 / r + ((0.7751 * t - 42.1051) + 7.6068e-11 * e) + 187.3514 / e, "Mills threshold");
-    s.D3 = VersSingle(180.5861 / r + (1.4002e-10 * e + (0.6442 * t - 35.8542)) + 9198.8621 / e,
-                      "Mills threshold");
+    s.D1 = Single(96.8493 / r + ((0.3273 * t - 20.1963) + 7.2997e-11 * e) + 1104.0556 / e, "Mills threshold");
+    s.D2 = Single(168.905 / r + ((0.7751 * t - 42.1051) + 7.6068e-11 * e) + 187.3514 / e, "Mills threshold");
+    s.D3 =
+        Single(180.5861 / r + (1.4002e-10 * e + (0.6442 * t - 35.8542)) + 9198.8621 / e, "Mills threshold");
     if (s.D1 < 9) s.D1 = 9;
     if (s.D2 < 12) s.D2 = 12;
     if (s.D3 < 18) s.D3 = 18;
@@ -45,17 +43,31 @@ void clsTavelureMills::CalculTavelureMills(Tableau<std::string>& codeDonnée, Ta
                                            Tableau<float>& températureMoyAir,
                                            Tableau<float>& humiditéRelative, Tableau<float>& précipitations,
                                            bool détails) {
-    intValeursInfection.Effacer();
-    strCodesDonnée.Effacer();
-    datDébutsInfection.Effacer();
-    intNbHeuresMouillure.Effacer();
-    sngTempMoy.Effacer();
-    sngPrécipTot.Effacer();
+    intValeursInfection.Vider();
+    strCodesDonnée.Vider();
+    datDébutsInfection.Vider();
+    intNbHeuresMouillure.Vider();
+    sngTempMoy.Vider();
+    sngPrécipTot.Vider();
 
     const int16_t f = PremierIndice(codeDonnée, "codeDonnée");
     int16_t i = f, j = f;
     if (f > codeDonnée.BorneSup()) return;
-    if (!détails) intValeursInfection.Réserver(codeDonnée.Taille());  // no hour allocates
+    // Room for every hour (or a few periods), so that no hour allocates.
+    intValeursInfection.Commencer(f, détails ? 64 : codeDonnée.Taille());
+    if (détails) {
+        strCodesDonnée.Commencer(f, 64);
+        datDébutsInfection.Commencer(f, 64);
+        intNbHeuresMouillure.Commencer(f, 64);
+        sngTempMoy.Commencer(f, 64);
+        sngPrécipTot.Commencer(f, 64);
+    }
+    // The engine writes nothing the caller sees, so the inputs cannot change under it.
+    const int64_t dernier = codeDonnée.BorneSup();
+    const Lecture<std::string> codes(codeDonnée, "codeDonnée");
+    const Lecture<Date> dates(dateHeure, "dateHeure");
+    const Lecture<float> températures(températureMoyAir, "températureMoyAir"),
+        humidités(humiditéRelative, "humiditéRelative"), pluies(précipitations, "précipitations");
 
     int16_t état = 0;  // 0 = no period open, 1 = a period is open
     int16_t heuresSèches = 0;
@@ -77,11 +89,9 @@ void clsTavelureMills::CalculTavelureMills(Tableau<std::string>& codeDonnée, Ta
         SP = ΣP;
     };
 
-    while (i <= codeDonnée.BorneSup()) {
-        const Date dh = LireEntrée(dateHeure, i, "dateHeure");
-        const float T = LireEntrée(températureMoyAir, i, "températureMoyAir");
-        const float HR = LireEntrée(humiditéRelative, i, "humiditéRelative");
-        const float P = LireEntrée(précipitations, i, "précipitations");
+    while (i <= dernier) {
+        const Date dh = dates(i);
+        const float T = températures(i), HR = humidités(i), P = pluies(i);
 
         if (état == 0) {
             if (EstHeurePluie(P)) {  // humidity alone never opens a period
@@ -98,31 +108,25 @@ void clsTavelureMills::CalculTavelureMills(Tableau<std::string>& codeDonnée, Ta
         } else if (EstHeurePluie(P) || HR >= 85) {
             heuresSèches = 0;
             n = Suivant(n);
-            AjouterSingle(ΣT, T);
-            AjouterSingle(ΣP, P);
+            AjouterSingleRapide(ΣT, T);
+            AjouterSingleRapide(ΣP, P);
             figer();
         } else {
             heuresSèches = Suivant(heuresSèches);
             if (heuresSèches == 1) figer();  // the period up to its last wet hour
             if (heuresSèches <= 4) {
                 n = Suivant(n);
-                AjouterSingle(ΣT, T);
-                AjouterSingle(ΣP, P);
+                AjouterSingleRapide(ΣT, T);
+                AjouterSingleRapide(ΣP, P);
             } else {
                 // The fifth dry hour closes the period, graded as it was at the previous hour.
                 if (détails && niveau >= 1) {
-                    strCodesDonnée.RedimPreserve(f, j);
-                    datDébutsInfection.RedimPreserve(f, j);
-                    intNbHeuresMouillure.RedimPreserve(f, j);
-                    sngTempMoy.RedimPreserve(f, j);
-                    sngPrécipTot.RedimPreserve(f, j);
-                    intValeursInfection.RedimPreserve(f, j);
-                    strCodesDonnée(j) = LireEntrée(codeDonnée, i, "codeDonnée");
-                    datDébutsInfection(j) = début;
-                    intNbHeuresMouillure(j) = N;
-                    sngTempMoy(j) = M;
-                    sngPrécipTot(j) = SP;
-                    intValeursInfection(j) = niveau;
+                    strCodesDonnée.Ajouter(codes(i));  // the code of the closing hour
+                    datDébutsInfection.Ajouter(début);
+                    intNbHeuresMouillure.Ajouter(N);
+                    sngTempMoy.Ajouter(M);
+                    sngPrécipTot.Ajouter(SP);
+                    intValeursInfection.Ajouter(niveau);
                     j = Suivant(j);
                 }
                 état = 0;
@@ -130,12 +134,11 @@ void clsTavelureMills::CalculTavelureMills(Tableau<std::string>& codeDonnée, Ta
             }
         }
 
-        M = N > 0 ? VersSingle(static_cast<double>(ST) / N, "mean temperature") : 0.0f;
+        M = N > 0 ? Single(static_cast<double>(ST) / N, "mean temperature") : 0.0f;
         niveau = NiveauMills(N, SeuilsInfectionMills(M));
 
         if (!détails) {
-            intValeursInfection.RedimPreserve(f, j);
-            intValeursInfection(j) = niveau;
+            intValeursInfection.Ajouter(niveau);
             j = Suivant(j);
         }
         i = Suivant(i);
@@ -149,7 +152,9 @@ Statut clsTavelureMills::VimboTavelureMills(Tableau<std::string>& codeDonnée, T
     return Exécuter([&] {
         CalculTavelureMills(codeDonnée, dateHeure, températureMoyAir, humiditéRelative, précipitations,
                             false);
-        if (NombreEntrées(intValeursInfection) > 0) CopierListe(intValeursInfection, outputValeurInfection);
+        if (intValeursInfection.Nombre() == 0) return;  // nothing stored: output as passed
+        RedimensionnerComme(intValeursInfection, outputValeurInfection);
+        Remplir(intValeursInfection, outputValeurInfection);
     });
 }
 
@@ -160,13 +165,19 @@ Statut clsTavelureMills::VimboTavelureMillsDétailsPériodesInfection(
     Tableau<float>& outputTempMoy, Tableau<float>& outputPrécipTot, Tableau<int16_t>& outputValeurInfection) {
     return Exécuter([&] {
         CalculTavelureMills(codeDonnée, dateHeure, températureMoyAir, humiditéRelative, précipitations, true);
-        if (NombreEntrées(strCodesDonnée) == 0) return;  // no period recorded: outputs as passed
-        CopierListe(strCodesDonnée, outputCodeDonnée);
-        CopierListe(datDébutsInfection, outputDateHeureDébutInfection);
-        CopierListe(intNbHeuresMouillure, outputNbHeureMouillure);
-        CopierListe(sngTempMoy, outputTempMoy);
-        CopierListe(sngPrécipTot, outputPrécipTot);
-        CopierListe(intValeursInfection, outputValeurInfection);
+        if (strCodesDonnée.Nombre() == 0) return;  // no period recorded: outputs as passed
+        RedimensionnerComme(strCodesDonnée, outputCodeDonnée);
+        RedimensionnerComme(datDébutsInfection, outputDateHeureDébutInfection);
+        RedimensionnerComme(intNbHeuresMouillure, outputNbHeureMouillure);
+        RedimensionnerComme(sngTempMoy, outputTempMoy);
+        RedimensionnerComme(sngPrécipTot, outputPrécipTot);
+        RedimensionnerComme(intValeursInfection, outputValeurInfection);
+        Remplir(strCodesDonnée, outputCodeDonnée);
+        Remplir(datDébutsInfection, outputDateHeureDébutInfection);
+        Remplir(intNbHeuresMouillure, outputNbHeureMouillure);
+        Remplir(sngTempMoy, outputTempMoy);
+        Remplir(sngPrécipTot, outputPrécipTot);
+        Remplir(intValeursInfection, outputValeurInfection);
     });
 }
 

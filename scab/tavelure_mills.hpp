@@ -14,6 +14,7 @@
 #include "frame/stades.hpp"
 #include "frame/statut.hpp"
 #include "frame/tableau.hpp"
+#include "scab/commun.hpp"
 
 namespace QEL_Vimbo10 {
 
@@ -55,12 +56,12 @@ class clsTavelureMills : public AvecStades {
     int16_t heureDébut_, jourDébut_, moisDébut_;
 
     // Result lists, from the first index of the input series.
-    Tableau<int16_t> intValeursInfection;
-    Tableau<std::string> strCodesDonnée;
-    Tableau<Date> datDébutsInfection;
-    Tableau<int16_t> intNbHeuresMouillure;
-    Tableau<float> sngTempMoy;
-    Tableau<float> sngPrécipTot;
+    ListeRésultats<int16_t> intValeursInfection;
+    ListeRésultats<std::string> strCodesDonnée;
+    ListeRésultats<Date> datDébutsInfection;
+    ListeRésultats<int16_t> intNbHeuresMouillure;
+    ListeRésultats<float> sngTempMoy;
+    ListeRésultats<float> sngPrécipTot;
 };
 
 }  // namespace QEL_Vimbo10

@@ -27,22 +27,30 @@ void clsTavelureQelVorp::CalculTavelure2(const EntréesTavelure& entrées, bool 
 void clsTavelureQelVorp::copierParHeure(Tableau<float>& outputValeurInfection,
                                         Tableau<float>& outputAscosporesMaturesEtÉjectés,
                                         Tableau<float>& outputAscosporesÉjectés) const {
-    if (NombreEntrées(listes_.sngValeursInfection) == 0) return;  // nothing stored: outputs as passed
-    CopierListe(listes_.sngValeursInfection, outputValeurInfection);
-    CopierListe(listes_.sngAscosporesMaturesEtÉjectés, outputAscosporesMaturesEtÉjectés);
-    CopierListe(listes_.sngAscosporesÉjectés, outputAscosporesÉjectés);
+    if (listes_.sngValeursInfection.Nombre() == 0) return;  // nothing stored: outputs as passed
+    RedimensionnerComme(listes_.sngValeursInfection, outputValeurInfection);
+    RedimensionnerComme(listes_.sngAscosporesMaturesEtÉjectés, outputAscosporesMaturesEtÉjectés);
+    RedimensionnerComme(listes_.sngAscosporesÉjectés, outputAscosporesÉjectés);
+    Remplir(listes_.sngValeursInfection, outputValeurInfection);
+    Remplir(listes_.sngAscosporesMaturesEtÉjectés, outputAscosporesMaturesEtÉjectés);
+    Remplir(listes_.sngAscosporesÉjectés, outputAscosporesÉjectés);
 }
 
 void clsTavelureQelVorp::copierDétails(Tableau<Date>& outputDateHeureMinuteDébutInfection,
                                        Tableau<float>& outputNbHeureMouillure, Tableau<float>& outputTempMoy,
                                        Tableau<float>& outputPrécipTot,
                                        Tableau<float>& outputValeurInfection) const {
-    if (NombreEntrées(listes_.sngValeursInfection) == 0) return;
-    CopierListe(listes_.datDébutsInfection, outputDateHeureMinuteDébutInfection);
-    CopierListe(listes_.sngNbHeuresMouillure, outputNbHeureMouillure);
-    CopierListe(listes_.sngTempMoy, outputTempMoy);
-    CopierListe(listes_.sngPrécipTot, outputPrécipTot);
-    CopierListe(listes_.sngValeursInfection, outputValeurInfection);
+    if (listes_.sngValeursInfection.Nombre() == 0) return;
+    RedimensionnerComme(listes_.datDébutsInfection, outputDateHeureMinuteDébutInfection);
+    RedimensionnerComme(listes_.sngNbHeuresMouillure, outputNbHeureMouillure);
+    RedimensionnerComme(listes_.sngTempMoy, outputTempMoy);
+    RedimensionnerComme(listes_.sngPrécipTot, outputPrécipTot);
+    RedimensionnerComme(listes_.sngValeursInfection, outputValeurInfection);
+    Remplir(listes_.datDébutsInfection, outputDateHeureMinuteDébutInfection);
+    Remplir(listes_.sngNbHeuresMouillure, outputNbHeureMouillure);
+    Remplir(listes_.sngTempMoy, outputTempMoy);
+    Remplir(listes_.sngPrécipTot, outputPrécipTot);
+    Remplir(listes_.sngValeursInfection, outputValeurInfection);
 }
 
 Statut clsTavelureQelVorp::VimboTavelureQelVorp(
