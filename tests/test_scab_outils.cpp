@@ -7,6 +7,7 @@
 
 #include "cli/csv.hpp"
 #include "cli/texte.hpp"
+#include "frame/calendrier.hpp"
 #include "frame/numerique.hpp"
 #include "siblings/calculateurs.hpp"
 
@@ -46,7 +47,7 @@ SérieHoraire& SérieHoraire::Heures(int n, float tMoy, float HR, float P, int16
         ajouter(précipitations, borneInf_, P);
         ajouter(débutPluieHeureMinute, borneInf_,
                 débutPluie == minuteAuto ? static_cast<int16_t>(Heure(prochaine_) * 100) : débutPluie);
-        prochaine_ = AjouterIntervalle("h", 1, prochaine_);
+        prochaine_ = AjoutDate("n", 60, prochaine_);  // the exact timestamp of its fields
     }
     return *this;
 }
