@@ -9,6 +9,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "cli/commande_saison.hpp"
 #include "cli/csv.hpp"
 #include "cli/texte.hpp"
 
@@ -323,6 +324,25 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
     lancer->add_flag("--json", run.enJson, "Print the status and outputs as JSON");
     lancer->get_option("--arg")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 
+    OptionsCommandeSaison saison;
+    int année = 0;
+    auto* commandeSaison = app.add_subcommand("season", "Run every model on a station's season and write its report");
+    commandeSaison->add_option("STATION", saison.fichiers, "Hourly station CSV files, or folders of them")->required();
+    commandeSaison->add_flag("--hour-beginning", saison.heureDébut,
+                             "Rows are labelled by the beginning of their hour (default: by its end)");
+    commandeSaison->add_option("--year", année, "Season year (default: the year of most rows)");
+    commandeSaison->add_option("--lang", saison.langue, "Labels in French (fr, default) or English (en)");
+    commandeSaison->add_option("--out", saison.sortie, "Report folder (default vimbo-season-STATION-YEAR)");
+    commandeSaison->add_option("--scenario", saison.scénario, "Fire blight risk-class scenario 1, 2 or 3 (default 1)");
+    commandeSaison->add_option("--biofix", saison.biofix, "Season start CLASS=DATE of a class with no calendar start")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    commandeSaison->add_option("--pink-bud", saison.boutonRose, "Pink-bud date for the fire blight model");
+    commandeSaison->add_option("--site", saison.site, "Station LATITUDE,LONGITUDE,TIMEZONE (e.g. 42.44,-76.25,-5)");
+    commandeSaison->add_option("--arg", saison.arguments, "Other by-value parameter NAME=VALUE (repeatable)")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    commandeSaison->add_option("--jobs", saison.jobs, "Stations run in parallel (default: all cores)");
+    commandeSaison->add_flag("--no-html", [&](std::int64_t) { saison.html = false; }, "Write no HTML report");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -345,6 +365,10 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
         if (*liste) return lister(listeJson, out);
         if (*description) return décrire(classeDécrite, décrireJson, out, err);
         if (*lancer) return exécuter(run, out, err);
+        if (*commandeSaison) {
+            if (année) saison.année = année;
+            return CommandeSaison(saison, out, err);
+        }
     } catch (const ErreurUsage& e) {
         err << "vimbo: " << e.what() << "\n";
         return 2;

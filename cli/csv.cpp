@@ -75,9 +75,11 @@ TableCSV LireCSV(std::string_view texte, const std::string& fichier) {
     };
     const auto finirRangée = [&] {
         finirCellule();
+        const std::size_t largeur = rangée.size();
         rangées.push_back(std::move(rangée));
         numéros.push_back(débutRangée);
         rangée.clear();
+        rangée.reserve(largeur);
         rangéeOuverte = false;
     };
     for (std::size_t i = 0; i < texte.size(); ++i) {
@@ -112,7 +114,11 @@ TableCSV LireCSV(std::string_view texte, const std::string& fichier) {
             ++ligne;
         } else {
             if (celluleCitée) throw ErreurEntrée(fichier, ligne, rangée.size() + 1, "text after a closing quote");
-            cellule += c;
+            // the run of plain characters up to the next delimiter, in one piece
+            std::size_t j = i + 1;
+            while (j < texte.size() && texte[j] != ',' && texte[j] != '\n' && texte[j] != '\r' && texte[j] != '"') ++j;
+            cellule.append(texte.data() + i, j - i);
+            i = j - 1;
         }
     }
     if (guillemets) throw ErreurEntrée(fichier, débutRangée, rangée.size() + 1, "quoted cell not closed");
@@ -141,14 +147,16 @@ TableCSV LireCSV(std::string_view texte, const std::string& fichier) {
     return t;
 }
 
-TableCSV LireFichierCSV(const std::string& chemin) {
+std::string LireTexte(const std::string& chemin) {
     std::ifstream f(chemin, std::ios::binary);
     if (!f) throw ErreurEntrée(chemin, 0, 0, "cannot open the file");
     std::ostringstream s;
     s << f.rdbuf();
     if (f.bad()) throw ErreurEntrée(chemin, 0, 0, "cannot read the file");
-    return LireCSV(s.str(), chemin);
+    return std::move(s).str();
 }
+
+TableCSV LireFichierCSV(const std::string& chemin) { return LireCSV(LireTexte(chemin), chemin); }
 
 std::string CelluleCSV(std::string_view t) {
     if (t.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(t);

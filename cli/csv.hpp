@@ -36,6 +36,8 @@ struct TableCSV {
 // empty cells; a UTF-8 byte-order mark and CRLF line ends are accepted.
 TableCSV LireCSV(std::string_view texte, const std::string& fichier);
 TableCSV LireFichierCSV(const std::string& chemin);
+// The whole content of a file; a file that cannot be opened or read is ErreurEntrée.
+std::string LireTexte(const std::string& chemin);
 
 // A cell as RFC 4180 writes it: quoted when it holds a comma, quote, CR or LF.
 std::string CelluleCSV(std::string_view texte);

@@ -132,9 +132,18 @@ int64_t DifférenceMinutes(Date a, Date b) {
 
 std::string FormatISO(Date d) {
     const ChampsDate c = Décomposer(d);
-    char b[32];
-    std::snprintf(b, sizeof b, "%04d-%02d-%02dT%02d:%02d:%02d", c.année, c.mois, c.jour, c.heure, c.minute, c.seconde);
-    return b;
+    char b[19];
+    const auto chiffres = [&](int pos, int n, int v) {
+        for (int k = n - 1; k >= 0; --k, v /= 10) b[pos + k] = static_cast<char>('0' + v % 10);
+    };
+    chiffres(0, 4, c.année);
+    b[4] = '-', b[7] = '-', b[10] = 'T', b[13] = ':', b[16] = ':';
+    chiffres(5, 2, c.mois);
+    chiffres(8, 2, c.jour);
+    chiffres(11, 2, c.heure);
+    chiffres(14, 2, c.minute);
+    chiffres(17, 2, c.seconde);
+    return std::string(b, sizeof b);
 }
 
 }  // namespace QEL_Vimbo10

@@ -1,0 +1,511 @@
+#include "cli/rapport.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <sstream>
+
+#include "cli/csv.hpp"
+#include "cli/texte.hpp"
+
+namespace vimbo {
+
+using namespace QEL_Vimbo10;
+
+namespace {
+
+// ---- Reading a computation's outputs -----------------------------------------------------
+
+// A numeric output, with whether it has one element per input record.
+struct Série {
+    std::string nom;
+    std::vector<double> v;
+    bool parEnregistrement = false;
+};
+
+std::size_t taille(const Valeur& v) {
+    return std::visit(
+        [](const auto& x) -> std::size_t {
+            using X = std::decay_t<decltype(x)>;
+            if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>) return x.Taille();
+            else return 0;
+        },
+        v);
+}
+
+bool parEnregistrement(const Calcul& c, const Valeur& v) {
+    return std::visit(
+        [&](const auto& x) -> bool {
+            using X = std::decay_t<decltype(x)>;
+            if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>)
+                return x.EstDimensionné() && x.Taille() == c.dates.size() && x.Taille() > 0 && x.BorneInf() == 0;
+            else return false;
+        },
+        v);
+}
+
+std::vector<Série> séries(const Calcul& c) {
+    std::vector<Série> r;
+    for (const auto& [nom, v] : c.sorties) {
+        Série s{nom, {}, parEnregistrement(c, v)};
+        std::visit(
+            [&](const auto& x) {
+                using X = std::decay_t<decltype(x)>;
+                if constexpr (std::is_same_v<X, Tableau<float>> || std::is_same_v<X, Tableau<int16_t>> ||
+                              std::is_same_v<X, Tableau<double>> || std::is_same_v<X, Tableau<int32_t>>)
+                    for (auto e : x.Valeurs()) s.v.push_back(static_cast<double>(e));
+            },
+            v);
+        if (!s.v.empty()) r.push_back(std::move(s));
+    }
+    return r;
+}
+
+bool croissante(const std::vector<double>& v) {
+    for (std::size_t i = 1; i < v.size(); ++i)
+        if (v[i] < v[i - 1]) return false;
+    return true;
+}
+
+bool détails(const Calcul& c) {
+    for (const auto& [nom, v] : c.sorties)
+        if (taille(v) > 0 && !parEnregistrement(c, v)) return true;
+    return false;
+}
+
+std::string jour(Date d) { return TexteDate(d).substr(0, 10); }
+
+std::string nombre(double v) {
+    char b[32];
+    if (std::fabs(v - std::round(v)) < 1e-9 && std::fabs(v) < 1e9) std::snprintf(b, sizeof b, "%.0f", v);
+    else std::snprintf(b, sizeof b, "%.1f", v);
+    return b;
+}
+
+std::string points(const std::string& s) {  // code points, for aligning columns
+    std::size_t n = 0;
+    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return s + std::string(n < 34 ? 34 - n : 1, ' ');
+}
+
+std::string droite(const std::string& s) {
+    std::size_t n = 0;
+    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return std::string(n < 9 ? 9 - n : 0, ' ') + s;
+}
+
+// The days of a per-record series with the day's maximum (hourly series fold into days).
+std::vector<std::pair<Date, double>> maximaJournaliers(const Calcul& c, const std::vector<double>& v) {
+    std::vector<std::pair<Date, double>> r;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const Date j = c.horaire ? JourDe(c.dates[i], BaseHoraire::DébutDHeure) : c.dates[i];
+        if (r.empty() || r.back().first != j) r.emplace_back(j, v[i]);
+        else r.back().second = std::max(r.back().second, v[i]);
+    }
+    return r;
+}
+
+// The stage class of a value: windows [min, max]; one series: the highest stage reached.
+int classe(const Stades& s, double v) {
+    if (s.Fenêtres()) {
+        for (std::size_t k = 0; k < s.valeurs.size(); ++k)
+            if (v >= s.valeurs[k] && v <= s.max[k]) return static_cast<int>(k);
+        return -1;
+    }
+    int r = -1;
+    for (std::size_t k = 0; k < s.valeurs.size(); ++k)
+        if (v >= s.valeurs[k]) r = static_cast<int>(k);
+    return r;
+}
+
+// The summary lines of one series against the class's stages.
+std::vector<std::string> analyse(const Calcul& c, const Série& s, const Stades* st, const Langue& L) {
+    std::vector<std::string> l;
+    const char* jamais = L("non atteint", "not reached");
+    if (st && croissante(s.v)) {
+        for (std::size_t k = 0; k < st->valeurs.size(); ++k) {
+            const auto premier = [&](double seuil) -> std::string {
+                for (std::size_t i = 0; i < s.v.size(); ++i)
+                    if (s.v[i] >= seuil) return DateCalcul(c, i).substr(0, 10);
+                return jamais;
+            };
+            std::string ligne = points(st->noms[k]);
+            if (st->Fenêtres() && st->max[k] != st->valeurs[k])
+                ligne += droite(nombre(st->valeurs[k]) + "–" + nombre(st->max[k])) + "  " + premier(st->valeurs[k]) + " → " +
+                         premier(st->max[k]);
+            else
+                ligne += droite(nombre(st->valeurs[k])) + "  " + premier(st->valeurs[k]);
+            l.push_back(ligne);
+        }
+    } else if (st) {
+        const auto jours = maximaJournaliers(c, s.v);
+        std::vector<std::size_t> n(st->valeurs.size());
+        std::size_t hors = 0;
+        for (const auto& [j, v] : jours) {
+            const int k = classe(*st, v);
+            if (k < 0) ++hors;
+            else ++n[static_cast<std::size_t>(k)];
+        }
+        for (std::size_t k = 0; k < n.size(); ++k)
+            l.push_back(points(st->noms[k]) + std::to_string(n[k]) + " " + L("jours", "days"));
+        if (hors) l.push_back(points(L("(hors classes)", "(outside the classes)")) + std::to_string(hors) + " " + L("jours", "days"));
+    } else {
+        const auto m = std::max_element(s.v.begin(), s.v.end());
+        l.push_back(std::string(L("maximum ", "maximum ")) + nombre(*m) + " " + L("le", "on") + " " +
+                    DateCalcul(c, static_cast<std::size_t>(m - s.v.begin())).substr(0, 10) + ", " +
+                    L("dernière valeur ", "last value ") + nombre(s.v.back()));
+    }
+    return l;
+}
+
+std::string titre(const ClasseSaison& cs, const Langue& L) {
+    return cs.classe->nom + " — " + cs.classe->sujet + "  [" + jour(cs.début) + " → " + jour(cs.fin) + "]" +
+           (cs.calculs.empty() ? "" : cs.calculs[0].horaire ? L(", horaire", ", hourly") : L(", journalier", ", daily"));
+}
+
+std::string enTête(const Calcul& c) { return c.horaire ? "dateHeure" : "date"; }
+
+// The table of a details computation (one row per period).
+std::vector<std::vector<std::string>> tableDétails(const Calcul& c) {
+    std::vector<std::vector<std::string>> t;
+    std::vector<std::string> e{"indice"};
+    std::size_t n = 0;
+    for (const auto& [nom, v] : c.sorties) e.push_back(nom), n = std::max(n, taille(v));
+    t.push_back(e);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::vector<std::string> r{std::to_string(i)};
+        for (const auto& [nom, v] : c.sorties) {
+            std::string x = TexteÉlément(v, static_cast<int64_t>(i));
+            if (std::holds_alternative<Tableau<Date>>(v) && x.size() == 19) x = x.substr(0, 16);
+            r.push_back(x);
+        }
+        t.push_back(std::move(r));
+    }
+    return t;
+}
+
+std::string état(const Calcul& c, const Langue& L) {
+    if (!c.Lancé()) return std::string(L("non lancé : ", "not run: ")) + c.nonLancé;
+    if (!c.statut.ok()) return std::string(L("échec : ", "failed: ")) + "statut " + std::to_string(c.statut.numéro()) + ": " + c.statut.description();
+    return "";
+}
+
+// ---- HTML ----------------------------------------------------------------------------------
+
+std::string échapper(const std::string& s) {
+    std::string r;
+    for (char c : s) {
+        switch (c) {
+            case '<': r += "&lt;"; break;
+            case '>': r += "&gt;"; break;
+            case '&': r += "&amp;"; break;
+            case '"': r += "&quot;"; break;
+            default: r += c;
+        }
+    }
+    return r;
+}
+
+const char* const couleurs[] = {"#1f5fa8", "#c0392b", "#2e8b57", "#8e44ad", "#d35400", "#16a085", "#7f8c8d", "#b8860b"};
+
+// A line chart of the per-record series against their dates, with the stage thresholds as
+// labelled lines (cumulative series) or the stage classes as bands.
+std::string graphique(const Calcul& c, const std::vector<Série>& ss, const Stades* st, const std::string& unité) {
+    const double W = 960, H = 300, g = 64, d = 230, h = 18, b = 42;
+    double lo = 0, hi = 1;
+    bool premier = true;
+    for (const auto& s : ss)
+        for (double v : s.v) {
+            if (premier) lo = std::min(0.0, v), hi = v, premier = false;
+            lo = std::min(lo, v), hi = std::max(hi, v);
+        }
+    const bool cumul = st && !ss.empty() && croissante(ss[0].v);
+    if (st) {
+        for (std::size_t k = 0; k < st->valeurs.size(); ++k) {
+            const double haut = st->Fenêtres() ? st->max[k] : st->valeurs[k];
+            if (cumul || st->Fenêtres()) hi = std::max(hi, std::min<double>(haut, hi * 1.6 + 1));
+        }
+    }
+    if (hi <= lo) hi = lo + 1;
+    // a round step: 1, 2 or 5 times a power of ten, about five steps up the axis
+    const double brut = (hi - lo) / 5, puissance = std::pow(10.0, std::floor(std::log10(brut)));
+    const double pas = brut / puissance <= 1 ? puissance : brut / puissance <= 2 ? 2 * puissance : brut / puissance <= 5 ? 5 * puissance : 10 * puissance;
+    lo = std::floor(lo / pas) * pas;
+    hi = std::ceil(hi / pas) * pas;
+    const double t0 = VersLinéaire(c.dates.front()), t1 = std::max(t0 + 1e-6, VersLinéaire(c.dates.back()));
+    const auto X = [&](double t) { return g + (W - g - d) * (t - t0) / (t1 - t0); };
+    const auto Y = [&](double v) { return H - b - (H - b - h) * (v - lo) / (hi - lo); };
+    std::ostringstream o;
+    o.setf(std::ios::fixed);
+    o.precision(1);
+    o << "<svg class=\"graphique\" viewBox=\"0 0 " << W << " " << H << "\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\">\n";
+    // stage bands or thresholds
+    std::vector<std::pair<double, std::string>> étiquettes;  // y, text
+    if (st) {
+        for (std::size_t k = 0; k < st->valeurs.size(); ++k) {
+            const double v0 = st->valeurs[k], v1 = st->Fenêtres() ? st->max[k] : v0;
+            if (v0 > hi) continue;
+            if (cumul) {
+                // where the curve first reaches the stage
+                for (std::size_t i = 0; i < ss[0].v.size(); ++i)
+                    if (ss[0].v[i] >= v0) {
+                        o << "<circle cx=\"" << X(VersLinéaire(c.dates[i])) << "\" cy=\"" << Y(ss[0].v[i]) << "\" r=\"2.5\" fill=\"#333\"/>\n";
+                        break;
+                    }
+            }
+            if (!cumul && (st->Fenêtres() || k + 1 < st->valeurs.size())) {
+                const double haut = st->Fenêtres() ? std::min(v1, hi) : std::min<double>(st->valeurs[k + 1], hi);
+                o << "<rect x=\"" << g << "\" y=\"" << Y(haut) << "\" width=\"" << (W - g - d) << "\" height=\""
+                  << std::max(0.5, Y(std::max(v0, lo)) - Y(haut)) << "\" fill=\"" << couleurs[k % 8] << "\" opacity=\"0.10\"/>\n";
+            } else {
+                o << "<line x1=\"" << g << "\" x2=\"" << (W - d) << "\" y1=\"" << Y(v0) << "\" y2=\"" << Y(v0)
+                  << "\" stroke=\"#999\" stroke-dasharray=\"4 3\"/>\n";
+            }
+            étiquettes.emplace_back(Y(std::min(hi, (v0 + std::min(v1, hi)) / 2)) + 3,
+                                    st->noms[k] + " (" + nombre(v0) + (v1 != v0 ? "–" + nombre(v1) : "") + ")");
+        }
+    }
+    // labels at least 11 px apart, moved up from the lowest
+    std::sort(étiquettes.begin(), étiquettes.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    for (std::size_t k = 1; k < étiquettes.size(); ++k)
+        étiquettes[k].first = std::min(étiquettes[k].first, étiquettes[k - 1].first - 11);
+    for (const auto& [y, texte] : étiquettes)
+        o << "<text x=\"" << (W - d + 4) << "\" y=\"" << y << "\" font-size=\"10\" fill=\"#555\">" << échapper(texte) << "</text>\n";
+    // axes: months along x, five steps up y
+    o << "<line x1=\"" << g << "\" y1=\"" << H - b << "\" x2=\"" << W - d << "\" y2=\"" << H - b << "\" stroke=\"#333\"/>\n";
+    o << "<line x1=\"" << g << "\" y1=\"" << h << "\" x2=\"" << g << "\" y2=\"" << H - b << "\" stroke=\"#333\"/>\n";
+    const ChampsDate c0 = Décomposer(c.dates.front());
+    for (int m = 0; m < 240; ++m) {
+        const double t = VersLinéaire(DateSérie(c0.année, c0.mois + m, 1));
+        if (t > t1) break;
+        if (t < t0) continue;
+        const ChampsDate cm = Décomposer(DepuisLinéaire(t));
+        o << "<line x1=\"" << X(t) << "\" x2=\"" << X(t) << "\" y1=\"" << H - b << "\" y2=\"" << H - b + 4 << "\" stroke=\"#333\"/>"
+          << "<text x=\"" << X(t) + 2 << "\" y=\"" << H - b + 15 << "\" font-size=\"10\">" << cm.année << "-" << (cm.mois < 10 ? "0" : "")
+          << cm.mois << "</text>\n";
+    }
+    for (double v = lo; v <= hi + pas / 2; v += pas) {
+        o << "<line x1=\"" << g - 4 << "\" x2=\"" << g << "\" y1=\"" << Y(v) << "\" y2=\"" << Y(v) << "\" stroke=\"#333\"/>"
+          << "<text x=\"" << g - 6 << "\" y=\"" << Y(v) + 3 << "\" font-size=\"10\" text-anchor=\"end\">" << nombre(v) << "</text>\n";
+    }
+    o << "<text x=\"14\" y=\"" << (H - b + h) / 2 << "\" font-size=\"10\" transform=\"rotate(-90 14 " << (H - b + h) / 2
+      << ")\" text-anchor=\"middle\">" << échapper(unité) << "</text>\n";
+    // series
+    for (std::size_t k = 0; k < ss.size(); ++k) {
+        o << "<path class=\"série\" fill=\"none\" stroke-width=\"1.3\" stroke=\"" << couleurs[k % 8] << "\" d=\"";
+        for (std::size_t i = 0; i < ss[k].v.size(); ++i)
+            o << (i ? " L" : "M") << X(VersLinéaire(c.dates[i])) << " " << Y(ss[k].v[i]);
+        o << "\"/>\n<text x=\"" << g + 8 + 200 * static_cast<double>(k) << "\" y=\"" << h - 4 << "\" font-size=\"11\" fill=\""
+          << couleurs[k % 8] << "\">" << échapper(ss[k].nom) << "</text>\n";
+    }
+    o << "</svg>\n";
+    return o.str();
+}
+
+std::string unitéDe(const std::string& sortie) {
+    if (sortie.find("DegJour") != std::string::npos) return "°C·jour / °C·day";
+    if (sortie.find("Pourc") != std::string::npos || sortie.find("Pc") != std::string::npos ||
+        sortie.find("Ascospores") != std::string::npos || sortie.find("TauxActivité") != std::string::npos)
+        return "%";
+    if (sortie.find("Newton") != std::string::npos) return "N";
+    if (sortie.find("NbHres") != std::string::npos) return "h";
+    return sortie;
+}
+
+}  // namespace
+
+std::string DateCalcul(const Calcul& c, std::size_t i) {
+    if (i >= c.dates.size()) return "";
+    return c.horaire ? TexteDate(c.dates[i]) : TexteDate(c.dates[i]).substr(0, 10);
+}
+
+namespace {
+
+// The summary of one class: each computation with its stage dates, class counts or extremes.
+void résuméClasse(const ClasseSaison& cs, const Langue& L, std::ostream& out) {
+    if (!cs.erreur.empty()) {
+        out << "  " << L("non créé : ", "not created: ") << cs.erreur << "\n";
+        return;
+    }
+    for (const auto& c : cs.calculs) {
+        out << "  " << c.méthode->nom;
+        if (const std::string e = état(c, L); !e.empty()) out << "  — " << e;
+        out << "\n";
+        if (!c.Lancé()) continue;
+        if (détails(c)) {
+            const auto t = tableDétails(c);
+            out << "    " << t.size() - 1 << " " << L("périodes", "periods") << "\n";
+            for (std::size_t r = 0; r < t.size() && r <= 40; ++r) {
+                out << "    ";
+                for (std::size_t k = 1; k < t[r].size(); ++k) out << (k > 1 ? "  " : "") << t[r][k];
+                out << "\n";
+            }
+            if (t.size() > 41) out << "    …\n";
+            continue;
+        }
+        bool premier = true;
+        for (const auto& x : séries(c)) {
+            if (!x.parEnregistrement) continue;
+            out << "    " << x.nom << "\n";
+            for (const auto& l : analyse(c, x, premier && cs.stades ? &*cs.stades : nullptr, L)) out << "      " << l << "\n";
+            premier = false;
+        }
+    }
+}
+
+}  // namespace
+
+void ÉcrireRésumé(const Saison& s, std::ostream& out) {
+    const Langue L{s.options.anglais};
+    out << L("Saison ", "Season ") << s.année << " — " << s.station->nom << " (" << s.station->dateHeure.size() << " "
+        << L("enregistrements horaires", "hourly records") << "; "
+        << (s.options.base == BaseHoraire::FinDHeure ? L("heures étiquetées par leur fin", "hours labelled by their end")
+                                                      : L("heures étiquetées par leur début", "hours labelled by their beginning"))
+        << ")\n";
+    for (const auto& a : s.station->avertissements) out << L("avertissement : ", "warning: ") << a << "\n";
+    for (const auto& cs : s.classes) {
+        out << "\n" << titre(cs, L) << "\n";
+        résuméClasse(cs, L, out);
+    }
+}
+
+std::vector<std::string> ÉcrireCSV(const Saison& s, const std::string& dossier) {
+    std::vector<std::string> fichiers;
+    for (const auto& cs : s.classes)
+        for (const auto& c : cs.calculs) {
+            if (!c.Lancé()) continue;
+            const std::string nom = cs.classe->nom + "-" + c.méthode->nom + ".csv";
+            std::string texte;
+            const bool parDate = !détails(c);
+            texte += parDate ? enTête(c) : "indice";
+            std::size_t n = parDate ? c.dates.size() : 0;
+            for (const auto& [x, v] : c.sorties) texte += "," + CelluleCSV(x), n = std::max(n, parDate ? n : taille(v));
+            texte += "\n";
+            for (std::size_t i = 0; i < n; ++i) {
+                texte += parDate ? DateCalcul(c, i) : std::to_string(i);
+                for (const auto& [x, v] : c.sorties) {
+                    texte += ',';
+                    texte += CelluleCSV(TexteÉlément(v, static_cast<int64_t>(i)));
+                }
+                texte += '\n';
+            }
+            std::ofstream f(dossier + "/" + nom, std::ios::binary);
+            f.write(texte.data(), static_cast<std::streamsize>(texte.size()));
+            if (!f) throw ErreurEntrée(dossier + "/" + nom, 0, 0, "cannot write the file");
+            fichiers.push_back(nom);
+        }
+    return fichiers;
+}
+
+namespace {
+const char* const style = R"(
+body{font-family:system-ui,-apple-system,"Segoe UI",sans-serif;margin:2em auto;max-width:980px;color:#222;line-height:1.4}
+h1{font-size:1.5em}h2{font-size:1.15em;border-bottom:1px solid #ccc;margin-top:2em}h3{font-size:1em;margin:1em 0 .3em}
+table{border-collapse:collapse;font-size:.85em}td,th{border:1px solid #ddd;padding:2px 6px;text-align:left}
+.note{color:#666;font-size:.9em}.échec{color:#a00}svg.graphique{width:100%;height:auto;background:#fff}
+pre{font-size:.85em;background:#f6f6f6;padding:.5em}
+@media print{h2{page-break-before:auto}svg.graphique{page-break-inside:avoid}}
+)";
+}  // namespace
+
+void ÉcrireHTML(const Saison& s, const std::string& chemin) {
+    const Langue L{s.options.anglais};
+    std::ostringstream o;
+    o << "<!DOCTYPE html>\n<html lang=\"" << (s.options.anglais ? "en" : "fr") << "\"><head><meta charset=\"utf-8\"><title>"
+      << échapper(s.station->nom) << " " << s.année << "</title><style>" << style << "</style></head><body>\n";
+    o << "<h1>" << L("Saison ", "Season ") << s.année << " — " << échapper(s.station->nom) << "</h1>\n<p class=\"note\">"
+      << s.station->dateHeure.size() << " " << L("enregistrements horaires", "hourly records") << ", "
+      << échapper(TexteDate(s.station->dateHeure.front())) << " → " << échapper(TexteDate(s.station->dateHeure.back())) << ". "
+      << (s.options.base == BaseHoraire::FinDHeure
+              ? L("Heures étiquetées par leur fin : un jour civil va de 01:00 à 23:00 plus 00:00 du lendemain.",
+                  "Hours labelled by their end: a calendar day is 01:00 to 23:00 plus the next day's 00:00.")
+              : L("Heures étiquetées par leur début : un jour civil va de 00:00 à 23:00.",
+                  "Hours labelled by their beginning: a calendar day is 00:00 to 23:00."))
+      << "</p>\n";
+    for (const auto& a : s.station->avertissements) o << "<p class=\"note\">" << échapper(a) << "</p>\n";
+    o << "<nav><ul>";
+    for (const auto& cs : s.classes)
+        o << "<li><a href=\"#" << échapper(cs.classe->nom) << "\">" << échapper(cs.classe->nom) << "</a> — " << échapper(cs.classe->sujet) << "</li>";
+    o << "</ul></nav>\n";
+    for (const auto& cs : s.classes) {
+        o << "<section class=\"classe\" id=\"" << échapper(cs.classe->nom) << "\"><h2>" << échapper(titre(cs, L)) << "</h2>\n";
+        std::ostringstream résumé;
+        résuméClasse(cs, L, résumé);
+        o << "<pre>" << échapper(résumé.str()) << "</pre>\n";
+        if (!cs.erreur.empty()) o << "<p class=\"échec\">" << échapper(cs.erreur) << "</p>\n";
+        for (const auto& c : cs.calculs) {
+            o << "<h3>" << échapper(c.méthode->nom) << "</h3>\n";
+            if (const std::string e = état(c, L); !e.empty()) o << "<p class=\"échec\">" << échapper(e) << "</p>\n";
+            if (!c.Lancé()) continue;
+            if (détails(c)) {
+                const auto t = tableDétails(c);
+                o << "<table class=\"détails\">";
+                for (std::size_t r = 0; r < t.size(); ++r) {
+                    o << "<tr>";
+                    for (std::size_t k = 1; k < t[r].size(); ++k) o << (r ? "<td>" : "<th>") << échapper(t[r][k]) << (r ? "</td>" : "</th>");
+                    o << "</tr>\n";
+                }
+                o << "</table>\n";
+                continue;
+            }
+            std::vector<Série> ss;
+            for (auto& x : séries(c))
+                if (x.parEnregistrement) ss.push_back(std::move(x));
+            if (ss.empty()) continue;
+            o << graphique(c, ss, cs.stades ? &*cs.stades : nullptr, unitéDe(ss[0].nom));
+        }
+        o << "</section>\n";
+    }
+    // Once laid out, the page records how many charts it has and how many drew a visible curve
+    // (for checking a report in a browser).
+    o << "<script>addEventListener('load',function(){var g=document.querySelectorAll('svg.graphique'),n=0;"
+         "g.forEach(function(s){var p=s.querySelector('path.série');if(p){var b=p.getBBox();if(b.width>0&&b.height>=0&&p.getTotalLength()>0)n++;}});"
+         "document.body.dataset.graphiques=g.length;document.body.dataset.graphiquesRendus=n;});</script>\n";
+    o << "</body></html>\n";
+    std::ofstream f(chemin, std::ios::binary);
+    const std::string t = o.str();
+    f.write(t.data(), static_cast<std::streamsize>(t.size()));
+    if (!f) throw ErreurEntrée(chemin, 0, 0, "cannot write the file");
+}
+
+std::vector<std::pair<std::string, std::string>> Manchettes(const Saison& s) {
+    const Langue L{s.options.anglais};
+    std::vector<std::pair<std::string, std::string>> r;
+    for (const auto& cs : s.classes)
+        for (const auto& c : cs.calculs) {
+            if (!c.Lancé() || !c.statut.ok()) continue;
+            if (détails(c)) {
+                r.emplace_back(cs.classe->nom + "." + c.méthode->nom, std::to_string(tableDétails(c).size() - 1) + " " + L("périodes", "periods"));
+                continue;
+            }
+            for (const auto& x : séries(c)) {
+                if (!x.parEnregistrement) continue;
+                const auto l = analyse(c, x, cs.stades ? &*cs.stades : nullptr, L);
+                std::string t;
+                for (const auto& e : l) t += (t.empty() ? "" : "; ") + e;
+                r.emplace_back(cs.classe->nom + "." + c.méthode->nom, t);
+                break;
+            }
+        }
+    return r;
+}
+
+void ÉcrireIndex(const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>& stations,
+                 const std::string& chemin, bool anglais) {
+    const Langue L{anglais};
+    std::ostringstream o;
+    o << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" << L("Stations", "Stations") << "</title><style>" << style
+      << "</style></head><body><h1>" << L("Réseau de stations", "Station network") << "</h1>\n";
+    for (const auto& [dossier, manchettes] : stations) {
+        o << "<h2><a href=\"" << échapper(dossier) << "/rapport.html\">" << échapper(dossier) << "</a></h2>\n<table>";
+        for (const auto& [quoi, texte] : manchettes) o << "<tr><th>" << échapper(quoi) << "</th><td>" << échapper(texte) << "</td></tr>\n";
+        o << "</table>\n";
+    }
+    o << "</body></html>\n";
+    std::ofstream(chemin, std::ios::binary) << o.str();
+}
+
+}  // namespace vimbo

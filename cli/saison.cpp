@@ -1,0 +1,201 @@
+#include "cli/saison.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cli/commandes.hpp"
+#include "cli/texte.hpp"
+
+namespace vimbo {
+
+using namespace QEL_Vimbo10;
+
+namespace {
+
+int annéeMajoritaire(const Station& s) {
+    std::map<int, std::size_t> n;
+    for (Date d : s.dateHeure) ++n[Décomposer(d).année];
+    return std::max_element(n.begin(), n.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+}
+
+std::optional<int16_t> propriété(ObjetAuto& o, const char* nom) {
+    if (!o.Classe().Membre(nom)) return std::nullopt;
+    std::vector<Valeur> aucun;
+    Valeur r;
+    if (!o.Invoquer(nom, aucun, &r).ok()) return std::nullopt;
+    if (auto p = std::get_if<int16_t>(&r)) return *p;
+    return std::nullopt;
+}
+
+// The season window of a class, from its own start and end properties.
+void fenêtre(ObjetAuto& o, const Station& s, const OptionsSaison& opt, int année, Date& début, Date& fin) {
+    const int16_t mois = propriété(o, "MoisDébutModèle").value_or(0), jour = propriété(o, "JourDébutModèle").value_or(0);
+    const int16_t heure = std::max<int16_t>(0, propriété(o, "HeureDébutModèle").value_or(0));
+    if (mois >= 1 && mois <= 12 && jour >= 1) {
+        début = DateHeure(année, mois, jour, heure);
+    } else if (auto b = opt.biofix.find(o.Classe().nom); b != opt.biofix.end()) {
+        début = b->second;
+    } else {
+        début = DateHeure(année, 3, 1);
+    }
+    const auto moisFin = propriété(o, "MoisFinModèle"), jourFin = propriété(o, "JourFinModèle");
+    if (moisFin && jourFin && *moisFin >= 1 && *moisFin <= 12 && *jourFin >= 1) {
+        const int16_t heureFin = propriété(o, "HeureFinModèle").value_or(23);
+        fin = DateHeure(année, *moisFin, *jourFin, heureFin < 0 ? 23 : heureFin);
+    } else {
+        fin = s.dateHeure.back();
+    }
+}
+
+template <class T>
+Valeur tableau(std::vector<T> v) {
+    return Tableau<T>(0, std::move(v));
+}
+
+// The hourly rows inside [début, fin].
+std::pair<std::size_t, std::size_t> rangées(const Station& s, Date début, Date fin) {
+    const auto a = std::lower_bound(s.dateHeure.begin(), s.dateHeure.end(), début);
+    const auto b = std::upper_bound(s.dateHeure.begin(), s.dateHeure.end(), fin);
+    return {static_cast<std::size_t>(a - s.dateHeure.begin()), static_cast<std::size_t>(std::max(a, b) - s.dateHeure.begin())};
+}
+
+// What a host assumes when the user says nothing: phenology from the season start, when the
+// buds are dormant and the orchard is not transplanted; no shift of the ascospore curve.
+const std::map<std::string, std::string, std::less<>> défautsHôte{{"stadeBBCH", "0"}, {"délaiTransplant", "0"}, {"facteurZ", "0"}};
+
+// A by-value argument the host can supply, or nothing with the reason.
+std::optional<Valeur> argumentHôte(const DescriptionParamètre& p, const OptionsSaison& o, std::string& raison) {
+    if (p.nom == "langue") return Valeur(int32_t{o.anglais ? 1 : 0});
+    if (p.nom == "noScénario") return Valeur(o.scénario);
+    if (p.nom == "dateBoutonRose" && o.boutonRose) return Valeur(*o.boutonRose);
+    const std::string* texte = nullptr;
+    if (auto a = o.arguments.find(p.nom); a != o.arguments.end()) texte = &a->second;
+    else if (auto d = défautsHôte.find(p.nom); d != défautsHôte.end()) texte = &d->second;
+    if (texte) {
+        std::string pourquoi;
+        if (auto v = LireValeur(*texte, p.type, pourquoi)) return v;
+        raison = "--arg " + p.nom + ": \"" + *texte + "\" is " + pourquoi;
+        return std::nullopt;
+    }
+    if (p.optionnel) return Valeur{};
+    raison = "needs a value for " + p.nom + " (" + p.type.Nom() + ")";
+    return std::nullopt;
+}
+
+Calcul lancer(ObjetAuto& o, const DescriptionMembre& m, const Station& s, const Journalier& tousLesJours,
+              const OptionsSaison& opt, Date début, Date fin) {
+    Calcul c;
+    c.méthode = &m;
+    c.horaire = std::any_of(m.paramètres.begin(), m.paramètres.end(), [](const auto& p) { return p.nom == "dateHeure"; });
+    std::vector<Valeur> args(m.paramètres.size());
+    const auto [r0, r1] = rangées(s, début, fin);
+    // the days of the window, from the day of the season start to the day of its end
+    const auto j0 = std::lower_bound(tousLesJours.jour.begin(), tousLesJours.jour.end(), JourDe(début, BaseHoraire::DébutDHeure));
+    const auto j1 = std::upper_bound(tousLesJours.jour.begin(), tousLesJours.jour.end(), JourDe(fin, BaseHoraire::DébutDHeure));
+    const auto d0 = j0 - tousLesJours.jour.begin(), d1 = std::max(j0, j1) - tousLesJours.jour.begin();
+    const auto jours = [&](const auto& v) { return std::vector(v.begin() + d0, v.begin() + d1); };
+    if (!c.horaire) {
+        c.dates = jours(tousLesJours.jour);
+    } else {
+        c.dates.assign(s.dateHeure.begin() + static_cast<std::ptrdiff_t>(r0), s.dateHeure.begin() + static_cast<std::ptrdiff_t>(r1));
+    }
+    for (std::size_t k = 0; k < m.paramètres.size(); ++k) {
+        const auto& p = m.paramètres[k];
+        if (!p.parRéférence) {
+            auto v = argumentHôte(p, opt, c.nonLancé);
+            if (!v) return c;
+            args[k] = std::move(*v);
+            continue;
+        }
+        if (EstSortie(p)) continue;
+        c.entrées.push_back(p.nom);
+        if (p.nom == "dateHeure" && p.type.base == TypeBase::Date) {
+            args[k] = tableau(c.dates);
+        } else if (p.nom == "codeDonnée" && p.type.base == TypeBase::String) {
+            if (c.horaire)
+                args[k] = tableau(std::vector<std::string>(s.codeDonnée.begin() + static_cast<std::ptrdiff_t>(r0),
+                                                           s.codeDonnée.begin() + static_cast<std::ptrdiff_t>(r1)));
+            else
+                args[k] = tableau(jours(tousLesJours.codeDonnée));
+        } else if (p.type.base == TypeBase::Single && s.A(p.nom)) {
+            if (c.horaire) {
+                const auto& v = s.mesures.at(p.nom);
+                args[k] = tableau(std::vector<float>(v.begin() + static_cast<std::ptrdiff_t>(r0), v.begin() + static_cast<std::ptrdiff_t>(r1)));
+            } else {
+                args[k] = tableau(jours(tousLesJours.mesures.at(p.nom)));
+            }
+        } else {
+            c.nonLancé = "needs the column " + p.nom + ", which the station file lacks";
+            return c;
+        }
+    }
+    c.statut = o.Invoquer(m.nom, args);
+    for (std::size_t k = 0; k < m.paramètres.size(); ++k)
+        if (EstSortie(m.paramètres[k])) c.sorties.emplace_back(m.paramètres[k].nom, std::move(args[k]));
+    return c;
+}
+
+std::optional<Stades> stades(ObjetAuto& o, const OptionsSaison& opt) {
+    const DescriptionMembre* noms = o.Classe().Membre("StadesNoms");
+    const DescriptionMembre* valeurs = o.Classe().Membre("StadesValeurs");
+    if (!noms || !valeurs) return std::nullopt;
+    const auto appeler = [&](const DescriptionMembre& m, std::vector<Valeur>& args) {
+        args.resize(m.paramètres.size());
+        for (std::size_t k = 0; k < m.paramètres.size(); ++k)
+            if (!m.paramètres[k].parRéférence) {
+                std::string raison;
+                auto v = argumentHôte(m.paramètres[k], opt, raison);
+                if (!v) return false;
+                args[k] = *v;
+            }
+        return o.Invoquer(m.nom, args).ok();
+    };
+    std::vector<Valeur> an, av;
+    if (!appeler(*noms, an) || !appeler(*valeurs, av)) return std::nullopt;
+    Stades st;
+    for (auto& v : an)
+        if (auto t = std::get_if<Tableau<std::string>>(&v)) st.noms = t->Valeurs();
+    std::vector<std::vector<float>> séries;
+    for (auto& v : av)
+        if (auto t = std::get_if<Tableau<float>>(&v)) séries.push_back(t->Valeurs());
+    if (séries.empty()) return std::nullopt;
+    st.valeurs = séries[0];
+    if (séries.size() > 1) st.max = séries[1];
+    st.noms.resize(st.valeurs.size());
+    if (st.Fenêtres()) st.max.resize(st.valeurs.size());
+    return st;
+}
+
+}  // namespace
+
+Saison CalculerSaison(const Station& s, const OptionsSaison& opt) {
+    Saison r;
+    r.station = &s;
+    r.options = opt;
+    r.année = opt.année.value_or(annéeMajoritaire(s));
+    const Journalier tousLesJours = Agréger(s, opt.base);
+    for (const auto& d : Registre::Instance().Classes()) {
+        ClasseSaison cs;
+        cs.classe = d.get();
+        std::unique_ptr<ObjetAuto> o;
+        if (Statut st = CréerObjet(d->progid, o); !st.ok()) {
+            cs.erreur = "statut " + std::to_string(st.numéro()) + ": " + st.description();
+            r.classes.push_back(std::move(cs));
+            continue;
+        }
+        try {
+            fenêtre(*o, s, opt, r.année, cs.début, cs.fin);
+        } catch (const Erreur& e) {
+            cs.erreur = e.description();
+            r.classes.push_back(std::move(cs));
+            continue;
+        }
+        cs.stades = stades(*o, opt);
+        for (const auto& m : d->membres)
+            if (m.genre == Genre::Méthode && m.nom.rfind("Vimbo", 0) == 0) cs.calculs.push_back(lancer(*o, m, s, tousLesJours, opt, cs.début, cs.fin));
+        r.classes.push_back(std::move(cs));
+    }
+    return r;
+}
+
+}  // namespace vimbo

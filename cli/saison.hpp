@@ -1,0 +1,65 @@
+// The season of one station: every registered class run as a careful host would run it, from
+// its own properties and type library only — season start and end, hourly or daily inputs by
+// parameter name, by-value arguments from the host's settings — with the outputs collected
+// against their dates, and the stage names and values used to label them.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/station.hpp"
+#include "frame/registre.hpp"
+
+namespace vimbo {
+
+struct OptionsSaison {
+    BaseHoraire base = BaseHoraire::FinDHeure;
+    std::optional<int> année;               // default: the year of most rows
+    bool anglais = false;
+    int16_t scénario = 1;                    // fire blight risk classes
+    std::map<std::string, QEL_Vimbo10::Date> biofix;  // season start of classes with no calendar start
+    std::optional<QEL_Vimbo10::Date> boutonRose;
+    // By-value arguments a class may need, by parameter name (latitude, longitude, fuseauHoraire, …).
+    std::map<std::string, std::string> arguments;
+};
+
+// One computation method as it ran.
+struct Calcul {
+    const QEL_Vimbo10::DescriptionMembre* méthode = nullptr;
+    bool horaire = false;
+    std::vector<QEL_Vimbo10::Date> dates;   // the date of each input index (hour or day), lower bound 0
+    std::vector<std::string> entrées;       // the input parameters passed
+    std::vector<std::pair<std::string, QEL_Vimbo10::Valeur>> sorties;  // outputs in parameter order
+    QEL_Vimbo10::Statut statut;
+    std::string nonLancé;                   // why it was not run, if it was not
+    bool Lancé() const { return nonLancé.empty(); }
+};
+
+struct Stades {
+    std::vector<std::string> noms;
+    std::vector<float> valeurs, max;  // max empty for a one-series table
+    bool Fenêtres() const { return !max.empty(); }
+};
+
+struct ClasseSaison {
+    const QEL_Vimbo10::DescriptionClasse* classe = nullptr;
+    QEL_Vimbo10::Date début{}, fin{};
+    std::optional<Stades> stades;
+    std::vector<Calcul> calculs;
+    std::string erreur;  // creation failure
+};
+
+struct Saison {
+    const Station* station = nullptr;
+    int année = 0;
+    OptionsSaison options;
+    std::vector<ClasseSaison> classes;
+};
+
+// Runs every registered class on the station. Never throws for a model's failure: each one
+// is recorded with its status.
+Saison CalculerSaison(const Station& s, const OptionsSaison& o);
+
+}  // namespace vimbo

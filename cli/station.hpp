@@ -1,0 +1,55 @@
+// A weather station's hourly file, read and checked before any model runs, and the daily
+// series built from it for the daily models.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame/date.hpp"
+
+namespace vimbo {
+
+// The measurement columns a station file may carry, in their usual order.
+extern const std::vector<std::string> colonnesMesures;
+
+struct Station {
+    std::string fichier;
+    std::string nom;  // the file name without its folder and extension
+    std::vector<QEL_Vimbo10::Date> dateHeure;
+    std::map<std::string, std::vector<float>> mesures;  // only the columns present (not all empty)
+    std::vector<std::string> codeDonnée;                // one per row ("" where the column is absent)
+    bool aCodeDonnée = false;
+    std::vector<std::string> avertissements;  // missing hours and the like
+
+    bool A(const std::string& colonne) const { return mesures.count(colonne) > 0; }
+};
+
+// Reads and validates: a dateHeure column of increasing timestamps (a duplicate or a step
+// back is an error naming its row), values within physical ranges (temperature −60 to 60 °C,
+// humidity 0 to 100 %, rain not negative), no empty cell in a column that has values.
+// Missing hours are a warning listing the gaps. Throws ErreurEntrée.
+Station LireStation(const std::string& chemin);
+Station StationDepuisTexte(const std::string& texte, const std::string& fichier);
+
+// How the rows' timestamps are labelled: by the end of their hour (a calendar day is 01:00 to
+// 23:00 plus the next day's 00:00) or by its beginning (00:00 to 23:00).
+enum class BaseHoraire { FinDHeure, DébutDHeure };
+
+struct Journalier {
+    std::vector<QEL_Vimbo10::Date> jour;                // midnight of each day that has rows
+    std::map<std::string, std::vector<float>> mesures;  // daily values by column name
+    std::vector<std::string> codeDonnée;                // code of the day's last row
+};
+
+// The calendar day a row belongs to.
+QEL_Vimbo10::Date JourDe(QEL_Vimbo10::Date dateHeure, BaseHoraire base);
+
+// Daily series over the days that have rows:
+// températureMaxAir the maximum of the hourly maxima, températureMinAir the minimum of the
+// minima, températureMoyAir, humiditéRelative and températureSol5cm the mean, précipitations
+// the total, radiationSolaire the daily energy in MJ/m² from hourly mean W/m² (W/m² × 3600 s).
+Journalier Agréger(const Station& s, BaseHoraire base);
+
+}  // namespace vimbo

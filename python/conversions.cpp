@@ -1,0 +1,396 @@
+#include "python/conversions.hpp"
+
+#include <cmath>
+#include <limits>
+#include <type_traits>
+#include <utility>
+
+#include "frame/date.hpp"
+#include "frame/tableau.hpp"
+
+namespace qel_python {
+
+using namespace QEL_Vimbo10;
+
+Références& Réf() {
+    // Kept to the end of the process: the interpreter may be gone when static objects die.
+    static Références* r = new Références;
+    return *r;
+}
+
+namespace {
+
+constexpr int64_t µsParJour = 86400LL * 1000000LL;
+constexpr int64_t jourUnix = 25569;  // 1 January 1970 as an automation date
+constexpr int64_t NaT = std::numeric_limits<int64_t>::min();
+
+[[noreturn]] void fauteType(std::string texte) {
+    throw ErreurConversion{true, std::move(texte)};
+}
+[[noreturn]] void fauteValeur(std::string texte) {
+    throw ErreurConversion{false, std::move(texte)};
+}
+
+std::string nomType(py::handle x) {
+    return Py_TYPE(x.ptr())->tp_name;
+}
+std::string texte(py::handle x) {
+    return py::repr(x).cast<std::string>();
+}
+std::string nombre(double d) {
+    return texte(py::float_(d));
+}
+std::string élément(bool scalaire, std::size_t i) {
+    return scalaire ? "" : "element " + std::to_string(i) + ": ";
+}
+
+bool estBooléen(py::handle x) {
+    return PyBool_Check(x.ptr()) || py::isinstance(x, Réf().booléenNumPy);
+}
+
+std::string utf8(py::handle x) {
+    Py_ssize_t n = 0;
+    const char* s = PyUnicode_AsUTF8AndSize(x.ptr(), &n);
+    if (!s) {
+        PyErr_Clear();
+        fauteValeur("the text is not valid Unicode (lone surrogate)");
+    }
+    return {s, static_cast<std::size_t>(n)};
+}
+
+// Integers, or numbers holding a whole value (a float column read from a file, say).
+int64_t entier(py::handle x, int64_t min, int64_t max) {
+    const auto horsLimites = [&](const std::string& v) {
+        fauteValeur(v + " is outside " + std::to_string(min) + " to " + std::to_string(max));
+    };
+    if (estBooléen(x)) fauteType("expected an integer, got bool");
+    if (py::isinstance(x, Réf().nombreEntier)) {
+        const auto i = py::reinterpret_steal<py::object>(PyNumber_Index(x.ptr()));
+        if (!i) throw py::error_already_set();
+        int dépasse = 0;
+        const long long v = PyLong_AsLongLongAndOverflow(i.ptr(), &dépasse);
+        if (dépasse || v < min || v > max) horsLimites(texte(i));
+        return v;
+    }
+    if (py::isinstance(x, Réf().nombreRéel)) {
+        const double d = PyFloat_AsDouble(x.ptr());
+        if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+        if (!std::isfinite(d) || d != std::trunc(d)) fauteValeur(texte(x) + " is not a whole number");
+        if (d < static_cast<double>(min) || d > static_cast<double>(max)) horsLimites(texte(x));
+        return static_cast<int64_t>(d);
+    }
+    fauteType("expected an integer, got " + nomType(x));
+}
+
+double réel(py::handle x) {
+    if (estBooléen(x) || !py::isinstance(x, Réf().nombreRéel))
+        fauteType("expected a number, got " + nomType(x));
+    const double d = PyFloat_AsDouble(x.ptr());
+    if (d == -1.0 && PyErr_Occurred()) {
+        py::error_already_set e;
+        if (e.matches(PyExc_OverflowError)) fauteValeur(texte(x) + " is too large for a Double");
+        throw e;
+    }
+    return d;
+}
+
+// Single keeps infinities and NaN; a finite value beyond its range is an overflow.
+float simple(double d, const char* où = "", std::size_t i = 0) {
+    const float f = static_cast<float>(d);
+    if (std::isfinite(d) && !std::isfinite(f))
+        fauteValeur((*où ? où + std::to_string(i) + ": " : std::string()) + nombre(d) +
+                    " is outside the range of Single");
+    return f;
+}
+
+// np.asarray of an input series, which must be one-dimensional.
+py::array tableauNumPy(py::handle x) {
+    if (PyUnicode_Check(x.ptr()) || PyBytes_Check(x.ptr()))
+        fauteType("expected an array or a sequence, got " + nomType(x));
+    py::object a;
+    try {
+        a = Réf().asarray(x);
+    } catch (py::error_already_set& e) {
+        if (!e.matches(PyExc_ValueError) && !e.matches(PyExc_TypeError)) throw;
+        fauteValeur("cannot be read as an array: " + py::str(e.value()).cast<std::string>());
+    }
+    auto t = py::reinterpret_borrow<py::array>(a);
+    if (t.ndim() == 0) fauteType("expected an array or a sequence, got " + nomType(x));
+    if (t.ndim() != 1)
+        fauteValeur("expected a one-dimensional array, got " + std::to_string(t.ndim()) + " dimensions");
+    return t;
+}
+
+// The numbers of an array of kind 'O' (a list mixing ints and floats, say), or the first
+// element that is none.
+void exigerNombres(const py::array& a) {
+    const char k = a.dtype().kind();
+    if (k == 'b') fauteType("expected numbers, got booleans");
+    if (k == 'f' || k == 'i' || k == 'u') return;
+    if (k != 'O') fauteType("expected numbers, got an array of " + py::str(a.dtype()).cast<std::string>());
+    std::size_t i = 0;
+    for (auto e : a) {
+        if (estBooléen(e) || !py::isinstance(e, Réf().nombreRéel))
+            fauteType("element " + std::to_string(i) + " is " + nomType(e) + ", expected a number");
+        ++i;
+    }
+}
+
+template <class T>
+std::vector<T> copie(const py::array& a) {
+    const py::array_t<T, py::array::c_style | py::array::forcecast> b(a);  // a view when it already is one
+    return {b.data(), b.data() + b.size()};
+}
+
+template <class T>
+std::vector<T> entiers(const py::array& a) {
+    constexpr int64_t min = std::numeric_limits<T>::min(), max = std::numeric_limits<T>::max();
+    const auto horsLimites = [&](std::size_t i, const std::string& v) {
+        fauteValeur("element " + std::to_string(i) + ": " + v + " is outside " + std::to_string(min) +
+                    " to " + std::to_string(max));
+    };
+    std::vector<T> r;
+    r.reserve(static_cast<std::size_t>(a.size()));
+    const char k = a.dtype().kind();
+    if (k == 'u' && a.dtype().itemsize() == 8) {
+        const auto v = copie<uint64_t>(a);
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (v[i] > static_cast<uint64_t>(max)) horsLimites(i, std::to_string(v[i]));
+            r.push_back(static_cast<T>(v[i]));
+        }
+    } else if (k == 'i' || k == 'u') {
+        const auto v = copie<int64_t>(a);
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (v[i] < min || v[i] > max) horsLimites(i, std::to_string(v[i]));
+            r.push_back(static_cast<T>(v[i]));
+        }
+    } else {
+        const auto v = copie<double>(a);
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (!std::isfinite(v[i]) || v[i] != std::trunc(v[i]))
+                fauteValeur("element " + std::to_string(i) + ": " + nombre(v[i]) + " is not a whole number");
+            if (v[i] < static_cast<double>(min) || v[i] > static_cast<double>(max))
+                horsLimites(i, nombre(v[i]));
+            r.push_back(static_cast<T>(v[i]));
+        }
+    }
+    return r;
+}
+
+std::vector<float> simples(const py::array& a) {
+    if (a.dtype().kind() == 'f' && a.dtype().itemsize() == 4) return copie<float>(a);
+    const auto v = copie<double>(a);
+    std::vector<float> r;
+    r.reserve(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) r.push_back(simple(v[i], "element ", i));
+    return r;
+}
+
+std::vector<std::string> textes(py::handle x) {
+    if (PyUnicode_Check(x.ptr()) || PyBytes_Check(x.ptr()))
+        fauteType("expected a sequence of str, got " + nomType(x));
+    py::iterator it;
+    try {
+        it = py::iter(x);
+    } catch (py::error_already_set& e) {
+        if (!e.matches(PyExc_TypeError)) throw;
+        fauteType("expected a sequence of str, got " + nomType(x));
+    }
+    std::vector<std::string> r;
+    for (auto e : it) {
+        if (!PyUnicode_Check(e.ptr()))
+            fauteType("element " + std::to_string(r.size()) + " is " + nomType(e) + ", expected str");
+        r.push_back(utf8(e));
+    }
+    return r;
+}
+
+Date depuisMicrosecondes(int64_t µs) {
+    int64_t jours = µs / µsParJour, reste = µs % µsParJour;
+    if (reste < 0) {
+        reste += µsParJour;
+        --jours;
+    }
+    return DepuisLinéaire(static_cast<double>(jours + jourUnix) + static_cast<double>(reste) / µsParJour);
+}
+
+template <class T>
+Valeur série(int32_t borneInf, std::vector<T> valeurs) {
+    const std::size_t n = valeurs.size();
+    try {
+        return Tableau<T>(borneInf, std::move(valeurs));
+    } catch (const Erreur&) {
+        fauteValeur("lower bound " + std::to_string(borneInf) + " with " + std::to_string(n) +
+                    " values runs past the Long range");
+    }
+}
+
+template <class T>
+py::object tableauPython(const Tableau<T>& t) {
+    if (!t.EstDimensionné()) return py::none();
+    const auto& v = t.Valeurs();
+    Série s{t.BorneInf(), {}};
+    if constexpr (std::is_same_v<T, std::string>) {
+        py::list l;
+        for (const auto& e : v) l.append(VersPython(Valeur(e)));
+        s.valeurs = Réf().array(l, py::arg("dtype") = "U");
+    } else if constexpr (std::is_same_v<T, Date>) {
+        py::array_t<int64_t> a(static_cast<py::ssize_t>(v.size()));
+        auto* p = a.mutable_data();
+        for (std::size_t i = 0; i < v.size(); ++i) p[i] = SecondesUnix(v[i]);
+        s.valeurs = a.attr("view")("datetime64[s]");
+    } else {
+        py::array_t<T> a(static_cast<py::ssize_t>(v.size()));
+        std::copy(v.begin(), v.end(), a.mutable_data());
+        s.valeurs = std::move(a);
+    }
+    return py::cast(std::move(s));
+}
+
+}  // namespace
+
+int64_t SecondesUnix(Date d) {
+    const double l = VersLinéaire(d);
+    if (!std::isfinite(l) || std::fabs(l) > 1e9) return NaT;
+    const double jours = std::floor(l);
+    return (static_cast<int64_t>(jours) - jourUnix) * 86400 + std::llround((l - jours) * 86400.0);
+}
+
+std::vector<Date> VersDates(py::handle x, bool scalaire) {
+    auto& r = Réf();
+    py::array a;
+    if (scalaire) {
+        if (!py::isinstance(x, r.dateType) && !py::isinstance(x, r.datetime64))
+            fauteType("expected a datetime.datetime or numpy.datetime64, got " + nomType(x));
+        py::list l;
+        l.append(x);
+        a = r.asarray(l);
+    } else {
+        a = tableauNumPy(x);
+    }
+    if (a.size() == 0) return {};
+    const char k = a.dtype().kind();
+    if (k == 'O') {
+        std::size_t i = 0;
+        for (auto e : a) {
+            if (py::isinstance(e, r.dateType)) {
+                if (py::hasattr(e, "utcoffset") && !e.attr("utcoffset")().is_none())
+                    fauteValeur(élément(scalaire, i) + texte(e) +
+                                " carries a time zone; automation dates are local times without one");
+            } else if (!py::isinstance(e, r.datetime64)) {
+                fauteType(élément(scalaire, i) + "expected a datetime.datetime or numpy.datetime64, got " +
+                          nomType(e));
+            }
+            ++i;
+        }
+    } else if (k != 'M') {
+        fauteType("expected datetime.datetime or numpy.datetime64 values, got an array of " +
+                  py::str(a.dtype()).cast<std::string>());
+    }
+    const auto µs = copie<int64_t>(a.attr("astype")("datetime64[us]").attr("view")("int64"));
+    std::vector<Date> dates;
+    dates.reserve(µs.size());
+    for (std::size_t i = 0; i < µs.size(); ++i) {
+        if (µs[i] == NaT) fauteValeur(élément(scalaire, i) + "NaT is no date");
+        const Date d = depuisMicrosecondes(µs[i]);
+        if (!DateValide(d)) fauteValeur(élément(scalaire, i) + "the date is outside the years 100 to 9999");
+        dates.push_back(d);
+    }
+    return dates;
+}
+
+Valeur VersScalaire(py::handle x, const TypeAuto& t) {
+    switch (t.base) {
+        case TypeBase::Integer:
+            return static_cast<int16_t>(entier(x, INT16_MIN, INT16_MAX));
+        case TypeBase::Long:
+            return static_cast<int32_t>(entier(x, INT32_MIN, INT32_MAX));
+        case TypeBase::Single:
+            return simple(réel(x));
+        case TypeBase::Double:
+            return réel(x);
+        case TypeBase::Date:
+            return VersDates(x, true).front();
+        case TypeBase::String:
+            if (!PyUnicode_Check(x.ptr())) fauteType("expected str, got " + nomType(x));
+            return utf8(x);
+        case TypeBase::Boolean:
+            if (!estBooléen(x)) fauteType("expected bool, got " + nomType(x));
+            return PyObject_IsTrue(x.ptr()) == 1;
+    }
+    fauteType("unsupported parameter type " + t.Nom());
+}
+
+Valeur VersTableau(py::handle x, const TypeAuto& t, int32_t borneInf) {
+    if (py::isinstance(x, Réf().typeSérie)) {
+        const auto& s = x.cast<const Série&>();
+        borneInf = s.borneInf;
+        x = s.valeurs;
+    }
+    switch (t.base) {
+        case TypeBase::String:
+            return série(borneInf, textes(x));
+        case TypeBase::Date:
+            return série(borneInf, VersDates(x, false));
+        case TypeBase::Boolean:
+            break;
+        default: {
+            const py::array a = tableauNumPy(x);
+            if (a.size() > 0) exigerNombres(a);
+            switch (t.base) {
+                case TypeBase::Integer:
+                    return série(borneInf, entiers<int16_t>(a));
+                case TypeBase::Long:
+                    return série(borneInf, entiers<int32_t>(a));
+                case TypeBase::Single:
+                    return série(borneInf, simples(a));
+                case TypeBase::Double:
+                    return série(borneInf, copie<double>(a));
+                default:
+                    break;
+            }
+        }
+    }
+    fauteType("unsupported parameter type " + t.Nom());
+}
+
+py::object VersPython(const Valeur& v, const TypeAuto* t) {
+    return std::visit(
+        [&](const auto& x) -> py::object {
+            using X = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<X, std::monostate>) {
+                return py::none();
+            } else if constexpr (std::is_same_v<X, bool>) {
+                return py::bool_(x);
+            } else if constexpr (std::is_same_v<X, int16_t>) {
+                return py::int_(x);
+            } else if constexpr (std::is_same_v<X, int32_t>) {
+                if (t && t->énumération)
+                    for (const auto& [d, classe] : Réf().énumérations)
+                        if (d == t->énumération) {
+                            // an enumeration may carry any value: a value without a member stays an int
+                            const py::object membre = classe.attr("_value2member_map_").attr("get")(x);
+                            if (!membre.is_none()) return membre;
+                        }
+                return py::int_(x);
+            } else if constexpr (std::is_same_v<X, float>) {
+                return Réf().float32(x);
+            } else if constexpr (std::is_same_v<X, double>) {
+                return py::float_(x);
+            } else if constexpr (std::is_same_v<X, Date>) {
+                const int64_t s = SecondesUnix(x);
+                if (s == NaT) return Réf().datetime64("NaT", "s");
+                return Réf().datetime64(s, "s");
+            } else if constexpr (std::is_same_v<X, std::string>) {
+                auto s = py::reinterpret_steal<py::object>(
+                    PyUnicode_DecodeUTF8(x.data(), static_cast<Py_ssize_t>(x.size()), "replace"));
+                if (!s) throw py::error_already_set();
+                return s;
+            } else {
+                return tableauPython(x);
+            }
+        },
+        v);
+}
+
+}  // namespace qel_python

@@ -1,0 +1,60 @@
+// Python values to the automation variants of a late-bound call and back: NumPy arrays and
+// sequences to series of the parameter's element type, datetime and datetime64 to automation
+// dates, series back to a lower bound and a NumPy array.
+#pragma once
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frame/valeur.hpp"
+
+namespace qel_python {
+
+namespace py = pybind11;
+
+// A value the binding cannot hand to the parameter: of the wrong kind (TypeError) or of the
+// right kind but unusable (ValueError). The caller adds the parameter's name.
+struct ErreurConversion {
+    bool deType;
+    std::string texte;
+};
+
+// A series returned by a member, or given to one: its lower bound and its values.
+struct Série {
+    int32_t borneInf = 0;
+    py::array valeurs;
+};
+
+// The Python objects the conversions need, looked up once at import.
+struct Références {
+    py::object asarray, array, float32, datetime64, nombreRéel, nombreEntier, dateType, booléenNumPy,
+        typeSérie;
+    // enumerations of the type library, by their description
+    std::vector<std::pair<const QEL_Vimbo10::DescriptionEnum*, py::object>> énumérations;
+};
+Références& Réf();
+
+// A by-value argument, converted to the parameter's type t (a scalar).
+QEL_Vimbo10::Valeur VersScalaire(py::handle x, const QEL_Vimbo10::TypeAuto& t);
+
+// An input series of element type t (t.tableau): a Série keeps its own lower bound, an array
+// or sequence takes borneInf.
+QEL_Vimbo10::Valeur VersTableau(py::handle x, const QEL_Vimbo10::TypeAuto& t, int32_t borneInf);
+
+// Automation dates of a datetime, date or datetime64, or of a sequence or array of them.
+std::vector<QEL_Vimbo10::Date> VersDates(py::handle x, bool scalaire);
+
+// A value coming back: numbers as int, numpy.float32 (Single) or float, dates as
+// numpy.datetime64[s], enumerations as their member, series as Série (None when never
+// dimensioned). t, when given, names the enumeration of a Long.
+py::object VersPython(const QEL_Vimbo10::Valeur& v, const QEL_Vimbo10::TypeAuto* t = nullptr);
+
+// Seconds since 1970-01-01 of an automation date, to the nearest second (as its fields are
+// read); INT64_MIN (NaT) for a value that is no date.
+int64_t SecondesUnix(QEL_Vimbo10::Date d);
+
+}  // namespace qel_python

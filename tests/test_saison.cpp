@@ -1,0 +1,176 @@
+// vimbo season: station files checked before any model runs, daily series built by the
+// station's time basis, and every registered class run from its own properties.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli/commandes.hpp"
+#include "dossier_temporaire.hpp"
+#include "cli/csv.hpp"
+#include "cli/saison.hpp"
+#include "cli/station.hpp"
+#include "cli/texte.hpp"
+
+namespace fs = std::filesystem;
+using namespace vimbo;
+using QEL_Vimbo10::Date;
+using QEL_Vimbo10::DateHeure;
+
+namespace {
+
+const std::string enTête =
+    "dateHeure,températureMoyAir,températureMaxAir,températureMinAir,humiditéRelative,précipitations,"
+    "débutPluieHeureMinute,radiationSolaire,températureSol5cm,codeDonnée\n";
+
+std::string rangée(const std::string& date, const std::string& suite = "10,12,8,80,0,0,100,9,") {
+    return date + "," + suite + "\n";
+}
+
+class Saison : public AvecDossierTemporaire {
+protected:
+    int vimbo(const std::vector<std::string>& a, std::string* sortie = nullptr, std::string* erreurs = nullptr) {
+        std::ostringstream o, e;
+        const int c = Vimbo(a, o, e);
+        if (sortie) *sortie = o.str();
+        if (erreurs) *erreurs = e.str();
+        return c;
+    }
+};
+
+TEST_F(Saison, BadStationFilesAreRefusedWithTheirRow) {
+    struct Cas {
+        const char* nom;
+        std::string contenu;
+        std::string attendu;  // in the error line
+    } cas[] = {
+        {"unsorted", enTête + rangée("2022-03-01T01:00:00") + rangée("2022-03-01T00:00:00"), ":3:1: timestamp 2022-03-01T00:00:00 earlier"},
+        {"duplicated", enTête + rangée("2022-03-01T01:00:00") + rangée("2022-03-01T01:00:00"), ":3:1: timestamp 2022-03-01T01:00:00 repeated"},
+        {"hot", enTête + rangée("2022-03-01T01:00:00", "61,62,8,80,0,0,100,9,"), ":2:2: températureMoyAir 61"},
+        {"humid", enTête + rangée("2022-03-01T01:00:00", "10,12,8,101,0,0,100,9,"), ":2:5: humiditéRelative 101"},
+        {"negative rain", enTête + rangée("2022-03-01T01:00:00", "10,12,8,80,-0.2,0,100,9,"), ":2:6: précipitations -0.2"},
+        {"missing value", enTête + rangée("2022-03-01T01:00:00") + rangée("2022-03-01T02:00:00", "10,,8,80,0,0,100,9,"), ":3:3: températureMaxAir is missing"},
+        {"not a number", enTête + rangée("2022-03-01T01:00:00", "10,douze,8,80,0,0,100,9,"), ":2:3:"},
+        {"not a date", enTête + rangée("1 mars 2022"), ":2:1: dateHeure"},
+        {"no dateHeure column", "températureMoyAir\n10\n", ":1: no dateHeure column"},
+        {"no rows", enTête, ":2: no data rows"},
+        {"empty", "", ":1: empty file"},
+        {"not UTF-8", "dateHeure,temp\xe9rature\n2022-03-01T01:00:00,1\n", ":1: not valid UTF-8"},
+    };
+    for (const auto& c : cas) {
+        const std::string f = fichier(std::string(c.nom) + ".csv", c.contenu);
+        std::string err;
+        EXPECT_EQ(vimbo({"season", f, "--out", (dossier / "rapport").string(), "--no-html"}, nullptr, &err), 2) << c.nom;
+        EXPECT_NE(err.find(f + c.attendu), std::string::npos) << c.nom << ": " << err;
+    }
+}
+
+TEST_F(Saison, MissingHoursAreAWarningAndEmptyColumnsCountAsAbsent) {
+    std::string t = "dateHeure,températureMoyAir,humiditéRelative\n";
+    t += "2022-03-01T01:00:00,5,\n2022-03-01T02:00:00,6,\n2022-03-01T05:00:00,7,\n";
+    const Station s = StationDepuisTexte(t, "trous.csv");
+    ASSERT_EQ(s.avertissements.size(), 1u);
+    EXPECT_NE(s.avertissements[0].find("2 missing hour(s): 2022-03-01T02:00 → 2022-03-01T05:00"), std::string::npos);
+    EXPECT_TRUE(s.A("températureMoyAir"));
+    EXPECT_FALSE(s.A("humiditéRelative"));
+}
+
+TEST_F(Saison, DaysFollowTheTimeBasisOfTheFile) {
+    std::string t = "dateHeure,températureMaxAir,températureMinAir,précipitations,radiationSolaire\n";
+    for (int h = 0; h < 24; ++h)
+        t += "2022-03-01T" + std::string(h < 10 ? "0" : "") + std::to_string(h) + ":00:00," + std::to_string(h) + "," +
+             std::to_string(-h) + ",1,100\n";
+    t += "2022-03-02T00:00:00,50,-50,1,100\n";
+    const Station s = StationDepuisTexte(t, "jour.csv");
+    // Labelled by the end of the hour: 00:00 closes the day before; 01:00 … 24:00 make 1 March.
+    const Journalier fin = Agréger(s, BaseHoraire::FinDHeure);
+    ASSERT_EQ(fin.jour.size(), 2u);
+    EXPECT_EQ(fin.jour[1], DateHeure(2022, 3, 1));
+    EXPECT_EQ(fin.mesures.at("températureMaxAir")[1], 50.f);
+    EXPECT_EQ(fin.mesures.at("précipitations")[1], 24.f);
+    EXPECT_FLOAT_EQ(fin.mesures.at("radiationSolaire")[1], 24 * 100 * 3600 / 1e6);
+    // Labelled by the beginning: 00:00 … 23:00.
+    const Journalier début = Agréger(s, BaseHoraire::DébutDHeure);
+    ASSERT_EQ(début.jour.size(), 2u);
+    EXPECT_EQ(début.jour[0], DateHeure(2022, 3, 1));
+    EXPECT_EQ(début.mesures.at("températureMaxAir")[0], 23.f);
+    EXPECT_EQ(début.mesures.at("températureMinAir")[0], -23.f);
+}
+
+TEST_F(Saison, BundledSeasonRunsEveryClassAndReachesTheStages) {
+    const Station s = LireStation(std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv");
+    OptionsSaison o;
+    o.arguments = {{"latitude", "42.44"}, {"longitude", "-76.25"}, {"fuseauHoraire", "-5"}};
+    const auto saison = CalculerSaison(s, o);
+    EXPECT_EQ(saison.année, 2022);
+    EXPECT_EQ(saison.classes.size(), QEL_Vimbo10::Registre::Instance().Classes().size());
+    for (const auto& cs : saison.classes) {
+        EXPECT_TRUE(cs.erreur.empty()) << cs.classe->nom << ": " << cs.erreur;
+        for (const auto& c : cs.calculs) {
+            EXPECT_TRUE(c.Lancé()) << cs.classe->nom << "." << c.méthode->nom << ": " << c.nonLancé;
+            EXPECT_TRUE(c.statut.ok()) << cs.classe->nom << "." << c.méthode->nom << ": " << c.statut.description();
+        }
+        if (cs.classe->nom == "clsPhénoMcIntoshDJ") {
+            EXPECT_EQ(cs.début, DateHeure(2022, 3, 1));
+            const auto& c = cs.calculs.at(0);
+            EXPECT_FALSE(c.horaire);
+            EXPECT_EQ(c.dates.front(), DateHeure(2022, 3, 1));
+            const auto& dj = std::get<QEL_Vimbo10::Tableau<float>>(c.sorties.at(0).second);
+            EXPECT_EQ(dj.Taille(), c.dates.size());
+            // full bloom (255 degree-days) in mid-May in the Finger Lakes in 2022
+            std::size_t i = 0;
+            while (i < dj.Taille() && dj(static_cast<int64_t>(i)) < 255) ++i;
+            ASSERT_LT(i, c.dates.size());
+            EXPECT_EQ(TexteDate(c.dates[i]).substr(0, 7), "2022-05");
+        }
+    }
+}
+
+TEST_F(Saison, WritesTheReportFolderAndSeveralStationsGetAnIndex) {
+    const std::string source = std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv";
+    const fs::path réseau = dossier / "réseau";
+    fs::create_directories(réseau);
+    fs::copy_file(source, réseau / "A.csv");
+    fs::copy_file(source, réseau / "B.csv");
+    fichier("réseau/C.csv", enTête + rangée("2022-03-01T01:00:00") + rangée("2022-03-01T01:00:00"));
+    std::string sortie, err;
+    const int code = vimbo({"season", réseau.string(), "--out", (dossier / "sorties").string(), "--jobs", "2",
+                            "--site", "42.44,-76.25,-5", "--lang", "en"},
+                           &sortie, &err);
+    EXPECT_EQ(code, 2) << "one bad file is reported without stopping the others";
+    EXPECT_NE(err.find("C.csv:3:1:"), std::string::npos) << err;
+    for (const char* st : {"A", "B"}) {
+        const fs::path r = dossier / "sorties" / ("vimbo-season-" + std::string(st) + "-2022");
+        EXPECT_TRUE(fs::exists(r / "rapport.html")) << st;
+        EXPECT_TRUE(fs::exists(r / "clsHoplocampe-VimboHoplocampe.csv")) << st;
+    }
+    std::ifstream index(dossier / "sorties" / "index.html");
+    std::stringstream texte;
+    texte << index.rdbuf();
+    EXPECT_NE(texte.str().find("vimbo-season-A-2022/rapport.html"), std::string::npos);
+
+    std::ifstream csv(dossier / "sorties" / "vimbo-season-A-2022" / "clsHoplocampe-VimboHoplocampe.csv");
+    std::string l1, l2;
+    std::getline(csv, l1);
+    std::getline(csv, l2);
+    EXPECT_EQ(l1, "date,outputDegJourCumul");
+    EXPECT_EQ(l2.substr(0, 11), "2022-03-01,");
+}
+
+TEST_F(Saison, UsageErrors) {
+    const std::string f = std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv";
+    for (std::vector<std::string> a : {std::vector<std::string>{"season"},
+                                       {"season", f, "--lang", "de"},
+                                       {"season", f, "--scenario", "4"},
+                                       {"season", f, "--biofix", "clsRien=2022-04-01"},
+                                       {"season", f, "--biofix", "clsTordOrientPêcherPenn=demain"},
+                                       {"season", f, "--site", "42"}}) {
+        std::string err;
+        EXPECT_EQ(vimbo(a, nullptr, &err), 2) << a.back();
+        EXPECT_NE(err.find("vimbo:"), std::string::npos);
+    }
+}
+
+}  // namespace
