@@ -189,7 +189,8 @@ TEST(ScabSaison, DébutDePluieEnEntiers) {
         EXPECT_TRUE(c.statut.ok()) << c.méthode->nom << ": " << c.statut.description();
     }
     // The details form shows the start read from the rain start: 09:20 at the hour stamped 10:00.
-    const auto& détails = calculs(avec).at(2);
+    const std::vector<vimbo::Calcul> liste = calculs(avec);
+    const vimbo::Calcul& détails = liste.at(2);
     ASSERT_EQ(détails.méthode->nom, "VimboTavelureQelVorpDétailsPériodesInfection");
     EXPECT_EQ(std::get<Tableau<Date>>(détails.sorties.at(0).second)(10), DateHeure(2022, 3, 1, 9, 20));
 
