@@ -149,6 +149,20 @@ Calcul lancer(ObjetAuto& o, const DescriptionMembre& m, const Station& s, const 
             } else {
                 args[k] = tableau(jours(tousLesJours.mesures.at(p.nom)));
             }
+        } else if (p.type.base == TypeBase::Integer && c.horaire && s.A(p.nom)) {
+            // An hourly whole-number column (débutPluieHeureMinute, hhmm) for an Integer series.
+            const auto& v = s.mesures.at(p.nom);
+            std::vector<int16_t> entiers;
+            entiers.reserve(r1 - r0);
+            for (std::size_t r = r0; r < r1; ++r) {
+                if (v[r] != std::trunc(v[r]) || v[r] < INT16_MIN || v[r] > INT16_MAX) {
+                    c.nonLancé =
+                        "needs whole numbers in the column " + p.nom + ", which holds " + TexteSingle(v[r]);
+                    return c;
+                }
+                entiers.push_back(static_cast<int16_t>(v[r]));
+            }
+            args[k] = tableau(std::move(entiers));
         } else {
             c.nonLancé = "needs the column " + p.nom + ", which the station file lacks";
             return c;
