@@ -1,6 +1,7 @@
 #include "cli/rapport.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -372,23 +373,109 @@ void ÉcrireRésumé(const Saison& s, std::ostream& out) {
     }
 }
 
+namespace {
+
+void ajouterCellule(std::string& out, std::string_view t) {
+    if (t.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out.append(t);
+        return;
+    }
+    out += '"';
+    for (char c : t) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+// Dates of a column written fast: the calendar part is worked out once per day.
+class ÉcrivainDates {
+public:
+    void ajouter(std::string& out, Date d, bool avecHeure) {
+        if (!DateValide(d)) {
+            out.append(TexteDate(d));
+            return;
+        }
+        const double l = VersLinéaire(d), j = std::floor(l);
+        const long long secondes = std::llround((l - j) * 86400.0);
+        if (secondes >= 86400) {
+            out.append(avecHeure ? TexteDate(d) : TexteDate(d).substr(0, 10));
+            return;
+        }
+        if (j != jour_) {
+            jour_ = j;
+            texteJour_ = FormatISO(DepuisLinéaire(j)).substr(0, 10);
+        }
+        out += texteJour_;
+        if (!avecHeure) return;
+        char b[9];
+        const auto deux = [&](int pos, long long v) { b[pos] = static_cast<char>('0' + v / 10), b[pos + 1] = static_cast<char>('0' + v % 10); };
+        deux(0, secondes / 3600);
+        b[2] = ':';
+        deux(3, secondes / 60 % 60);
+        b[5] = ':';
+        deux(6, secondes % 60);
+        out += 'T';
+        out.append(b, 8);
+    }
+
+private:
+    double jour_ = std::nan("");
+    std::string texteJour_;
+};
+
+// Appends element i of an output array (nothing where the array lacks it).
+void ajouterÉlément(std::string& out, const Valeur& v, std::size_t i, ÉcrivainDates& dates) {
+    char b[64];
+    std::visit(
+        [&](const auto& x) {
+            using X = std::decay_t<decltype(x)>;
+            if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>) {
+                using T = typename X::value_type;
+                if (i >= x.Taille()) return;
+                const T& e = x.Valeurs()[i];
+                if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+                    if (!std::isfinite(e)) out.append(TexteDouble(e));
+                    else out.append(b, std::to_chars(b, b + sizeof b, e).ptr);
+                } else if constexpr (std::is_same_v<T, Date>) {
+                    dates.ajouter(out, e, true);
+                } else if constexpr (std::is_same_v<T, std::string>) {
+                    ajouterCellule(out, e);
+                } else {
+                    out.append(b, std::to_chars(b, b + sizeof b, e).ptr);
+                }
+            }
+        },
+        v);
+}
+
+}  // namespace
+
 std::vector<std::string> ÉcrireCSV(const Saison& s, const std::string& dossier) {
     std::vector<std::string> fichiers;
+    std::string texte;
+    ÉcrivainDates datesLignes, datesValeurs;
     for (const auto& cs : s.classes)
         for (const auto& c : cs.calculs) {
             if (!c.Lancé()) continue;
             const std::string nom = cs.classe->nom + "-" + c.méthode->nom + ".csv";
-            std::string texte;
+            texte.clear();
             const bool parDate = !détails(c);
             texte += parDate ? enTête(c) : "indice";
             std::size_t n = parDate ? c.dates.size() : 0;
-            for (const auto& [x, v] : c.sorties) texte += "," + CelluleCSV(x), n = std::max(n, parDate ? n : taille(v));
-            texte += "\n";
+            for (const auto& [x, v] : c.sorties) {
+                texte += ',';
+                ajouterCellule(texte, x);
+                if (!parDate) n = std::max(n, taille(v));
+            }
+            texte += '\n';
+            texte.reserve(texte.size() + n * (20 + 12 * c.sorties.size()));
             for (std::size_t i = 0; i < n; ++i) {
-                texte += parDate ? DateCalcul(c, i) : std::to_string(i);
+                if (parDate) datesLignes.ajouter(texte, c.dates[i], c.horaire);
+                else texte += std::to_string(i);
                 for (const auto& [x, v] : c.sorties) {
                     texte += ',';
-                    texte += CelluleCSV(TexteÉlément(v, static_cast<int64_t>(i)));
+                    ajouterÉlément(texte, v, i, datesValeurs);
                 }
                 texte += '\n';
             }
