@@ -404,24 +404,26 @@ public:
         }
         if (j != jour_) {
             jour_ = j;
-            texteJour_ = FormatISO(DepuisLinéaire(j)).substr(0, 10);
+            const std::string t = FormatISO(DepuisLinéaire(j));
+            std::copy(t.begin(), t.begin() + 10, tampon_);
         }
-        out += texteJour_;
-        if (!avecHeure) return;
-        char b[9];
-        const auto deux = [&](int pos, long long v) { b[pos] = static_cast<char>('0' + v / 10), b[pos + 1] = static_cast<char>('0' + v % 10); };
-        deux(0, secondes / 3600);
-        b[2] = ':';
-        deux(3, secondes / 60 % 60);
-        b[5] = ':';
-        deux(6, secondes % 60);
-        out += 'T';
-        out.append(b, 8);
+        if (!avecHeure) {
+            out.append(tampon_, 10);
+            return;
+        }
+        const auto deux = [&](int pos, long long v) {
+            tampon_[pos] = static_cast<char>('0' + v / 10);
+            tampon_[pos + 1] = static_cast<char>('0' + v % 10);
+        };
+        deux(11, secondes / 3600);
+        deux(14, secondes / 60 % 60);
+        deux(17, secondes % 60);
+        out.append(tampon_, 19);
     }
 
 private:
     double jour_ = std::nan("");
-    std::string texteJour_;
+    char tampon_[19] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0', 'T', '0', '0', ':', '0', '0', ':', '0', '0'};
 };
 
 // Appends element i of an output array (nothing where the array lacks it).
@@ -435,7 +437,8 @@ void ajouterÉlément(std::string& out, const Valeur& v, std::size_t i, Écrivai
                 if (i >= x.Taille()) return;
                 const T& e = x.Valeurs()[i];
                 if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
-                    if (!std::isfinite(e)) out.append(TexteDouble(e));
+                    if (e == 0) out += '0';  // the commonest value of risks, levels and shares
+                    else if (!std::isfinite(e)) out.append(TexteDouble(e));
                     else out.append(b, std::to_chars(b, b + sizeof b, e).ptr);
                 } else if constexpr (std::is_same_v<T, Date>) {
                     dates.ajouter(out, e, true);
