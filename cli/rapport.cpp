@@ -439,6 +439,7 @@ void ajouterÉlément(std::string& out, const Valeur& v, std::size_t i, Écrivai
                 if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
                     if (e == 0) out += '0';  // the commonest value of risks, levels and shares
                     else if (!std::isfinite(e)) out.append(TexteDouble(e));
+                    else if constexpr (std::is_same_v<T, float>) out.append(b, ÉcrireSingle(b, b + sizeof b, e));
                     else out.append(b, std::to_chars(b, b + sizeof b, e).ptr);
                 } else if constexpr (std::is_same_v<T, Date>) {
                     dates.ajouter(out, e, true);
