@@ -546,7 +546,24 @@ void ÉcrireHTML(const Saison& s, const std::string& chemin) {
             for (auto& x : séries(c))
                 if (x.parEnregistrement) ss.push_back(std::move(x));
             if (ss.empty()) continue;
-            o << graphique(c, ss, cs.stades ? &*cs.stades : nullptr, unitéDe(ss[0].nom));
+            // Series of very different scales (a level of 0 to 4 beside percentages) get charts of
+            // their own; the class's stages belong to its first series.
+            const auto étendue = [](const Série& x) {
+                double m = 0;
+                for (double v : x.v) m = std::max(m, std::fabs(v));
+                return m;
+            };
+            std::vector<std::vector<Série>> groupes;
+            for (auto& x : ss) {
+                auto g = std::find_if(groupes.begin(), groupes.end(), [&](const auto& gr) {
+                    const double a = étendue(gr[0]), b = étendue(x);
+                    return std::max(a, b) <= 5 * std::min(a, b) + 1e-9 || std::max(a, b) < 1;
+                });
+                if (g == groupes.end()) groupes.push_back({std::move(x)});
+                else g->push_back(std::move(x));
+            }
+            for (std::size_t k = 0; k < groupes.size(); ++k)
+                o << graphique(c, groupes[k], k == 0 && cs.stades ? &*cs.stades : nullptr, unitéDe(groupes[k][0].nom));
         }
         o << "</section>\n";
     }
