@@ -105,7 +105,7 @@ Bilan traiter(const std::string& fichier, const OptionsSaison& opt, const Option
         b.dossier = plusieurs ? nom : dossier.string();
         ÉcrireCSV(saison, dossier.string());
         if (o.html) ÉcrireHTML(saison, (dossier / "rapport.html").string());
-        b.manchettes = Manchettes(saison);
+        if (plusieurs && o.html) b.manchettes = Manchettes(saison);
         b.avertissements = s.avertissements;
         if (résumé) {
             std::ostringstream r;

@@ -1,6 +1,7 @@
 #include "cli/rapport.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -372,23 +373,113 @@ void ÉcrireRésumé(const Saison& s, std::ostream& out) {
     }
 }
 
+namespace {
+
+void ajouterCellule(std::string& out, std::string_view t) {
+    if (t.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out.append(t);
+        return;
+    }
+    out += '"';
+    for (char c : t) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+// Dates of a column written fast: the calendar part is worked out once per day.
+class ÉcrivainDates {
+public:
+    void ajouter(std::string& out, Date d, bool avecHeure) {
+        if (!DateValide(d)) {
+            out.append(TexteDate(d));
+            return;
+        }
+        const double l = VersLinéaire(d), j = std::floor(l);
+        const long long secondes = std::llround((l - j) * 86400.0);
+        if (secondes >= 86400) {
+            out.append(avecHeure ? TexteDate(d) : TexteDate(d).substr(0, 10));
+            return;
+        }
+        if (j != jour_) {
+            jour_ = j;
+            const std::string t = FormatISO(DepuisLinéaire(j));
+            std::copy(t.begin(), t.begin() + 10, tampon_);
+        }
+        if (!avecHeure) {
+            out.append(tampon_, 10);
+            return;
+        }
+        const auto deux = [&](int pos, long long v) {
+            tampon_[pos] = static_cast<char>('0' + v / 10);
+            tampon_[pos + 1] = static_cast<char>('0' + v % 10);
+        };
+        deux(11, secondes / 3600);
+        deux(14, secondes / 60 % 60);
+        deux(17, secondes % 60);
+        out.append(tampon_, 19);
+    }
+
+private:
+    double jour_ = std::nan("");
+    char tampon_[19] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0', 'T', '0', '0', ':', '0', '0', ':', '0', '0'};
+};
+
+// Appends element i of an output array (nothing where the array lacks it).
+void ajouterÉlément(std::string& out, const Valeur& v, std::size_t i, ÉcrivainDates& dates) {
+    char b[64];
+    std::visit(
+        [&](const auto& x) {
+            using X = std::decay_t<decltype(x)>;
+            if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>) {
+                using T = typename X::value_type;
+                if (i >= x.Taille()) return;
+                const T& e = x.Valeurs()[i];
+                if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+                    if (e == 0) out += '0';  // the commonest value of risks, levels and shares
+                    else if (!std::isfinite(e)) out.append(TexteDouble(e));
+                    else if constexpr (std::is_same_v<T, float>) out.append(b, ÉcrireSingle(b, b + sizeof b, e));
+                    else out.append(b, std::to_chars(b, b + sizeof b, e).ptr);
+                } else if constexpr (std::is_same_v<T, Date>) {
+                    dates.ajouter(out, e, true);
+                } else if constexpr (std::is_same_v<T, std::string>) {
+                    ajouterCellule(out, e);
+                } else {
+                    out.append(b, std::to_chars(b, b + sizeof b, e).ptr);
+                }
+            }
+        },
+        v);
+}
+
+}  // namespace
+
 std::vector<std::string> ÉcrireCSV(const Saison& s, const std::string& dossier) {
     std::vector<std::string> fichiers;
+    std::string texte;
+    ÉcrivainDates datesLignes, datesValeurs;
     for (const auto& cs : s.classes)
         for (const auto& c : cs.calculs) {
             if (!c.Lancé()) continue;
             const std::string nom = cs.classe->nom + "-" + c.méthode->nom + ".csv";
-            std::string texte;
+            texte.clear();
             const bool parDate = !détails(c);
             texte += parDate ? enTête(c) : "indice";
             std::size_t n = parDate ? c.dates.size() : 0;
-            for (const auto& [x, v] : c.sorties) texte += "," + CelluleCSV(x), n = std::max(n, parDate ? n : taille(v));
-            texte += "\n";
+            for (const auto& [x, v] : c.sorties) {
+                texte += ',';
+                ajouterCellule(texte, x);
+                if (!parDate) n = std::max(n, taille(v));
+            }
+            texte += '\n';
+            texte.reserve(texte.size() + n * (20 + 12 * c.sorties.size()));
             for (std::size_t i = 0; i < n; ++i) {
-                texte += parDate ? DateCalcul(c, i) : std::to_string(i);
+                if (parDate) datesLignes.ajouter(texte, c.dates[i], c.horaire);
+                else texte += std::to_string(i);
                 for (const auto& [x, v] : c.sorties) {
                     texte += ',';
-                    texte += CelluleCSV(TexteÉlément(v, static_cast<int64_t>(i)));
+                    ajouterÉlément(texte, v, i, datesValeurs);
                 }
                 texte += '\n';
             }

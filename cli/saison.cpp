@@ -82,6 +82,31 @@ std::optional<Valeur> argumentHôte(const DescriptionParamètre& p, const Option
     return std::nullopt;
 }
 
+// A method that condenses hourly records into days gives the days as one of its outputs:
+// its records are those days. (The details methods list periods, not a series: they keep
+// the input's dates and are shown as tables.)
+void datesDesSorties(Calcul& c) {
+    if (c.méthode->nom.find("Détails") != std::string::npos || c.sorties.empty()) return;
+    std::size_t n = 0;
+    bool égales = true;
+    const Tableau<Date>* dates = nullptr;
+    for (const auto& [nom, v] : c.sorties) {
+        const std::size_t t = std::visit(
+            [](const auto& x) -> std::size_t {
+                using X = std::decay_t<decltype(x)>;
+                if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>) return x.Taille();
+                else return 0;
+            },
+            v);
+        if (n == 0) n = t;
+        égales &= t == n;
+        if (auto d = std::get_if<Tableau<Date>>(&v); d && !dates && d->Taille() > 0 && d->BorneInf() == 0) dates = d;
+    }
+    if (!égales || n == c.dates.size() || !dates) return;
+    c.dates = dates->Valeurs();
+    c.horaire = false;
+}
+
 Calcul lancer(ObjetAuto& o, const DescriptionMembre& m, const Station& s, const Journalier& tousLesJours,
               const OptionsSaison& opt, Date début, Date fin) {
     Calcul c;
@@ -124,6 +149,20 @@ Calcul lancer(ObjetAuto& o, const DescriptionMembre& m, const Station& s, const 
             } else {
                 args[k] = tableau(jours(tousLesJours.mesures.at(p.nom)));
             }
+        } else if (p.type.base == TypeBase::Integer && c.horaire && s.A(p.nom)) {
+            // An hourly whole-number column (débutPluieHeureMinute, hhmm) for an Integer series.
+            const auto& v = s.mesures.at(p.nom);
+            std::vector<int16_t> entiers;
+            entiers.reserve(r1 - r0);
+            for (std::size_t r = r0; r < r1; ++r) {
+                if (v[r] != std::trunc(v[r]) || v[r] < INT16_MIN || v[r] > INT16_MAX) {
+                    c.nonLancé =
+                        "needs whole numbers in the column " + p.nom + ", which holds " + TexteSingle(v[r]);
+                    return c;
+                }
+                entiers.push_back(static_cast<int16_t>(v[r]));
+            }
+            args[k] = tableau(std::move(entiers));
         } else {
             c.nonLancé = "needs the column " + p.nom + ", which the station file lacks";
             return c;
@@ -132,6 +171,7 @@ Calcul lancer(ObjetAuto& o, const DescriptionMembre& m, const Station& s, const 
     c.statut = o.Invoquer(m.nom, args);
     for (std::size_t k = 0; k < m.paramètres.size(); ++k)
         if (EstSortie(m.paramètres[k])) c.sorties.emplace_back(m.paramètres[k].nom, std::move(args[k]));
+    datesDesSorties(c);
     return c;
 }
 

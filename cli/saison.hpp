@@ -29,7 +29,9 @@ struct OptionsSaison {
 struct Calcul {
     const QEL_Vimbo10::DescriptionMembre* méthode = nullptr;
     bool horaire = false;
-    std::vector<QEL_Vimbo10::Date> dates;   // the date of each input index (hour or day), lower bound 0
+    // The date of each record: the input's hours or days, or, for a method that condenses hours
+    // into days, the days it gives as an output.
+    std::vector<QEL_Vimbo10::Date> dates;
     std::vector<std::string> entrées;       // the input parameters passed
     std::vector<std::pair<std::string, QEL_Vimbo10::Valeur>> sorties;  // outputs in parameter order
     QEL_Vimbo10::Statut statut;

@@ -38,25 +38,86 @@ std::string nomStation(const std::string& chemin) { return std::filesystem::path
 
 std::string heure(Date d) { return TexteDate(d).substr(0, 16); }
 
+// The cells of a station file as views: split directly when the file has no quotes (the
+// usual case, and much faster), otherwise through the general RFC 4180 reader.
+struct Cellules {
+    TableCSV table;  // holds the text of the cells in the general case
+    std::vector<std::string_view> v;  // row-major, largeur per row
+    std::vector<std::size_t> lignes;  // file line of each row
+    std::size_t largeur = 0;
+
+    std::size_t n() const { return lignes.size(); }
+    std::string_view operator()(std::size_t r, std::size_t c) const { return v[r * largeur + c]; }
+    long Colonne(std::string_view nom) const { return table.Colonne(nom); }
+};
+
+Cellules cellules(const std::string& texte, const std::string& fichier) {
+    Cellules c;
+    if (texte.find('"') != std::string::npos) {
+        c.table = LireCSV(texte, fichier);
+        c.largeur = c.table.entêtes.size();
+        for (std::size_t r = 0; r < c.table.lignes.size(); ++r) {
+            for (const auto& x : c.table.lignes[r]) c.v.emplace_back(x);
+            c.lignes.push_back(r + 2);
+        }
+        return c;
+    }
+    std::string_view t(texte);
+    const std::size_t finEntête = std::min(t.find('\n'), t.size());
+    c.table = LireCSV(t.substr(0, finEntête), fichier);  // header checks; validates nothing else
+    std::size_t mauvais = 0;
+    if (!UTF8Valide(t, &mauvais)) {
+        std::size_t ligne = 1;
+        for (std::size_t k = 0; k < mauvais; ++k) ligne += t[k] == '\n';
+        throw ErreurEntrée(fichier, ligne, 0, "not valid UTF-8 (byte " + std::to_string(mauvais + 1) + ")");
+    }
+    c.largeur = c.table.entêtes.size();
+    std::size_t ligne = 1;
+    for (std::size_t i = finEntête + 1; i < t.size();) {
+        ++ligne;
+        std::size_t fin = t.find('\n', i);
+        if (fin == std::string_view::npos) fin = t.size();
+        std::string_view l = t.substr(i, fin - i);
+        i = fin + 1;
+        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+        if (l.empty() && c.largeur > 1) continue;  // blank line
+        const std::size_t début = c.v.size();
+        for (std::size_t k = 0;;) {
+            const std::size_t virgule = l.find(',', k);
+            c.v.push_back(l.substr(k, virgule == std::string_view::npos ? std::string_view::npos : virgule - k));
+            if (virgule == std::string_view::npos) break;
+            k = virgule + 1;
+        }
+        const std::size_t nb = c.v.size() - début;
+        if (nb > c.largeur)
+            throw ErreurEntrée(fichier, ligne, c.largeur + 1,
+                               "row has " + std::to_string(nb) + " cells, the header " + std::to_string(c.largeur));
+        c.v.resize(début + c.largeur);
+        c.lignes.push_back(ligne);
+    }
+    return c;
+}
+
 }  // namespace
 
 Station StationDepuisTexte(const std::string& texte, const std::string& fichier) {
-    const TableCSV t = LireCSV(texte, fichier);
+    const Cellules t = cellules(texte, fichier);
     Station s;
     s.fichier = fichier;
     s.nom = nomStation(fichier);
     const long cd = t.Colonne("dateHeure");
     if (cd < 0) throw ErreurEntrée(fichier, 1, 0, "no dateHeure column");
-    if (t.lignes.empty()) throw ErreurEntrée(fichier, 2, 0, "no data rows");
-    const std::size_t n = t.lignes.size();
+    if (t.n() == 0) throw ErreurEntrée(fichier, 2, 0, "no data rows");
+    const std::size_t n = t.n();
+    const auto colonne = [](long c) { return static_cast<std::size_t>(c); };
     s.dateHeure.reserve(n);
     for (std::size_t r = 0; r < n; ++r) {
-        const auto d = LireDate(t.lignes[r][static_cast<std::size_t>(cd)]);
+        const std::string_view cellule = t(r, colonne(cd));
+        const auto d = LireDate(cellule);
         if (!d)
-            throw ErreurEntrée(fichier, r + 2, static_cast<std::size_t>(cd) + 1,
-                               "dateHeure \"" + t.lignes[r][static_cast<std::size_t>(cd)] + "\" is not a date");
+            throw ErreurEntrée(fichier, t.lignes[r], colonne(cd) + 1, "dateHeure \"" + std::string(cellule) + "\" is not a date");
         if (!s.dateHeure.empty() && *d <= s.dateHeure.back())
-            throw ErreurEntrée(fichier, r + 2, static_cast<std::size_t>(cd) + 1,
+            throw ErreurEntrée(fichier, t.lignes[r], colonne(cd) + 1,
                                *d == s.dateHeure.back() ? "timestamp " + TexteDate(*d) + " repeated"
                                                         : "timestamp " + TexteDate(*d) + " earlier than the row before");
         s.dateHeure.push_back(*d);
@@ -64,24 +125,23 @@ Station StationDepuisTexte(const std::string& texte, const std::string& fichier)
     for (const std::string& nom : colonnesMesures) {
         const long c = t.Colonne(nom);
         if (c < 0) continue;
-        const auto cellule = [&](std::size_t r) -> const std::string& { return t.lignes[r][static_cast<std::size_t>(c)]; };
-        if (std::all_of(t.lignes.begin(), t.lignes.end(), [&](const auto& l) { return l[static_cast<std::size_t>(c)].empty(); }))
-            continue;  // an empty column counts as absent
+        bool vide = true;
+        for (std::size_t r = 0; r < n && vide; ++r) vide = t(r, colonne(c)).empty();
+        if (vide) continue;  // an empty column counts as absent
         const Plage* plage = nullptr;
         for (const auto& p : plages)
             if (nom == p.colonne) plage = &p;
         std::vector<float> v(n);
         for (std::size_t r = 0; r < n; ++r) {
+            const std::string_view cellule = t(r, colonne(c));
+            if (cellule.empty()) throw ErreurEntrée(fichier, t.lignes[r], colonne(c) + 1, nom + " is missing");
             std::string raison;
-            const auto x = LireValeur(cellule(r), TypeAuto{TypeBase::Single}, raison);
-            if (cellule(r).empty()) throw ErreurEntrée(fichier, r + 2, static_cast<std::size_t>(c) + 1, nom + " is missing");
+            const auto x = LireValeur(cellule, TypeAuto{TypeBase::Single}, raison);
             if (!x || !std::isfinite(std::get<float>(*x)))
-                throw ErreurEntrée(fichier, r + 2, static_cast<std::size_t>(c) + 1,
-                                   nom + " \"" + cellule(r) + "\" is not a number");
+                throw ErreurEntrée(fichier, t.lignes[r], colonne(c) + 1, nom + " \"" + std::string(cellule) + "\" is not a number");
             v[r] = std::get<float>(*x);
             if (plage && (v[r] < plage->min || v[r] > plage->max))
-                throw ErreurEntrée(fichier, r + 2, static_cast<std::size_t>(c) + 1,
-                                   nom + " " + cellule(r) + ": " + plage->quoi);
+                throw ErreurEntrée(fichier, t.lignes[r], colonne(c) + 1, nom + " " + std::string(cellule) + ": " + plage->quoi);
         }
         s.mesures.emplace(nom, std::move(v));
     }
@@ -89,13 +149,13 @@ Station StationDepuisTexte(const std::string& texte, const std::string& fichier)
     s.aCodeDonnée = cc >= 0;
     s.codeDonnée.resize(n);
     if (cc >= 0)
-        for (std::size_t r = 0; r < n; ++r) s.codeDonnée[r] = t.lignes[r][static_cast<std::size_t>(cc)];
+        for (std::size_t r = 0; r < n; ++r) s.codeDonnée[r] = t(r, colonne(cc));
 
     // Missing hours: a warning listing the gaps (the models treat a missing hour in their own way).
     std::vector<std::string> trous;
     std::size_t heuresManquantes = 0;
     for (std::size_t r = 1; r < n; ++r) {
-        const int64_t pas = DifférenceMinutes(s.dateHeure[r - 1], s.dateHeure[r]);
+        const auto pas = std::llround((VersLinéaire(s.dateHeure[r]) - VersLinéaire(s.dateHeure[r - 1])) * 1440);
         if (pas > 60) {
             heuresManquantes += static_cast<std::size_t>((pas - 1) / 60);
             if (trous.size() < 10) trous.push_back(heure(s.dateHeure[r - 1]) + " → " + heure(s.dateHeure[r]));

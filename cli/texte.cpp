@@ -89,10 +89,11 @@ std::optional<Date> LireDate(std::string_view s) {
         if (s[10] == 'T' && s.size() != 19) return std::nullopt;
     }
     if (a < 100 || mo < 1 || mo > 12 || j < 1 || h > 23 || mi > 59 || se > 59) return std::nullopt;
+    static constexpr int jours[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool bissextile = (a % 4 == 0 && a % 100 != 0) || a % 400 == 0;
+    if (j > jours[mo - 1] + (mo == 2 && bissextile)) return std::nullopt;  // 31 April and the like
     try {
-        const Date d = DateHeure(a, mo, j, h, mi, se);
-        if (Décomposer(d).jour != j) return std::nullopt;  // 31 April and the like
-        return d;
+        return DateHeure(a, mo, j, h, mi, se);
     } catch (const Erreur&) {
         return std::nullopt;
     }
@@ -153,12 +154,37 @@ std::optional<Valeur> LireValeur(std::string_view brut, const TypeAuto& t, std::
     return std::nullopt;
 }
 
+char* ÉcrireSingle(char* b, char* fin, float v) {
+    const float a = std::fabs(v);
+    if (a >= 0.01f && a < 10000.0f) {
+        // Within this range the shortest decimal is written in fixed notation, and it is the
+        // nearest k-decimal number m·10^−k for the least k that reads back to v: m < 2^24 and
+        // 10^k are exact floats, so their quotient is the correctly rounded reading.
+        static constexpr float p10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
+        for (int k = 0; k <= 9; ++k) {
+            const double m = std::nearbyint(static_cast<double>(a) * static_cast<double>(p10[k]));
+            if (m >= 16777216.0) break;
+            if (static_cast<float>(m) / p10[k] != a) continue;
+            char chiffres[12];
+            int n = 0;
+            for (auto x = static_cast<uint32_t>(m); x || n <= k; x /= 10) chiffres[n++] = static_cast<char>('0' + x % 10);
+            char* p = b;
+            if (v < 0) *p++ = '-';
+            for (int i = n - 1; i >= 0; --i) {
+                *p++ = chiffres[i];
+                if (i == k && k > 0) *p++ = '.';
+            }
+            return p;
+        }
+    }
+    return std::to_chars(b, fin, v).ptr;
+}
+
 std::string TexteSingle(float v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
     char b[64];
-    auto [p, ec] = std::to_chars(b, b + sizeof b, v);
-    return std::string(b, p);
+    return std::string(b, ÉcrireSingle(b, b + sizeof b, v));
 }
 
 std::string TexteDouble(double v) {

@@ -1,0 +1,126 @@
+// What the scab models share: the rain hour, reading an hour's value from an input series with
+// an error that names the series when it lacks the index, the result lists that the engines
+// fill and the public methods copy out, and Single rounding with its checks kept inline.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frame/numerique.hpp"
+#include "frame/statut.hpp"
+#include "frame/tableau.hpp"
+
+namespace QEL_Vimbo10 {
+
+// A rain hour has at least 0.1 mm, compared in single precision with 0.1 rounded to Single.
+inline constexpr float seuilPluie = 0.1f;
+inline bool EstHeurePluie(float précipitations) noexcept {
+    return précipitations >= seuilPluie;
+}
+
+// VersSingle, with the test of the way that succeeds inline: a value below the midpoint between
+// the largest Single and 2^128 rounds to a finite Single; anything else (beyond it, infinite,
+// NaN) goes to VersSingle, which reports it as error 6.
+inline float Single(double v, const char* quoi = "Single result") {
+    if (std::fabs(v) < 0x1.ffffffp+127) [[likely]]
+        return static_cast<float>(v);
+    return VersSingle(v, quoi);
+}
+// AjouterSingle the same way.
+inline void AjouterSingleRapide(float& total, float valeur) {
+    total = Single(static_cast<double>(total) + static_cast<double>(valeur), "running total");
+}
+
+[[noreturn]] void ErreurIndiceEntrée(const char* nom, int64_t i, bool dimensionnée, int64_t borneInf,
+                                     int64_t borneSup);
+
+// Element i of an input series; an index the series lacks is error 9 naming the series.
+template <class T>
+const T& LireEntrée(const Tableau<T>& série, int64_t i, const char* nom) {
+    if (!série.Contient(i)) [[unlikely]] {
+        const bool dim = série.EstDimensionné();
+        ErreurIndiceEntrée(nom, i, dim, dim ? série.BorneInf() : 0, dim ? série.BorneSup() : 0);
+    }
+    return série.Valeurs()[static_cast<std::size_t>(i - série.BorneInf())];
+}
+
+// A read-only view of an input series for an engine that writes nothing the caller can see
+// until it has finished (so the series cannot change under it): the bounds are taken once,
+// each read still checks its index.
+template <class T>
+class Lecture {
+  public:
+    Lecture(const Tableau<T>& série, const char* nom) : nom_(nom), dimensionnée_(série.EstDimensionné()) {
+        if (dimensionnée_) {
+            données_ = série.Valeurs().data();
+            inf_ = série.BorneInf();
+            n_ = série.Taille();
+        }
+    }
+    const T& operator()(int64_t i) const {
+        const auto k = static_cast<uint64_t>(i - inf_);
+        if (k >= n_) [[unlikely]]
+            ErreurIndiceEntrée(nom_, i, dimensionnée_, inf_, inf_ + static_cast<int64_t>(n_) - 1);
+        return données_[k];
+    }
+
+  private:
+    const char* nom_;
+    bool dimensionnée_;
+    const T* données_ = nullptr;
+    int64_t inf_ = 0;
+    uint64_t n_ = 0;
+};
+
+// The lower bound of the series that decides the hours processed, as a 16-bit index (a series
+// never dimensioned is error 9, a bound outside −32768 to 32767 error 6).
+int16_t PremierIndice(const char* nom, int32_t borneInf, bool dimensionnée);
+template <class T>
+int16_t PremierIndice(const Tableau<T>& série, const char* nom) {
+    return PremierIndice(nom, série.EstDimensionné() ? série.BorneInf() : 0, série.EstDimensionné());
+}
+
+// A result list held by a model object between its engine and the public method that copies it
+// out: entries from a first index on, growing one at a time (room is reserved for the whole
+// series at the start of a call, so that no hour allocates).
+template <class T>
+class ListeRésultats {
+  public:
+    void Vider() noexcept { valeurs_.clear(); }
+    void Commencer(int64_t borneInf, std::size_t place) {
+        valeurs_.clear();
+        borneInf_ = borneInf;
+        valeurs_.reserve(place);
+    }
+    // The list extended to the bounds first index to j, keeping its contents, and v written at j.
+    void Ajouter(const T& v) { valeurs_.push_back(v); }
+
+    int64_t Nombre() const noexcept { return static_cast<int64_t>(valeurs_.size()); }
+    int64_t BorneInf() const noexcept { return borneInf_; }
+    int64_t BorneSup() const noexcept { return borneInf_ + Nombre() - 1; }
+    bool Contient(int64_t i) const noexcept { return i >= borneInf_ && i - borneInf_ < Nombre(); }
+    T& operator[](int64_t i) { return valeurs_[static_cast<std::size_t>(i - borneInf_)]; }
+    const T& operator[](int64_t i) const { return valeurs_[static_cast<std::size_t>(i - borneInf_)]; }
+    const std::vector<T>& Valeurs() const noexcept { return valeurs_; }
+
+  private:
+    int64_t borneInf_ = 0;
+    std::vector<T> valeurs_;
+};
+
+// Copying result lists out to a method's outputs: first every output is redimensioned (contents
+// discarded) to the bounds of its list, which fails on a fixed or locked output, then each is
+// filled. An output Redim accepted is neither fixed nor locked, so taking the list's contents in
+// one piece leaves it exactly as the Redim and an element-by-element copy would.
+template <class T>
+void RedimensionnerComme(const ListeRésultats<T>& liste, Tableau<T>& sortie) {
+    sortie.Redim(liste.BorneInf(), liste.BorneSup());
+}
+template <class T>
+void Remplir(const ListeRésultats<T>& liste, Tableau<T>& sortie) {
+    sortie = Tableau<T>(static_cast<int32_t>(liste.BorneInf()), liste.Valeurs());
+}
+
+}  // namespace QEL_Vimbo10

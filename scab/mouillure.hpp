@@ -1,0 +1,106 @@
+// Leaf-wetness periods and their infection value, hour by hour, as the combined scab engine runs
+// them after its ascospore step.
+//
+// A period opens at a rain hour (≥ 0.1 mm), its start taken to the minute from the minute at
+// which rain began (or the middle of the hour when no minute is given), so that its first hour
+// counts for the fraction of the hour that was wet and every later hour for one. It goes on
+// while the foliage stays wet and closes after a run of dry hours. Two rule sets say what is
+// wet inside a period, whether dry hours count and how long a dry spell may last; they are the
+// only difference between the engine's two variants (RègleMouillure1, RègleMouillure2). Every
+// hour the period so far is graded: its time-weighted mean temperature gives four wetness
+// durations (minimum, light, moderate, severe infection), between which the graded duration
+// places a continuous infection value from 0 to 4.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/date.hpp"
+#include "scab/commun.hpp"
+
+namespace QEL_Vimbo10 {
+
+// The inputs of one hour that the wetness step reads.
+struct HeureMouillure {
+    int64_t indice;
+    Date dateHeure;
+    float températureMoyAir, humiditéRelative, précipitations;
+    int16_t débutPluieHeureMinute;
+};
+
+// Working values of the tracker, kept from hour to hour within one engine call.
+struct PériodeMouillure {
+    int16_t état = 0;          // 0 = no period open, 1 = a period is open
+    int16_t heuresSèches = 0;  // consecutive dry hours inside the open period
+    float d = 0;               // running duration, hours
+    float Σ = 0;               // running temperature-time sum, °C·h
+    float p = 0;               // running rainfall, mm
+    float D = 0, S = 0,
+          R = 0;         // graded duration, temperature-time sum and rainfall (up to the last wet hour)
+    Date début{};        // start of the open period, to the minute; the zero date when none is open
+    float M = 0;         // mean temperature of the period, °C
+    float V = 0;         // infection value, 0 to 4
+    int16_t humide = 0;  // variant 2: wet flag
+};
+
+// Opens a period at the rain hour h. The start is the middle of the hour when débutPluieHeureMinute
+// is the hour's own hour × 100, else the minute part m of it (remainder by 100) minutes into the
+// hour before the time stamp: dateHeure + (m − 60) minutes. A minute part outside 0 to 59
+// (negatives included) would give a first hour shorter than nothing or longer than an hour, and
+// so a wrong infection value: it is error 5, naming the index and the value.
+void OuvrirPériode(PériodeMouillure& w, const HeureMouillure& h);
+
+// A wet hour inside the open period: one more hour, its temperature and rain, all graded.
+void HeureHumide(PériodeMouillure& w, const HeureMouillure& h);
+
+// Closes the period: no period, every value back to 0, the start to the zero date.
+void FermerPériode(PériodeMouillure& w);
+
+// The wetness step of both variants: opens a period at a rain hour, or hands the hour of an open
+// period to the variant's rule. True when the period closed at this hour.
+template <class Règle>
+bool ÉtapeMouillure(PériodeMouillure& w, const HeureMouillure& h) {
+    if (w.état == 0) {
+        if (EstHeurePluie(h.précipitations)) {
+            OuvrirPériode(w, h);
+            Règle::ÀLOuverture(w);
+        } else {
+            w.d = w.Σ = w.p = w.D = w.S = w.R = 0;
+        }
+        return false;
+    }
+    if (!Règle::HeureDansPériode(w, h)) return false;
+    FermerPériode(w);
+    return true;
+}
+
+// Variant 1: wet at rain or 85 % humidity; a dry spell of up to four hours counts in the period
+// if wetness resumes; the fifth dry hour in a row closes it, graded up to its last wet hour.
+struct RègleMouillure1 {
+    static constexpr int16_t heuresSèchesFermeture = 5;
+    static constexpr int16_t enregistrementsRemisÀZéro = 4;  // the dry hours before the closing one
+    static void ÀLOuverture(PériodeMouillure&) noexcept {}
+    static bool HeureDansPériode(PériodeMouillure& w, const HeureMouillure& h);
+};
+
+// Variant 2: wet at rain or 90 % humidity, and above 85 % while no dry hour has broken the
+// wetness since; dry hours never count; the twentieth dry hour in a row closes the period.
+struct RègleMouillure2 {
+    static constexpr int16_t heuresSèchesFermeture = 20;
+    static constexpr int16_t enregistrementsRemisÀZéro = 19;
+    static void ÀLOuverture(PériodeMouillure& w) noexcept { w.humide = 1; }
+    static bool HeureDansPériode(PériodeMouillure& w, const HeureMouillure& h);
+};
+
+// The four wetness durations at the graded temperature T (°C, held at 25 at most), hours.
+struct DuréesInfection {
+    float L1, L2, L3, L4;  // minimum, light, moderate, severe
+};
+DuréesInfection Durées(float T);
+
+// The infection value of a graded duration D against the durations L.
+float ValeurInfection(float D, const DuréesInfection& L);
+
+// The grading step: M from S / D, then V.
+void CoterPériode(PériodeMouillure& w);
+
+}  // namespace QEL_Vimbo10

@@ -1,0 +1,204 @@
+#include "scab/tavelure_mills.hpp"
+
+#include "frame/numerique.hpp"
+#include "frame/registre.hpp"
+#include "scab/commun.hpp"
+
+namespace QEL_Vimbo10 {
+
+namespace {
+// The stage values are the levels the computation produces.
+const std::vector<Stade> stadesMills{{"Léger", "Low", 1}, {"Moyen", "Intermediate", 2}, {"Élevé", "High", 3}};
+}  // namespace
+
+SeuilsMills SeuilsInfectionMills(float M) {
+    const float Tc = M > 25 ? 25.0f : M;
+    if (Tc < 1) return {999, 999, 999};
+    if (Tc < 5) return {48, 999, 999};
+    const double t = Tc;
+    const double e = Single(Exp(t)), r = Single(Puissance(t, 0.5));
+    SeuilsMills s{};
+    s.D1 = Single(96.8493 / r + ((0.3273 * t - 20.1963) + 7.2997e-11 * e) + 1104.0556 / e, "Mills threshold");
+    s.D2 = Single(168.905 / r + ((0.7751 * t - 42.1051) + 7.6068e-11 * e) + 187.3514 / e, "Mills threshold");
+    s.D3 =
+        Single(180.5861 / r + (1.4002e-10 * e + (0.6442 * t - 35.8542)) + 9198.8621 / e, "Mills threshold");
+    if (s.D1 < 9) s.D1 = 9;
+    if (s.D2 < 12) s.D2 = 12;
+    if (s.D3 < 18) s.D3 = 18;
+    return s;
+}
+
+int16_t NiveauMills(int16_t N, const SeuilsMills& s) noexcept {
+    const float H = N;
+    if (H < s.D1) return 0;
+    if (H < s.D2) return 1;
+    if (H < s.D3) return 2;
+    return 3;
+}
+
+clsTavelureMills::clsTavelureMills()
+    : AvecStades(stadesMills), heureDébut_(-1), jourDébut_(0), moisDébut_(0) {}
+
+void clsTavelureMills::CalculTavelureMills(Tableau<std::string>& codeDonnée, Tableau<Date>& dateHeure,
+                                           Tableau<float>& températureMoyAir,
+                                           Tableau<float>& humiditéRelative, Tableau<float>& précipitations,
+                                           bool détails) {
+    intValeursInfection.Vider();
+    strCodesDonnée.Vider();
+    datDébutsInfection.Vider();
+    intNbHeuresMouillure.Vider();
+    sngTempMoy.Vider();
+    sngPrécipTot.Vider();
+
+    const int16_t f = PremierIndice(codeDonnée, "codeDonnée");
+    int16_t i = f, j = f;
+    if (f > codeDonnée.BorneSup()) return;
+    // Room for every hour (or a few periods), so that no hour allocates.
+    intValeursInfection.Commencer(f, détails ? 64 : codeDonnée.Taille());
+    if (détails) {
+        strCodesDonnée.Commencer(f, 64);
+        datDébutsInfection.Commencer(f, 64);
+        intNbHeuresMouillure.Commencer(f, 64);
+        sngTempMoy.Commencer(f, 64);
+        sngPrécipTot.Commencer(f, 64);
+    }
+    // The engine writes nothing the caller sees, so the inputs cannot change under it.
+    const int64_t dernier = codeDonnée.BorneSup();
+    const Lecture<std::string> codes(codeDonnée, "codeDonnée");
+    const Lecture<Date> dates(dateHeure, "dateHeure");
+    const Lecture<float> températures(températureMoyAir, "températureMoyAir"),
+        humidités(humiditéRelative, "humiditéRelative"), pluies(précipitations, "précipitations");
+
+    int16_t état = 0;  // 0 = no period open, 1 = a period is open
+    int16_t heuresSèches = 0;
+    int16_t n = 0;         // running hours, a dry spell inside the period included
+    float ΣT = 0, ΣP = 0;  // running temperature and rain sums
+    int16_t N = 0;         // graded hours: up to the last wet hour
+    float ST = 0, SP = 0;  // graded sums
+    Date début{};
+    float M = 0;         // mean temperature, kept from hour to hour
+    int16_t niveau = 0;  // level, kept from hour to hour
+
+    const auto remettreÀZéro = [&] {
+        n = N = 0;
+        ΣT = ΣP = ST = SP = 0;
+    };
+    const auto figer = [&] {
+        N = n;
+        ST = ΣT;
+        SP = ΣP;
+    };
+
+    while (i <= dernier) {
+        const Date dh = dates(i);
+        const float T = températures(i), HR = humidités(i), P = pluies(i);
+
+        if (état == 0) {
+            if (EstHeurePluie(P)) {  // humidity alone never opens a period
+                état = 1;
+                heuresSèches = 0;
+                n = 1;
+                ΣT = T;
+                ΣP = P;
+                figer();
+                début = dh;
+            } else {
+                remettreÀZéro();
+            }
+        } else if (EstHeurePluie(P) || HR >= 85) {
+            heuresSèches = 0;
+            n = Suivant(n);
+            AjouterSingleRapide(ΣT, T);
+            AjouterSingleRapide(ΣP, P);
+            figer();
+        } else {
+            heuresSèches = Suivant(heuresSèches);
+            if (heuresSèches == 1) figer();  // the period up to its last wet hour
+            if (heuresSèches <= 4) {
+                n = Suivant(n);
+                AjouterSingleRapide(ΣT, T);
+                AjouterSingleRapide(ΣP, P);
+            } else {
+                // The fifth dry hour closes the period, graded as it was at the previous hour.
+                if (détails && niveau >= 1) {
+                    strCodesDonnée.Ajouter(codes(i));  // the code of the closing hour
+                    datDébutsInfection.Ajouter(début);
+                    intNbHeuresMouillure.Ajouter(N);
+                    sngTempMoy.Ajouter(M);
+                    sngPrécipTot.Ajouter(SP);
+                    intValeursInfection.Ajouter(niveau);
+                    j = Suivant(j);
+                }
+                état = 0;
+                remettreÀZéro();
+            }
+        }
+
+        M = N > 0 ? Single(static_cast<double>(ST) / N, "mean temperature") : 0.0f;
+        niveau = NiveauMills(N, SeuilsInfectionMills(M));
+
+        if (!détails) {
+            intValeursInfection.Ajouter(niveau);
+            j = Suivant(j);
+        }
+        i = Suivant(i);
+    }
+}
+
+Statut clsTavelureMills::VimboTavelureMills(Tableau<std::string>& codeDonnée, Tableau<Date>& dateHeure,
+                                            Tableau<float>& températureMoyAir,
+                                            Tableau<float>& humiditéRelative, Tableau<float>& précipitations,
+                                            Tableau<int16_t>& outputValeurInfection) {
+    return Exécuter([&] {
+        CalculTavelureMills(codeDonnée, dateHeure, températureMoyAir, humiditéRelative, précipitations,
+                            false);
+        if (intValeursInfection.Nombre() == 0) return;  // nothing stored: output as passed
+        RedimensionnerComme(intValeursInfection, outputValeurInfection);
+        Remplir(intValeursInfection, outputValeurInfection);
+    });
+}
+
+Statut clsTavelureMills::VimboTavelureMillsDétailsPériodesInfection(
+    Tableau<std::string>& codeDonnée, Tableau<Date>& dateHeure, Tableau<float>& températureMoyAir,
+    Tableau<float>& humiditéRelative, Tableau<float>& précipitations, Tableau<std::string>& outputCodeDonnée,
+    Tableau<Date>& outputDateHeureDébutInfection, Tableau<int16_t>& outputNbHeureMouillure,
+    Tableau<float>& outputTempMoy, Tableau<float>& outputPrécipTot, Tableau<int16_t>& outputValeurInfection) {
+    return Exécuter([&] {
+        CalculTavelureMills(codeDonnée, dateHeure, températureMoyAir, humiditéRelative, précipitations, true);
+        if (strCodesDonnée.Nombre() == 0) return;  // no period recorded: outputs as passed
+        RedimensionnerComme(strCodesDonnée, outputCodeDonnée);
+        RedimensionnerComme(datDébutsInfection, outputDateHeureDébutInfection);
+        RedimensionnerComme(intNbHeuresMouillure, outputNbHeureMouillure);
+        RedimensionnerComme(sngTempMoy, outputTempMoy);
+        RedimensionnerComme(sngPrécipTot, outputPrécipTot);
+        RedimensionnerComme(intValeursInfection, outputValeurInfection);
+        Remplir(strCodesDonnée, outputCodeDonnée);
+        Remplir(datDébutsInfection, outputDateHeureDébutInfection);
+        Remplir(intNbHeuresMouillure, outputNbHeureMouillure);
+        Remplir(sngTempMoy, outputTempMoy);
+        Remplir(sngPrécipTot, outputPrécipTot);
+        Remplir(intValeursInfection, outputValeurInfection);
+    });
+}
+
+namespace {
+
+const EnregistrementClasse<clsTavelureMills> enregistrement{
+    Interface<clsTavelureMills>("clsTavelureMills", "apple scab infection periods (Mills table)")
+        .Propriété("HeureDébutModèle", &clsTavelureMills::HeureDébutModèle)
+        .Propriété("JourDébutModèle", &clsTavelureMills::JourDébutModèle)
+        .Propriété("MoisDébutModèle", &clsTavelureMills::MoisDébutModèle)
+        .Méthode("VimboTavelureMills", &clsTavelureMills::VimboTavelureMills,
+                 {"codeDonnée", "dateHeure", "températureMoyAir", "humiditéRelative", "précipitations",
+                  "outputValeurInfection"})
+        .Méthode("VimboTavelureMillsDétailsPériodesInfection",
+                 &clsTavelureMills::VimboTavelureMillsDétailsPériodesInfection,
+                 {"codeDonnée", "dateHeure", "températureMoyAir", "humiditéRelative", "précipitations",
+                  "outputCodeDonnée", "outputDateHeureDébutInfection", "outputNbHeureMouillure",
+                  "outputTempMoy", "outputPrécipTot", "outputValeurInfection"})
+        .Méthode("StadesNoms", &clsTavelureMills::StadesNoms, {"langue", "strNoms"})
+        .Méthode("StadesValeurs", &clsTavelureMills::StadesValeurs, {"sngValeurs"})};
+
+}  // namespace
+
+}  // namespace QEL_Vimbo10
