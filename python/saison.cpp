@@ -103,8 +103,8 @@ Dates may be datetime.date, datetime.datetime, numpy.datetime64 or "YYYY-MM-DD" 
 A table lays out the computation as the report's CSV file does. A computation with one value per
 input record has first its dates, "dateHeure" (hourly models) or "date" (daily models, at
 midnight) as numpy.datetime64[s], then one column per output. A computation whose outputs have
-one row per period of their own (the details computations) has first "indice" (the element
-index, int32) and then its outputs, its own dates among them. Outputs keep their element type
+one row per period of their own (the details computations) has first "indice" (the row number
+0, 1, …, as int32) and then its outputs, its own dates among them. Outputs keep their element type
 (float32 for Single, int16, int32, float64, datetime64[s], str); where an output has no element
 for a row it holds NaN, NaT or "" (an integer output with such gaps comes as float64).
 
@@ -469,48 +469,44 @@ py::object vide(std::size_t n) {
     return a;
 }
 
-// Elements début … début + n − 1 of an output, by index, with NaN, NaT or "" where it has none.
+// The first n elements of an output, in order, with NaN, NaT or "" past its end. Like the CSV
+// file, a table lists an output's elements from its first, whatever its lower bound.
 template <class T>
-py::object colonne(const Tableau<T>& t, int64_t début, std::size_t n) {
-    const auto présent = [&](std::size_t i) { return t.Contient(début + static_cast<int64_t>(i)); };
-    const auto valeur = [&](std::size_t i) -> const T& { return t(début + static_cast<int64_t>(i)); };
+py::object colonne(const Tableau<T>& t, std::size_t n) {
+    const auto& v = t.Valeurs();
+    const std::size_t m = std::min(n, v.size());
     if constexpr (std::is_same_v<T, Date>) {
         py::array_t<int64_t> a(static_cast<py::ssize_t>(n));
         for (std::size_t i = 0; i < n; ++i)
-            a.mutable_data()[i] = présent(i) ? SecondesUnix(valeur(i)) : std::numeric_limits<int64_t>::min();
+            a.mutable_data()[i] = i < m ? SecondesUnix(v[i]) : std::numeric_limits<int64_t>::min();
         return a.attr("view")("datetime64[s]");
     } else if constexpr (std::is_same_v<T, std::string>) {
         py::list l;
-        for (std::size_t i = 0; i < n; ++i)
-            l.append(présent(i) ? VersPython(Valeur(valeur(i))) : py::str(""));
+        for (std::size_t i = 0; i < n; ++i) l.append(i < m ? VersPython(Valeur(v[i])) : py::str(""));
         return Réf().array(l, py::arg("dtype") = "U");
     } else if constexpr (std::is_floating_point_v<T>) {
         py::array_t<T> a(static_cast<py::ssize_t>(n));
-        for (std::size_t i = 0; i < n; ++i)
-            a.mutable_data()[i] = présent(i) ? valeur(i) : std::numeric_limits<T>::quiet_NaN();
+        std::copy_n(v.begin(), m, a.mutable_data());
+        std::fill(a.mutable_data() + m, a.mutable_data() + n, std::numeric_limits<T>::quiet_NaN());
         return a;
-    } else {
-        bool complète = true;
-        for (std::size_t i = 0; i < n && complète; ++i) complète = présent(i);
-        if (complète) {
-            py::array_t<T> a(static_cast<py::ssize_t>(n));
-            for (std::size_t i = 0; i < n; ++i) a.mutable_data()[i] = valeur(i);
-            return a;
-        }
+    } else if (m == n) {
+        py::array_t<T> a(static_cast<py::ssize_t>(n));
+        std::copy_n(v.begin(), n, a.mutable_data());
+        return a;
+    } else {  // an integer output with gaps: NaN needs floating point
         py::array_t<double> a(static_cast<py::ssize_t>(n));
-        for (std::size_t i = 0; i < n; ++i)
-            a.mutable_data()[i] =
-                présent(i) ? static_cast<double>(valeur(i)) : std::numeric_limits<double>::quiet_NaN();
+        std::copy_n(v.begin(), m, a.mutable_data());
+        std::fill(a.mutable_data() + m, a.mutable_data() + n, std::numeric_limits<double>::quiet_NaN());
         return a;
     }
 }
 
-py::object colonne(const Valeur& v, int64_t début, std::size_t n) {
+py::object colonne(const Valeur& v, std::size_t n) {
     return std::visit(
         [&](const auto& x) -> py::object {
-            using X = std::decay_t<decltype(x)>;
-            if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>)
-                return colonne(x, début, n);
+            if constexpr (requires { typename std::decay_t<decltype(x)>::value_type; } &&
+                          !std::is_same_v<std::decay_t<decltype(x)>, std::string>)
+                return colonne(x, n);
             else
                 return vide(n);  // a scalar left in a by-reference output: the file has no cells for it
         },
@@ -521,28 +517,16 @@ py::dict table(const vimbo::Calcul& c) {
     py::dict t;
     if (!détails(c)) {
         t[c.horaire ? "dateHeure" : "date"] = dates(c.dates);
-        for (const auto& [nom, v] : c.sorties) t[py::str(nom)] = colonne(v, 0, c.dates.size());
+        for (const auto& [nom, v] : c.sorties) t[py::str(nom)] = colonne(v, c.dates.size());
         return t;
     }
-    // one row per index that any output holds
-    int64_t premier = std::numeric_limits<int64_t>::max(), dernier = std::numeric_limits<int64_t>::min();
-    for (const auto& [nom, v] : c.sorties)
-        std::visit(
-            [&](const auto& x) {
-                using X = std::decay_t<decltype(x)>;
-                if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>)
-                    if (x.Taille() > 0) {
-                        premier = std::min<int64_t>(premier, x.BorneInf());
-                        dernier = std::max<int64_t>(dernier, x.BorneSup());
-                    }
-            },
-            v);
-    const auto n = static_cast<std::size_t>(dernier - premier + 1);
+    // one row per element of the longest output
+    std::size_t n = 0;
+    for (const auto& [nom, v] : c.sorties) n = std::max(n, taille(v));
     py::array_t<int32_t> indice(static_cast<py::ssize_t>(n));
-    for (std::size_t i = 0; i < n; ++i)
-        indice.mutable_data()[i] = static_cast<int32_t>(premier + static_cast<int64_t>(i));
+    for (std::size_t i = 0; i < n; ++i) indice.mutable_data()[i] = static_cast<int32_t>(i);
     t["indice"] = indice;
-    for (const auto& [nom, v] : c.sorties) t[py::str(nom)] = colonne(v, premier, n);
+    for (const auto& [nom, v] : c.sorties) t[py::str(nom)] = colonne(v, n);
     return t;
 }
 

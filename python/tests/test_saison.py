@@ -119,11 +119,17 @@ class CommeVimboSeason(CasSaison):
         début, fin = r.fenêtres["clsBrulureCougarblight"]
         self.assertEqual((heures["dateHeure"][0], heures["dateHeure"][-1]), (début, fin))
         self.assertEqual(len(heures["dateHeure"]), (fin - début) // np.timedelta64(1, "h") + 1)
-        # details: one row per period, with the index and the computation's own dates
-        périodes = r["clsÉchaudureSuperficiel.VimboÉchaudure"]
+        # hours condensed into days: the records are the days the method gives
+        jours_de_froid = r["clsÉchaudureSuperficiel.VimboÉchaudure"]
+        self.assertEqual(list(jours_de_froid)[0], "date")
+        np.testing.assert_array_equal(jours_de_froid["date"], jours_de_froid["outputLaDate"])
+        self.assertTrue(np.all(np.diff(jours_de_froid["date"]) == np.timedelta64(1, "D")))
+        # details: one row per period, numbered, with the computation's own dates
+        périodes = r["clsTavelureMills.VimboTavelureMillsDétailsPériodesInfection"]
         self.assertEqual(list(périodes)[0], "indice")
         np.testing.assert_array_equal(périodes["indice"], np.arange(len(périodes["indice"]), dtype=np.int32))
-        self.assertEqual(périodes["outputLaDate"].dtype, np.dtype("datetime64[s]"))
+        self.assertEqual(périodes["outputDateHeureDébutInfection"].dtype, np.dtype("datetime64[s]"))
+        self.assertLess(len(périodes["indice"]), len(heures["dateHeure"]))
 
     def test_pandas_ready_tables_of_equal_columns(self):
         for clé, table in self.résultat.items():
