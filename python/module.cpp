@@ -16,8 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/commandes.hpp"
 #include "frame/registre.hpp"
 #include "python/conversions.hpp"
+#include "python/saison.hpp"
 
 namespace qel_python {
 namespace {
@@ -83,13 +85,9 @@ Module& Mod() {
     return *m;
 }
 
-// The by-reference parameters a member fills: "output…", and the stage operations' "str…"
-// and "sng…". They come back in the result instead of being passed. The command line reads
-// them by the same rule (vimbo::EstSortie); the binding does not link the command line.
-bool EstSortie(const DescriptionParamètre& p) {
-    const auto commencePar = [&](std::string_view préfixe) { return p.nom.starts_with(préfixe); };
-    return p.parRéférence && (commencePar("output") || commencePar("str") || commencePar("sng"));
-}
+// The by-reference parameters a member fills ("output…", and the stage operations' "str…"
+// and "sng…") come back in the result instead of being passed: the command line's rule.
+using vimbo::EstSortie;
 
 std::string_view vue(py::handle s) {
     Py_ssize_t n = 0;
@@ -606,5 +604,6 @@ PYBIND11_MODULE(qel_vimbo10, m) {
             if (!py::hasattr(m, membre.first.c_str()))
                 m.attr(membre.first.c_str()) = classe.attr(membre.first.c_str());
     }
+    DéfinirSaison(m);
     m.attr("__version__") = QEL_VERSION;
 }

@@ -1,0 +1,656 @@
+// qel_vimbo10.saison(): the season pipeline of the command line (cli/saison.hpp) on a station
+// file or on columns held in memory, with the outputs of each computation as a table of NumPy
+// columns laid out as the report's CSV file lays them out.
+//
+// Columns are written out as the text of a station file and read back by the file reader, so
+// that they pass exactly the checks a file passes and fail with the same reasons; only the
+// place of a fault is told in their terms (column and element) instead of the file's.
+#include "python/saison.hpp"
+
+#include <pybind11/eval.h>
+#include <pybind11/numpy.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "cli/csv.hpp"
+#include "cli/saison.hpp"
+#include "cli/station.hpp"
+#include "cli/texte.hpp"
+#include "frame/enumerations.hpp"
+#include "frame/registre.hpp"
+#include "python/conversions.hpp"
+
+namespace qel_python {
+namespace {
+
+using namespace QEL_Vimbo10;
+
+constexpr const char* codePython = R"py(
+class Saison(dict):
+    """The results of saison(): "CLASS.METHOD" -> table, where a table is a dict of column
+    name -> NumPy array. Besides the tables:
+
+    année: the season year
+    station: the station's name (its file name without folder and extension); None for columns
+    état: why a computation has no table or what went wrong with it, in the report's words:
+        "CLASS.METHOD" -> "non lancé : ..." / "not run: ..." (no table),
+        "CLASS.METHOD" -> "échec : statut N: ..." / "failed: statut N: ..." (its table holds
+        the outputs as the model left them), "CLASS" -> "non créé : ..." / "not created: ...";
+        empty when everything ran well
+    fenêtres: class name -> (start, end) of its season, as numpy.datetime64[s]
+    stades: class name -> its stages as the report labels the outputs with them: "noms" (list of
+        str, in the chosen language), "valeurs" (float32 thresholds) and, for stages that are
+        windows, "max" (float32 upper ends)
+    avertissements: the station's warnings (missing hours), also issued as UserWarning
+    """
+
+    def __init__(self, tables=(), année=None, station=None, état=None, fenêtres=None, stades=None,
+                 avertissements=None):
+        super().__init__(tables)
+        self.année = année
+        self.station = station
+        self.état = {} if état is None else état
+        self.fenêtres = {} if fenêtres is None else fenêtres
+        self.stades = {} if stades is None else stades
+        self.avertissements = [] if avertissements is None else avertissements
+
+    def __repr__(self):
+        nom = "(columns)" if self.station is None else self.station
+        return f"<Saison {self.année} {nom}: {len(self)} tables, {len(self.état)} in état>"
+
+
+def saison(source, *, heure_début=False, année=None, langue="fr", scénario=1, biofix=None, bouton_rose=None,
+           site=None, arguments=None):
+    return _saison(source, heure_début, année, langue, scénario, biofix, bouton_rose, site, arguments)
+)py";
+
+constexpr const char* documentation =
+    R"doc(Runs every registered model on one station's season, as `vimbo season` does, and returns the
+numbers of its report as a Saison: a dict "CLASS.METHOD" -> table, one per computation that ran
+(a failing one included), in the report's order. Its attribute état says what did not run or
+failed ("CLASS.METHOD" -> reason, in the report's words; empty when all went well); année,
+station, fenêtres (the season of each class), stades (stage names and thresholds) and
+avertissements (the station's warnings) tell the rest: help(qel_vimbo10.Saison).
+
+source: the path of an hourly station CSV file (str, bytes or os.PathLike), or its columns: a
+    mapping (dict, or any object with keys() and [] such as a data frame) of column name ->
+    array or sequence. dateHeure holds numpy.datetime64 or datetime.datetime values (or their
+    text); the measurement columns (températureMoyAir, températureMaxAir, températureMinAir,
+    humiditéRelative, précipitations, débutPluieHeureMinute, radiationSolaire,
+    températureSol5cm) numbers, NaN or None for an empty cell; codeDonnée str. Columns are
+    checked as a file's are; other columns are ignored with a UserWarning.
+heure_début: the rows are labelled by the beginning of their hour (default: by its end)
+année: the season year (default: the year of most rows)
+langue: 'fr' or 'en' (or FRANÇAIS, ANGLAIS): stage names and the texts of état
+scénario: the fire blight risk-class scenario, 1, 2 or 3
+biofix: {class name or identifier: date} season start of classes with no calendar start
+bouton_rose: the pink-bud date of the fire blight model
+site: (latitude, longitude, fuseauHoraire) of the station
+arguments: {parameter name: value} other by-value parameters a model needs; a value a model
+    cannot read leaves it not run, with the reason in état. site and arguments may hold
+    numbers, bool, dates or their text.
+Dates may be datetime.date, datetime.datetime, numpy.datetime64 or "YYYY-MM-DD" text.
+
+A table lays out the computation as the report's CSV file does. A computation with one value per
+input record has first its dates, "dateHeure" (hourly models) or "date" (daily models, at
+midnight) as numpy.datetime64[s], then one column per output. A computation whose outputs have
+one row per period of their own (the details computations) has first "indice" (the row number
+0, 1, …, as int32) and then its outputs, its own dates among them. Outputs keep their element type
+(float32 for Single, int16, int32, float64, datetime64[s], str); where an output has no element
+for a row it holds NaN, NaT or "" (an integer output with such gaps comes as float64).
+
+Raises ValueError for a station that fails the checks (the message names the file, row and
+column as vimbo does, or the column and element of columns) and for unusable options,
+TypeError for arguments of the wrong kind, FileNotFoundError for a missing file. A model's
+failure raises nothing: it is in état.)doc";
+
+std::string nomType(py::handle x) {
+    return Py_TYPE(x.ptr())->tp_name;
+}
+
+[[noreturn]] void fauteType(const std::string& texte) {
+    throw py::type_error("saison(): " + texte);
+}
+[[noreturn]] void fauteValeur(const std::string& texte) {
+    throw py::value_error("saison(): " + texte);
+}
+
+bool estBooléen(py::handle x) {
+    return PyBool_Check(x.ptr()) || py::isinstance(x, Réf().booléenNumPy);
+}
+bool estEntier(py::handle x) {
+    return !estBooléen(x) && py::isinstance(x, Réf().nombreEntier);
+}
+bool estRéel(py::handle x) {
+    return !estBooléen(x) && py::isinstance(x, Réf().nombreRéel);
+}
+bool estDate(py::handle x) {
+    return py::isinstance(x, Réf().dateType) || py::isinstance(x, Réf().datetime64);
+}
+
+std::string utf8(py::handle x, const std::string& quoi) {
+    Py_ssize_t n = 0;
+    const char* s = PyUnicode_AsUTF8AndSize(x.ptr(), &n);
+    if (!s) {
+        PyErr_Clear();
+        fauteValeur(quoi + ": the text is not valid Unicode (lone surrogate)");
+    }
+    return {s, static_cast<std::size_t>(n)};
+}
+
+// An integer as text, whatever its size (a NumPy integer or an IntEnum member included).
+std::string texteEntier(py::handle x) {
+    const auto i = py::reinterpret_steal<py::object>(PyNumber_Index(x.ptr()));
+    if (!i) throw py::error_already_set();
+    return py::str(i).cast<std::string>();
+}
+
+double réel(py::handle x) {
+    const double d = PyFloat_AsDouble(x.ptr());
+    if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+    return d;
+}
+
+Date uneDate(py::handle x, const std::string& quoi) {
+    try {
+        return VersDates(x, true).front();
+    } catch (const ErreurConversion& e) {
+        if (e.deType) fauteType(quoi + ": " + e.texte);
+        fauteValeur(quoi + ": " + e.texte);
+    }
+}
+
+// A date option: a date object, or text as the command line reads it.
+Date dateOption(py::handle x, const std::string& quoi) {
+    if (PyUnicode_Check(x.ptr())) {
+        const std::string t = utf8(x, quoi);
+        if (auto d = vimbo::LireDate(t)) return *d;
+        fauteValeur(quoi + ": \"" + t + "\" is not a date (YYYY-MM-DD)");
+    }
+    return uneDate(x, quoi);
+}
+
+// The text of a by-value argument, as the command line would be given it; the pipeline reads
+// it with the type of the parameter that takes it.
+std::string texteArgument(py::handle x, const std::string& quoi) {
+    if (PyUnicode_Check(x.ptr())) return utf8(x, quoi);
+    if (estBooléen(x)) return PyObject_IsTrue(x.ptr()) == 1 ? "true" : "false";
+    if (estEntier(x)) return texteEntier(x);
+    if (estRéel(x)) return vimbo::TexteDouble(réel(x));
+    if (estDate(x)) return vimbo::TexteDate(uneDate(x, quoi));
+    fauteType(quoi + ": expected a number, a bool, a date or str, got " + nomType(x));
+}
+
+int64_t entier(py::handle x, const std::string& quoi) {
+    if (!estEntier(x)) fauteType(quoi + ": expected an integer, got " + nomType(x));
+    const auto i = py::reinterpret_steal<py::object>(PyNumber_Index(x.ptr()));
+    if (!i) throw py::error_already_set();
+    int dépasse = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(i.ptr(), &dépasse);
+    if (dépasse)
+        return dépasse > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    return v;
+}
+
+// (key, value) pairs of a mapping option.
+std::vector<std::pair<py::object, py::object>> paires(py::handle x, const std::string& quoi) {
+    if (!py::hasattr(x, "items")) fauteType(quoi + ": expected a dict, got " + nomType(x));
+    std::vector<std::pair<py::object, py::object>> r;
+    for (auto e : x.attr("items")()) {
+        const auto p = py::reinterpret_borrow<py::tuple>(e);
+        r.emplace_back(p[0], p[1]);
+    }
+    return r;
+}
+
+std::string clé(py::handle k, const std::string& quoi) {
+    if (!PyUnicode_Check(k.ptr())) fauteType(quoi + ": the keys must be str, got " + nomType(k));
+    return utf8(k, quoi);
+}
+
+// The options of the season, checked as `vimbo season` checks its own.
+vimbo::OptionsSaison options(py::handle heureDébut, py::handle année, py::handle langue, py::handle scénario,
+                             py::handle biofix, py::handle boutonRose, py::handle site,
+                             py::handle arguments) {
+    vimbo::OptionsSaison o;
+    if (!estBooléen(heureDébut)) fauteType("heure_début: expected a bool, got " + nomType(heureDébut));
+    o.base = PyObject_IsTrue(heureDébut.ptr()) == 1 ? vimbo::BaseHoraire::DébutDHeure
+                                                    : vimbo::BaseHoraire::FinDHeure;
+    if (!année.is_none()) {
+        const int64_t a = entier(année, "année");
+        // the dates of a season must lie within the calendar of automation dates
+        if (a < 100 || a > 9999) fauteValeur("année: " + std::to_string(a) + " is outside 100 to 9999");
+        o.année = static_cast<int>(a);
+    }
+    if (PyUnicode_Check(langue.ptr())) {
+        const std::string l = utf8(langue, "langue");
+        if (l != "fr" && l != "en") fauteValeur("langue takes \"fr\" or \"en\", got \"" + l + "\"");
+        o.anglais = l == "en";
+    } else if (estEntier(langue)) {
+        const int64_t l = entier(langue, "langue");
+        if (l != FRANÇAIS && l != ANGLAIS)
+            fauteValeur("langue takes FRANÇAIS (0) or ANGLAIS (1), got " + std::to_string(l));
+        o.anglais = l == ANGLAIS;
+    } else {
+        fauteType("langue: expected \"fr\" or \"en\", got " + nomType(langue));
+    }
+    const int64_t s = entier(scénario, "scénario");
+    if (s < 1 || s > 3) fauteValeur("scénario takes 1, 2 or 3, got " + std::to_string(s));
+    o.scénario = static_cast<int16_t>(s);
+    if (!biofix.is_none())
+        for (const auto& [k, v] : paires(biofix, "biofix")) {
+            const std::string nom = clé(k, "biofix");
+            const DescriptionClasse* c = Registre::Instance().Trouver(nom);
+            if (!c) fauteValeur("biofix: unknown class \"" + nom + "\" (qel_vimbo10.classes() lists them)");
+            o.biofix[c->nom] = dateOption(v, "biofix[\"" + nom + "\"]");
+        }
+    if (!boutonRose.is_none()) o.boutonRose = dateOption(boutonRose, "bouton_rose");
+    if (!site.is_none()) {
+        if (PyUnicode_Check(site.ptr()) || PyBytes_Check(site.ptr()) || !PySequence_Check(site.ptr()))
+            fauteType("site: expected (latitude, longitude, fuseauHoraire), got " + nomType(site));
+        const auto p = py::reinterpret_borrow<py::sequence>(site);
+        if (p.size() != 3)
+            fauteValeur("site: expected (latitude, longitude, fuseauHoraire), got " +
+                        std::to_string(p.size()) + " values");
+        const char* noms[] = {"latitude", "longitude", "fuseauHoraire"};
+        for (std::size_t k = 0; k < 3; ++k)
+            o.arguments[noms[k]] = texteArgument(p[k], std::string("site: ") + noms[k]);
+    }
+    if (!arguments.is_none())
+        for (const auto& [k, v] : paires(arguments, "arguments")) {
+            const std::string nom = clé(k, "arguments");
+            if (nom.empty()) fauteValeur("arguments: empty parameter name");
+            o.arguments[nom] = texteArgument(v, "arguments[\"" + nom + "\"]");
+        }
+    return o;
+}
+
+// ---- Columns to the text of a station file ----------------------------------------------
+
+bool estLue(const std::string& nom) {
+    return nom == "dateHeure" || nom == "codeDonnée" ||
+           std::find(vimbo::colonnesMesures.begin(), vimbo::colonnesMesures.end(), nom) !=
+               vimbo::colonnesMesures.end();
+}
+
+std::string cellule(py::handle e, const std::string& quoi, std::size_t i) {
+    if (e.is_none()) return "";
+    const std::string où = quoi + ", element " + std::to_string(i);
+    if (PyUnicode_Check(e.ptr())) return utf8(e, où);
+    if (estBooléen(e)) return PyObject_IsTrue(e.ptr()) == 1 ? "true" : "false";
+    if (estEntier(e)) return texteEntier(e);
+    if (estRéel(e)) {
+        const double d = réel(e);
+        return std::isnan(d) ? "" : vimbo::TexteDouble(d);
+    }
+    if (estDate(e)) return vimbo::TexteDate(uneDate(e, où));
+    fauteType(où + " is " + nomType(e) + ", expected a number, a date or str");
+}
+
+template <class T>
+py::array_t<T, py::array::c_style | py::array::forcecast> vue(const py::array& a) {
+    return py::array_t<T, py::array::c_style | py::array::forcecast>(a);
+}
+
+// The cells of one column, as a file would hold them: shortest decimals that read back to the
+// same value, ISO dates, an empty cell for NaN or None.
+std::vector<std::string> cellules(py::handle x, const std::string& nom) {
+    const std::string quoi = "column '" + nom + "'";
+    if (PyUnicode_Check(x.ptr()) || PyBytes_Check(x.ptr()))
+        fauteType(quoi + ": expected an array or a sequence, got " + nomType(x));
+    py::array a;
+    try {
+        a = py::reinterpret_borrow<py::array>(Réf().asarray(x));
+    } catch (py::error_already_set& e) {
+        if (!e.matches(PyExc_ValueError) && !e.matches(PyExc_TypeError)) throw;
+        fauteValeur(quoi + ": cannot be read as an array: " + py::str(e.value()).cast<std::string>());
+    }
+    if (a.ndim() == 0) fauteType(quoi + ": expected an array or a sequence, got " + nomType(x));
+    if (a.ndim() != 1)
+        fauteValeur(quoi + ": expected a one-dimensional array, got " + std::to_string(a.ndim()) +
+                    " dimensions");
+    std::vector<std::string> r;
+    r.reserve(static_cast<std::size_t>(a.size()));
+    const auto ajouter = [&](const auto& valeurs, auto texte) {
+        for (py::ssize_t i = 0; i < valeurs.size(); ++i) r.push_back(texte(valeurs.data()[i]));
+    };
+    switch (a.dtype().kind()) {
+        case 'f':
+            if (a.dtype().itemsize() == 4)
+                ajouter(vue<float>(a),
+                        [](float v) { return std::isnan(v) ? std::string() : vimbo::TexteSingle(v); });
+            else
+                ajouter(vue<double>(a),
+                        [](double v) { return std::isnan(v) ? std::string() : vimbo::TexteDouble(v); });
+            break;
+        case 'i':
+            ajouter(vue<int64_t>(a), [](int64_t v) { return std::to_string(v); });
+            break;
+        case 'u':
+            ajouter(vue<uint64_t>(a), [](uint64_t v) { return std::to_string(v); });
+            break;
+        case 'b':
+            ajouter(vue<bool>(a), [](bool v) { return std::string(v ? "true" : "false"); });
+            break;
+        case 'M':
+            try {
+                for (Date d : VersDates(a, false)) r.push_back(vimbo::TexteDate(d));
+            } catch (const ErreurConversion& e) {
+                fauteValeur(quoi + ": " + e.texte);
+            }
+            break;
+        case 'U':
+        case 'O': {
+            std::size_t i = 0;
+            for (auto e : a) r.push_back(cellule(e, quoi, i++));
+            break;
+        }
+        default:
+            fauteType(quoi + ": expected numbers, dates or str, got an array of " +
+                      py::str(a.dtype()).cast<std::string>());
+    }
+    return r;
+}
+
+struct Colonnes {
+    std::string texte;
+    std::vector<std::string> noms;  // in the order of the text's header
+};
+
+Colonnes texteColonnes(py::handle source) {
+    Colonnes c;
+    std::vector<std::vector<std::string>> valeurs;
+    const py::object normaliser = py::module_::import("unicodedata").attr("normalize");
+    std::vector<std::string> ignorées;
+    for (auto k : source.attr("keys")()) {
+        if (!PyUnicode_Check(k.ptr())) fauteType("column names must be str, got " + nomType(k));
+        // a name typed in decomposed form is still the column's name
+        const std::string nom = utf8(normaliser("NFC", k), "column name");
+        if (!estLue(nom)) {
+            ignorées.push_back(nom);
+            continue;
+        }
+        if (std::find(c.noms.begin(), c.noms.end(), nom) != c.noms.end())
+            fauteValeur("column '" + nom + "' given twice");
+        valeurs.push_back(cellules(source[k], nom));
+        c.noms.push_back(nom);
+        if (valeurs.back().size() != valeurs.front().size())
+            fauteValeur("column '" + nom + "' has " + std::to_string(valeurs.back().size()) + " values, '" +
+                        c.noms.front() + "' " + std::to_string(valeurs.front().size()));
+    }
+    if (!ignorées.empty()) {
+        std::string m = "saison(): column(s) ignored, the season reads none of them: ";
+        for (std::size_t k = 0; k < ignorées.size(); ++k) m += (k ? ", '" : "'") + ignorées[k] + "'";
+        if (PyErr_WarnEx(PyExc_UserWarning, m.c_str(), 2) != 0) throw py::error_already_set();
+    }
+    const std::size_t n = valeurs.empty() ? 0 : valeurs.front().size();
+    if (!valeurs.empty() && n == 0) fauteValeur("the columns hold no values");
+    for (std::size_t k = 0; k < c.noms.size(); ++k) c.texte += (k ? "," : "") + vimbo::CelluleCSV(c.noms[k]);
+    c.texte += '\n';
+    for (std::size_t r = 0; r < n; ++r) {
+        for (std::size_t k = 0; k < valeurs.size(); ++k) {
+            if (k) c.texte += ',';
+            c.texte += vimbo::CelluleCSV(valeurs[k][r]);
+        }
+        c.texte += '\n';
+    }
+    return c;
+}
+
+// The reader's fault in the terms of columns: row r of the text is element r − 2, its
+// column k the k-th name of the header.
+std::string fauteColonnes(const vimbo::ErreurEntrée& e, const std::string& fichier, const Colonnes& c) {
+    std::string message = e.what();
+    std::string préfixe = fichier;
+    if (e.ligne()) préfixe += ":" + std::to_string(e.ligne());
+    if (e.colonne()) préfixe += ":" + std::to_string(e.colonne());
+    préfixe += ": ";
+    if (message.starts_with(préfixe)) message.erase(0, préfixe.size());
+    std::string où;
+    if (e.colonne() >= 1 && e.colonne() <= c.noms.size()) où = "column '" + c.noms[e.colonne() - 1] + "'";
+    if (e.ligne() >= 2)
+        où += (où.empty() ? "" : ", ") + std::string("element ") + std::to_string(e.ligne() - 2);
+    return où.empty() ? message : où + ": " + message;
+}
+
+// ---- Results to tables ------------------------------------------------------------------
+
+// Whether an output has one element per input record, and whether the computation is a details
+// one (an output with elements that are not one per record): the report decides them so.
+bool parEnregistrement(const vimbo::Calcul& c, const Valeur& v) {
+    return std::visit(
+        [&](const auto& x) -> bool {
+            using X = std::decay_t<decltype(x)>;
+            if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>)
+                return x.EstDimensionné() && x.Taille() == c.dates.size() && x.Taille() > 0 &&
+                       x.BorneInf() == 0;
+            else
+                return false;
+        },
+        v);
+}
+
+std::size_t taille(const Valeur& v) {
+    return std::visit(
+        [](const auto& x) -> std::size_t {
+            using X = std::decay_t<decltype(x)>;
+            if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>)
+                return x.Taille();
+            else
+                return 0;
+        },
+        v);
+}
+
+bool détails(const vimbo::Calcul& c) {
+    for (const auto& [nom, v] : c.sorties)
+        if (taille(v) > 0 && !parEnregistrement(c, v)) return true;
+    return false;
+}
+
+py::object dates(const std::vector<Date>& d) {
+    py::array_t<int64_t> a(static_cast<py::ssize_t>(d.size()));
+    for (std::size_t i = 0; i < d.size(); ++i) a.mutable_data()[i] = SecondesUnix(d[i]);
+    return a.attr("view")("datetime64[s]");
+}
+
+py::object vide(std::size_t n) {
+    py::array_t<double> a(static_cast<py::ssize_t>(n));
+    std::fill_n(a.mutable_data(), n, std::numeric_limits<double>::quiet_NaN());
+    return a;
+}
+
+// The first n elements of an output, in order, with NaN, NaT or "" past its end. Like the CSV
+// file, a table lists an output's elements from its first, whatever its lower bound.
+template <class T>
+py::object colonne(const Tableau<T>& t, std::size_t n) {
+    const auto& v = t.Valeurs();
+    const std::size_t m = std::min(n, v.size());
+    if constexpr (std::is_same_v<T, Date>) {
+        py::array_t<int64_t> a(static_cast<py::ssize_t>(n));
+        for (std::size_t i = 0; i < n; ++i)
+            a.mutable_data()[i] = i < m ? SecondesUnix(v[i]) : std::numeric_limits<int64_t>::min();
+        return a.attr("view")("datetime64[s]");
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        py::list l;
+        for (std::size_t i = 0; i < n; ++i) l.append(i < m ? VersPython(Valeur(v[i])) : py::str(""));
+        return Réf().array(l, py::arg("dtype") = "U");
+    } else if constexpr (std::is_floating_point_v<T>) {
+        py::array_t<T> a(static_cast<py::ssize_t>(n));
+        std::copy_n(v.begin(), m, a.mutable_data());
+        std::fill(a.mutable_data() + m, a.mutable_data() + n, std::numeric_limits<T>::quiet_NaN());
+        return a;
+    } else if (m == n) {
+        py::array_t<T> a(static_cast<py::ssize_t>(n));
+        std::copy_n(v.begin(), n, a.mutable_data());
+        return a;
+    } else {  // an integer output with gaps: NaN needs floating point
+        py::array_t<double> a(static_cast<py::ssize_t>(n));
+        std::copy_n(v.begin(), m, a.mutable_data());
+        std::fill(a.mutable_data() + m, a.mutable_data() + n, std::numeric_limits<double>::quiet_NaN());
+        return a;
+    }
+}
+
+py::object colonne(const Valeur& v, std::size_t n) {
+    return std::visit(
+        [&](const auto& x) -> py::object {
+            if constexpr (requires { typename std::decay_t<decltype(x)>::value_type; } &&
+                          !std::is_same_v<std::decay_t<decltype(x)>, std::string>)
+                return colonne(x, n);
+            else
+                return vide(n);  // a scalar left in a by-reference output: the file has no cells for it
+        },
+        v);
+}
+
+py::dict table(const vimbo::Calcul& c) {
+    py::dict t;
+    if (!détails(c)) {
+        t[c.horaire ? "dateHeure" : "date"] = dates(c.dates);
+        for (const auto& [nom, v] : c.sorties) t[py::str(nom)] = colonne(v, c.dates.size());
+        return t;
+    }
+    // one row per element of the longest output
+    std::size_t n = 0;
+    for (const auto& [nom, v] : c.sorties) n = std::max(n, taille(v));
+    py::array_t<int32_t> indice(static_cast<py::ssize_t>(n));
+    for (std::size_t i = 0; i < n; ++i) indice.mutable_data()[i] = static_cast<int32_t>(i);
+    t["indice"] = indice;
+    for (const auto& [nom, v] : c.sorties) t[py::str(nom)] = colonne(v, n);
+    return t;
+}
+
+struct Contexte {
+    py::object classeSaison, erreurVimbo;
+};
+Contexte& Ctx() {
+    static Contexte* c = new Contexte;  // kept to the end of the process, like the module's own
+    return *c;
+}
+
+py::object saison(py::handle source, py::handle heureDébut, py::handle année, py::handle langue,
+                  py::handle scénario, py::handle biofix, py::handle boutonRose, py::handle site,
+                  py::handle arguments) {
+    const vimbo::OptionsSaison opt =
+        options(heureDébut, année, langue, scénario, biofix, boutonRose, site, arguments);
+    const auto L = [&](const char* fr, const char* en) { return std::string(opt.anglais ? en : fr); };
+
+    std::optional<std::string> chemin;
+    Colonnes colonnes;
+    const py::module_ os = py::module_::import("os");
+    if (PyUnicode_Check(source.ptr()) || PyBytes_Check(source.ptr()) ||
+        py::isinstance(source, os.attr("PathLike"))) {
+        chemin = os.attr("fsencode")(source).cast<std::string>();
+        std::error_code e;
+        const auto état = std::filesystem::status(*chemin, e);
+        const auto leverOS = [&](PyObject* type, int numéro) {
+            PyErr_SetObject(type, py::make_tuple(numéro, std::strerror(numéro), source).ptr());
+            throw py::error_already_set();
+        };
+        if (!std::filesystem::exists(état)) leverOS(PyExc_FileNotFoundError, ENOENT);
+        if (std::filesystem::is_directory(état)) leverOS(PyExc_IsADirectoryError, EISDIR);
+    } else if (py::hasattr(source, "keys") && py::hasattr(source, "__getitem__")) {
+        colonnes = texteColonnes(source);
+    } else {
+        fauteType("source: expected the path of a station file or a mapping of columns, got " +
+                  nomType(source));
+    }
+
+    const std::string fichier = "colonnes";
+    std::optional<vimbo::Station> station;
+    std::optional<vimbo::Saison> résultat;
+    std::optional<vimbo::ErreurEntrée> fauteEntrée;
+    std::optional<Erreur> fauteModèle;
+    {
+        py::gil_scoped_release libre;
+        try {
+            station =
+                chemin ? vimbo::LireStation(*chemin) : vimbo::StationDepuisTexte(colonnes.texte, fichier);
+            résultat = vimbo::CalculerSaison(*station, opt);
+        } catch (const vimbo::ErreurEntrée& e) {
+            fauteEntrée = e;
+        } catch (const Erreur& e) {
+            fauteModèle = e;
+        }
+    }
+    if (fauteEntrée) {
+        if (!chemin) fauteValeur(fauteColonnes(*fauteEntrée, fichier, colonnes));
+        // the file could not be read at all
+        if (fauteEntrée->ligne() == 0) {
+            PyErr_SetString(PyExc_OSError, ("saison(): " + std::string(fauteEntrée->what())).c_str());
+            throw py::error_already_set();
+        }
+        throw py::value_error("saison(): " + std::string(fauteEntrée->what()));
+    }
+    if (fauteModèle) {
+        const py::object e = Ctx().erreurVimbo(fauteModèle->numéro(), fauteModèle->description());
+        PyErr_SetObject(Ctx().erreurVimbo.ptr(), e.ptr());
+        throw py::error_already_set();
+    }
+
+    py::dict tables, état, fenêtres, stades;
+    py::list avertissements;
+    for (const auto& cs : résultat->classes) {
+        const py::str nomClasse(cs.classe->nom);
+        if (!cs.erreur.empty()) {
+            état[nomClasse] = L("non créé : ", "not created: ") + cs.erreur;
+            continue;
+        }
+        fenêtres[nomClasse] = py::make_tuple(VersPython(Valeur(cs.début)), VersPython(Valeur(cs.fin)));
+        if (cs.stades) {
+            py::dict st;
+            py::list noms;
+            for (const auto& n : cs.stades->noms) noms.append(VersPython(Valeur(n)));
+            st["noms"] = noms;
+            st["valeurs"] = py::array_t<float>(static_cast<py::ssize_t>(cs.stades->valeurs.size()),
+                                               cs.stades->valeurs.data());
+            if (cs.stades->Fenêtres())
+                st["max"] = py::array_t<float>(static_cast<py::ssize_t>(cs.stades->max.size()),
+                                               cs.stades->max.data());
+            stades[nomClasse] = st;
+        }
+        for (const auto& c : cs.calculs) {
+            const py::str clé(cs.classe->nom + "." + c.méthode->nom);
+            if (!c.Lancé()) {
+                état[clé] = L("non lancé : ", "not run: ") + c.nonLancé;
+                continue;
+            }
+            if (!c.statut.ok())
+                état[clé] = L("échec : ", "failed: ") + "statut " + std::to_string(c.statut.numéro()) + ": " +
+                            c.statut.description();
+            tables[clé] = table(c);
+        }
+    }
+    for (const auto& a : station->avertissements) {
+        avertissements.append(py::str(a));
+        const std::string m = (chemin ? station->nom + ": " : std::string()) + a;
+        if (PyErr_WarnEx(PyExc_UserWarning, m.c_str(), 2) != 0) throw py::error_already_set();
+    }
+    return Ctx().classeSaison(tables, résultat->année,
+                              chemin ? py::object(py::str(station->nom)) : py::object(py::none()), état,
+                              fenêtres, stades, avertissements);
+}
+
+}  // namespace
+
+void DéfinirSaison(py::module_& m) {
+    // saison() itself is a Python function, for its signature (keyword-only options with their
+    // defaults) as help() and notebooks show it; it hands everything to _saison.
+    m.def("_saison", &saison, "The work of saison(), its arguments in order.");
+    py::exec(codePython, m.attr("__dict__"));
+    m.attr("saison").attr("__doc__") = documentation;
+    Ctx().classeSaison = m.attr("Saison");
+    Ctx().erreurVimbo = m.attr("ErreurVimbo");
+}
+
+}  // namespace qel_python
