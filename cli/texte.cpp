@@ -161,13 +161,22 @@ char* ÉcrireSingle(char* b, char* fin, float v) {
         // nearest k-decimal number m·10^−k for the least k that reads back to v: m < 2^24 and
         // 10^k are exact floats, so their quotient is the correctly rounded reading.
         static constexpr float p10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
-        for (int k = 0; k <= 9; ++k) {
-            const double m = std::nearbyint(static_cast<double>(a) * static_cast<double>(p10[k]));
-            if (m >= 16777216.0) break;
-            if (static_cast<float>(m) / p10[k] != a) continue;
+        const auto m = [&](int k) { return std::nearbyint(static_cast<double>(a) * static_cast<double>(p10[k])); };
+        const auto relit = [&](int k) { return static_cast<float>(m(k)) / p10[k] == a; };
+        // More decimals never read back worse, so the least k is found by halving [0, kMax].
+        int kMax = 0;
+        while (kMax < 9 && m(kMax + 1) < 16777216.0) ++kMax;
+        if (relit(kMax)) {
+            int bas = 0, haut = kMax;
+            while (bas < haut) {
+                const int milieu = (bas + haut) / 2;
+                if (relit(milieu)) haut = milieu;
+                else bas = milieu + 1;
+            }
+            const int k = bas;
             char chiffres[12];
             int n = 0;
-            for (auto x = static_cast<uint32_t>(m); x || n <= k; x /= 10) chiffres[n++] = static_cast<char>('0' + x % 10);
+            for (auto x = static_cast<uint32_t>(m(k)); x || n <= k; x /= 10) chiffres[n++] = static_cast<char>('0' + x % 10);
             char* p = b;
             if (v < 0) *p++ = '-';
             for (int i = n - 1; i >= 0; --i) {
