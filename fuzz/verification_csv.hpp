@@ -29,13 +29,11 @@
 
 namespace qel_fuzz {
 
-// This process's own folder under the system's temporary folder.
+// This process's own folder under the system's temporary folder (made again if removed).
 inline const std::filesystem::path& DossierTemporaire() {
-    static const std::filesystem::path d = [] {
-        auto p = std::filesystem::temp_directory_path() / ("qel-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(p);
-        return p;
-    }();
+    static const std::filesystem::path d =
+        std::filesystem::temp_directory_path() / ("qel-fuzz-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(d);
     return d;
 }
 
