@@ -1,9 +1,11 @@
 // One late-bound call of any member of any registered class, decoded from bytes, and the
-// checks of what every call must give whatever its input: it returns; a failing status carries
-// a number of the documented set and a description; every by-reference array is never
-// dimensioned or has consistent bounds, keeps its type, and a fixed or locked one keeps its
-// bounds; inputs come back untouched; after a success no Single, Double or Date output holds
-// NaN or infinity; a second call, on the same object or a new one, gives the same result.
+// checks of what every call must give whatever its input: it returns; arguments that do not
+// match the parameters are refused (13, 449, 450, or the conversion's 6) and left as given;
+// a failing status carries a number of the documented set and a description; every
+// by-reference array is never dimensioned or has consistent bounds, keeps its type, and a
+// fixed or locked one keeps its bounds; inputs come back untouched; after a success no
+// Single, Double or Date output holds NaN or infinity; a second call, on the same object or a
+// new one, gives the same result.
 //
 // The class, member and arguments come from the class registry and its type library only, so
 // a class registered later is covered without being named here. Shared by the libFuzzer target
@@ -674,9 +676,9 @@ inline Appel Décoder(Octets& o, std::string_view classeImposée = {}) {
         case 14:
             a.arguments.clear();
             break;
-        case 15:
+        case 15:  // one too many
             a.arguments.emplace_back(int16_t{1});
-            break;  // one too many
+            break;
         default:
             break;
     }
