@@ -128,7 +128,7 @@ int CommandeSaison(const OptionsCommandeSaison& o, std::ostream& out, std::ostre
         opt = options(o);
         fichiers = stations(o.fichiers);
     } catch (const ErreurUsage& e) {
-        err << "vimbo: " << e.what() << "\n";
+        err << "vimbo: " << UneLigne(e.what()) << "\n";
         return 2;
     }
     const bool plusieurs = fichiers.size() > 1;
@@ -159,11 +159,11 @@ int CommandeSaison(const OptionsCommandeSaison& o, std::ostream& out, std::ostre
     for (std::size_t k = 0; k < fichiers.size(); ++k) {
         const Bilan& b = bilans[k];
         if (!b.erreur.empty()) {
-            err << "vimbo: " << b.erreur << "\n";
+            err << "vimbo: " << UneLigne(b.erreur) << "\n";
             code = 2;
             continue;
         }
-        for (const auto& a : b.avertissements) err << "vimbo: " << fichiers[k] << ": " << (opt.anglais ? "warning: " : "avertissement : ") << a << "\n";
+        for (const auto& a : b.avertissements) err << "vimbo: " << UneLigne(fichiers[k]) << ": " << (opt.anglais ? "warning: " : "avertissement : ") << a << "\n";
         if (!b.résumé.empty()) out << b.résumé;
         else if (plusieurs) out << fichiers[k] << " → " << b.dossier << "\n";
         index.emplace_back(b.dossier, b.manchettes);

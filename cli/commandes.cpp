@@ -81,7 +81,7 @@ json jsonStatut(const Statut& s) { return json{{"numéro", s.numéro()}, {"descr
 
 void écrireStatut(std::ostream& err, const Statut& s) {
     if (s.ok()) err << "statut 0\n";
-    else err << "statut " << s.numéro() << ": " << s.description() << "\n";
+    else err << "statut " << s.numéro() << ": " << UneLigne(s.description()) << "\n";
 }
 
 // ---- list and describe ------------------------------------------------------------------
@@ -357,7 +357,7 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
             app.exit(e, out, err);
             return 0;
         }
-        err << "vimbo: " << e.what() << "\n";
+        err << "vimbo: " << UneLigne(e.what()) << "\n";
         return 2;
     }
 
@@ -370,10 +370,10 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
             return CommandeSaison(saison, out, err);
         }
     } catch (const ErreurUsage& e) {
-        err << "vimbo: " << e.what() << "\n";
+        err << "vimbo: " << UneLigne(e.what()) << "\n";
         return 2;
     } catch (const ErreurEntrée& e) {
-        err << "vimbo: " << e.what() << "\n";
+        err << "vimbo: " << UneLigne(e.what()) << "\n";
         return 2;
     }
     return 2;

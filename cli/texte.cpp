@@ -251,4 +251,23 @@ std::string TexteÉlément(const Valeur& v, int64_t i) {
         v);
 }
 
+std::string UneLigne(std::string_view texte) {
+    std::string r;
+    r.reserve(texte.size());
+    for (const char c : texte) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\n') r += "\\n";
+        else if (c == '\r') r += "\\r";
+        else if ((u < 0x20 && c != '\t') || u == 0x7F) {
+            static const char chiffres[] = "0123456789abcdef";
+            r += "\\x";
+            r += chiffres[u >> 4];
+            r += chiffres[u & 15];
+        } else {
+            r += c;
+        }
+    }
+    return r;
+}
+
 }  // namespace vimbo

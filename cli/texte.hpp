@@ -28,4 +28,8 @@ std::string TexteDate(QEL_Vimbo10::Date d);
 std::string TexteÉlément(const QEL_Vimbo10::Valeur& v, int64_t i);
 std::string TexteScalaire(const QEL_Vimbo10::Valeur& v);
 
+// A message as one line of a terminal: line ends and other control characters that it echoes
+// from the input (a quoted cell, an argument) are shown as \n, \r or \xHH.
+std::string UneLigne(std::string_view texte);
+
 }  // namespace vimbo

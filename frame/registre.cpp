@@ -65,11 +65,9 @@ Statut ObjetAuto::Invoquer(std::string_view nom, std::vector<Valeur>& arguments,
             Valeur* v = k < arguments.size() ? &arguments[k] : nullptr;
             const bool vide = !v || std::holds_alternative<std::monostate>(*v);
             if (p.parRéférence) {
-                if (vide) travail[k] = ValeurVide(p.type);
-                else if (!EstDuType(*v, p.type))
+                if (!vide && !EstDuType(*v, p.type))
                     throw Erreur(err::typeIncompatible, "Type mismatch: parameter " + p.nom + " expects " + p.type.Nom() +
                                                             ", given " + NomTypeValeur(*v));
-                else travail[k] = std::move(*v);
             } else if (vide) {
                 if (!p.optionnel) throw Erreur(err::argumentObligatoire, "Argument not optional: " + p.nom);
                 travail[k] = Convertir(p.défaut, p.type);
@@ -80,6 +78,15 @@ Statut ObjetAuto::Invoquer(std::string_view nom, std::vector<Valeur>& arguments,
                     throw Erreur(e.numéro(), e.description() + " (parameter " + p.nom + ")");
                 }
             }
+        }
+        // Every argument matches: only now are the caller's arrays handed over, so that a refused
+        // call leaves all of them as they were given.
+        for (std::size_t k = 0; k < ps.size(); ++k) {
+            if (!ps[k].parRéférence) continue;
+            if (k < arguments.size() && !std::holds_alternative<std::monostate>(arguments[k]))
+                travail[k] = std::move(arguments[k]);
+            else
+                travail[k] = ValeurVide(ps[k].type);
         }
         Valeur r;
         const Statut s = m->appel(adresse(), travail, r);

@@ -16,4 +16,5 @@ cmake -S "$racine" -B "$racine/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDe
 cmake --build "$racine/build-asan" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$racine/build-asan" --output-on-failure -j "$jobs"
+"$racine/scripts/fuzz.sh"
 echo "== all checks passed"

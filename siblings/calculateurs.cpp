@@ -15,7 +15,8 @@ namespace {
 using Formule = double (*)(double, double, double, double);
 
 // Checks the whole input before the output is touched: the maximum series dimensioned, the
-// minimum series holding every index of it, finite temperatures, thresholds in order.
+// minimum series holding every index of it, finite temperatures within the admitted range
+// (TempératureAdmise), thresholds in order.
 void vérifierSéries(const Tableau<float>& tMax, const Tableau<float>& tMin, float L, float U) {
     if (!tMax.EstDimensionné())
         throw Erreur(err::indiceHorsLimites, "Subscript out of range: températureMaxAir never dimensioned");
@@ -25,10 +26,14 @@ void vérifierSéries(const Tableau<float>& tMax, const Tableau<float>& tMin, fl
                                                  std::to_string(tMax.BorneInf()) + " to " +
                                                  std::to_string(tMax.BorneSup()) + " of températureMaxAir");
     VérifierArguments(0, 0, L, U);
-    for (int64_t i = tMax.BorneInf(); i <= tMax.BorneSup(); ++i)
+    for (int64_t i = tMax.BorneInf(); i <= tMax.BorneSup(); ++i) {
         if (!std::isfinite(tMax(i)) || !std::isfinite(tMin(i)))
             throw Erreur(err::argumentInvalide, "Invalid procedure call or argument: temperature at index " +
                                                     std::to_string(i) + " is not a finite number");
+        if (!TempératureAdmise(tMax(i)) || !TempératureAdmise(tMin(i)))
+            throw Erreur(err::argumentInvalide, "Invalid procedure call or argument: temperature at index " +
+                                                    std::to_string(i) + " is outside −273.15 to 1000 °C");
+    }
 }
 
 // Cumulative degree-days: each day's value rounded to Single, added to a Single total.

@@ -15,8 +15,13 @@ double TriangleSimple(double M, double m, double L, double U);
 // Single triangle with vertical cut-off: time above U counts nothing.
 double TriangleVertical(double M, double m, double L, double U);
 
-// Checks the arguments every formula shares: finite temperatures and thresholds, L ≤ U
-// (error 5 otherwise, as an Erreur of the frame).
+// An air temperature a station can have recorded: from absolute zero (−273.15 °C) to 1000 °C.
+// Readings beyond are sensor faults or missing-value markers (−9999, ±3.4e38), and on them the
+// single sine loses all precision (a day from −1.7e38 to 20 °C came to 3.3e21 degree-days).
+bool TempératureAdmise(double t);
+
+// Checks the arguments every formula shares: finite temperatures within the range above,
+// finite thresholds, L ≤ U (error 5 otherwise, as an Erreur of the frame).
 void VérifierArguments(double M, double m, double L, double U);
 
 }  // namespace QEL_Calculs

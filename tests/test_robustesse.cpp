@@ -1,0 +1,103 @@
+// The fuzz targets' inputs replayed through the same checks in the test suite: the committed
+// corpora, and the regression cases, each an input that once broke a check (fuzz/regressions/).
+// Then the faults they found, each pinned by a direct case.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "cli/commandes.hpp"
+#include "fuzz/verification_csv.hpp"
+#include "fuzz/verification_membres.hpp"
+
+namespace fs = std::filesystem;
+using namespace QEL_Vimbo10;
+
+namespace {
+
+const fs::path dossierFuzz = fs::path(QEL_DONNEES) / ".." / "fuzz";
+
+std::vector<fs::path> cas(const std::string& cible) {
+    std::vector<fs::path> r;
+    for (const char* sorte : {"corpus", "regressions"}) {
+        const fs::path d = dossierFuzz / sorte / cible;
+        if (!fs::is_directory(d)) continue;
+        for (const auto& f : fs::directory_iterator(d))
+            if (f.is_regular_file()) r.push_back(f.path());
+    }
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+std::string contenu(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+template <class F>
+void rejouer(const std::string& cible, F&& vérifier) {
+    const auto fichiers = cas(cible);
+    ASSERT_FALSE(fichiers.empty()) << "no case under " << dossierFuzz / "corpus" / cible;
+    for (const auto& f : fichiers) {
+        const std::string octets = contenu(f);
+        EXPECT_EQ(vérifier(reinterpret_cast<const uint8_t*>(octets.data()), octets.size()), "")
+            << fs::relative(f, dossierFuzz);
+    }
+}
+
+TEST(Robustesse, MemberCallsOfTheCorpusAndRegressionsKeepEveryCheck) {
+    ASSERT_FALSE(Registre::Instance().Classes().empty());
+    rejouer("membres", qel_fuzz::VérifierMembre);
+}
+
+TEST(Robustesse, ReaderAndCommandLineCasesKeepEveryCheck) {
+    rejouer("csv", qel_fuzz::VérifierCSV);
+    fs::remove_all(qel_fuzz::DossierTemporaire());
+}
+
+// Found by fuzz_membres: a late-bound call refused for one argument had already taken the
+// arrays before it out of the caller's hands (they came back empty). Every argument is now
+// matched before any array is handed over.
+TEST(Robustesse, ARefusedCallLeavesEveryArrayAsGiven) {
+    int membres = 0;
+    for (const auto& c : Registre::Instance().Classes())
+        for (const auto& m : c->membres) {
+            std::vector<std::size_t> tableaux;
+            for (std::size_t k = 0; k < m.paramètres.size(); ++k)
+                if (m.paramètres[k].parRéférence) tableaux.push_back(k);
+            if (tableaux.size() < 2) continue;
+            std::vector<Valeur> args(m.paramètres.size());
+            for (std::size_t k : tableaux) args[k] = ValeurVide(m.paramètres[k].type);
+            args[tableaux[0]] = Tableau<float>(-3, {1.5f, 2.5f});
+            if (!EstDuType(args[tableaux[0]], m.paramètres[tableaux[0]].type)) continue;
+            args[tableaux[1]] = Tableau<std::string>(0, {"pas un nombre"});  // of no Single parameter's type
+            if (EstDuType(args[tableaux[1]], m.paramètres[tableaux[1]].type)) continue;
+            const std::vector<Valeur> avant = args;
+            std::unique_ptr<ObjetAuto> o;
+            ASSERT_TRUE(CréerObjet(c->nom, o).ok());
+            EXPECT_EQ(o->Invoquer(m.nom, args).numéro(), err::typeIncompatible) << c->nom << "." << m.nom;
+            EXPECT_EQ(args, avant) << c->nom << "." << m.nom;
+            ++membres;
+        }
+    EXPECT_GT(membres, 0);
+}
+
+// Found by fuzz_csv: an argument or a quoted cell holding a line end made the one-line error
+// message two lines (and any control character reached the terminal as it was).
+TEST(Robustesse, ErrorsEchoingTheInputStayOneLine) {
+    std::ostringstream out, err;
+    EXPECT_EQ(vimbo::Vimbo({"run", "cls\nInconnue\x1b[2J", "X"}, out, err), 2);
+    EXPECT_EQ(err.str(), "vimbo: unknown class \"cls\\nInconnue\\x1b[2J\" (vimbo list shows the classes)\n");
+    const fs::path f = qel_fuzz::DossierTemporaire() / "multiligne.csv";
+    std::ofstream(f, std::ios::binary) << "températureMaxAir\n\"1\n2\"\n";
+    std::ostringstream out2, err2;
+    EXPECT_EQ(vimbo::Vimbo({"run", "clsMouche", "VimboMouche", "--input", f.string()}, out2, err2), 2);
+    const std::string ligne = err2.str();
+    EXPECT_EQ(std::count(ligne.begin(), ligne.end(), '\n'), 1) << ligne;
+    EXPECT_NE(ligne.find("\"1\\n2\""), std::string::npos) << ligne;
+    fs::remove_all(qel_fuzz::DossierTemporaire());
+}
+
+}  // namespace
