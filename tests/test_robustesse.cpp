@@ -69,7 +69,7 @@ TEST(Robustesse, ARefusedCallLeavesEveryArrayAsGiven) {
                 if (m.paramètres[k].parRéférence) tableaux.push_back(k);
             if (tableaux.size() < 2) continue;
             std::vector<Valeur> args(m.paramètres.size());
-            for (std::size_t k : tableaux) args[k] = ValeurVide(m.paramètres[k].type);
+            for (std::size_t k = 0; k < m.paramètres.size(); ++k) args[k] = ValeurVide(m.paramètres[k].type);
             args[tableaux[0]] = Tableau<float>(-3, {1.5f, 2.5f});
             if (!EstDuType(args[tableaux[0]], m.paramètres[tableaux[0]].type)) continue;
             args[tableaux[1]] = Tableau<std::string>(0, {"pas un nombre"});  // of no Single parameter's type

@@ -101,8 +101,9 @@ class SaisonJournalière(CasVimbo):
         with self.assertRaises(qv.ErreurVimbo) as e:
             m.VimboHoplocampe(qv.Série(7, self.tmax), self.tmin)
         self.assertEqual(e.exception.numéro, 9)
-        # an output passed back in keeps its bound too
-        cumul = m.VimboHoplocampe(self.tmax, self.tmin, base=5)["outputDegJourCumul"]
+        # an output passed back in keeps its bound too (early days: totals still within the
+        # calculators' temperature range)
+        cumul = m.VimboHoplocampe(self.tmax[:100], self.tmin[:100], base=5)["outputDegJourCumul"]
         self.assertEqual(m.VimboHoplocampe(cumul, cumul)["outputDegJourCumul"].borne_inf, 5)
 
     def test_outputs_are_fresh_arrays(self):
