@@ -113,6 +113,11 @@ void mesurer(benchmark::State& state, const DescriptionClasse* classe, const Des
             modèle[k] = Tableau<std::string>(0, s.codes);
         } else if (p.type.base == TypeBase::Single && s.mesures.count(p.nom)) {
             modèle[k] = Tableau<float>(0, s.mesures.at(p.nom));
+        } else if (p.type.base == TypeBase::Integer && s.mesures.count(p.nom)) {
+            // a whole-number column (the rain start, hhmm) for an Integer series
+            std::vector<int16_t> entiers;
+            for (float v : s.mesures.at(p.nom)) entiers.push_back(static_cast<int16_t>(v));
+            modèle[k] = Tableau<int16_t>(0, std::move(entiers));
         } else {
             state.SkipWithError(("the bundled station has no input " + p.nom).c_str());
             return;
