@@ -75,8 +75,11 @@ Valeur Convertir(const Valeur& v, const TypeAuto& t) {
     double x = 0;
     if (!nombre(v, x)) incompatible(v, t);
     switch (t.base) {
-        case TypeBase::Integer:
-            return VersEntier(static_cast<int64_t>(std::nearbyint(Fini(x, "Integer argument"))));
+        case TypeBase::Integer: {
+            const double r = std::nearbyint(Fini(x, "Integer argument"));
+            if (r < INT16_MIN || r > INT16_MAX) ErreurDépassement("argument does not fit in an Integer");
+            return static_cast<int16_t>(r);
+        }
         case TypeBase::Long: {
             const double r = std::nearbyint(Fini(x, "Long argument"));
             if (r < INT32_MIN || r > INT32_MAX) ErreurDépassement("argument does not fit in a Long");

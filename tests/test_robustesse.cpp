@@ -101,3 +101,17 @@ TEST(Robustesse, ErrorsEchoingTheInputStayOneLine) {
 }
 
 }  // namespace
+
+// Found by fuzz_membres on the whole library: a by-value Integer given a Double far outside
+// the 16-bit range was cast before its range was checked (undefined behaviour); it is error 6.
+TEST(Robustesse, AnIntegerArgumentOutOfRangeIsAnOverflow) {
+    for (double x : {1e30, -1e30, 32767.6, -32768.6, 4e9})
+        try {
+            (void)Convertir(Valeur(x), TypeAuto{TypeBase::Integer});
+            ADD_FAILURE() << x;
+        } catch (const Erreur& e) {
+            EXPECT_EQ(e.numéro(), err::dépassement) << x;
+        }
+    EXPECT_EQ(std::get<int16_t>(Convertir(Valeur(-32768.4), TypeAuto{TypeBase::Integer})), -32768);
+    EXPECT_EQ(std::get<int16_t>(Convertir(Valeur(2.5), TypeAuto{TypeBase::Integer})), 2);  // to even, as the runtime rounds
+}
