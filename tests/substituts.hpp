@@ -1,6 +1,8 @@
 // Stand-ins for the outside calculators, for the failure paths of the models that call them.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,54 @@ private:
         return {};
     }
     Journal& j_;
+    int échec_;
+    int32_t numéro_;
+};
+
+// A single-day calculator whose operation in one slot (3, the single sine, or 5, the average
+// method) returns scripted degree-days by call number, or fails at a given call, recording its
+// arguments; the other operations fail.
+struct AppelJour {
+    float tMax, tMin, seuilInf, seuilSup;
+};
+struct JournalScripté {
+    std::vector<AppelJour> appels;
+    int vivants = 0;
+};
+class DegJourScripté final : public _clsDegJourJournalier {
+public:
+    DegJourScripté(int slot, JournalScripté& j, std::function<float(int)> d, int appelEnÉchec, int32_t numéro)
+        : slot_(slot), j_(j), d_(std::move(d)), échec_(appelEnÉchec), numéro_(numéro) {
+        ++j_.vivants;
+    }
+    ~DegJourScripté() override { --j_.vivants; }
+    Statut CalculDegJourTriangle(float, float, float, float, float&) override { return autre(); }
+    Statut CalculDegJourMoyenneModifiée(float, float, float, float, float&) override { return autre(); }
+    Statut CalculDegJour(float tMax, float tMin, float L, float U, float& r) override { return appel(3, tMax, tMin, L, U, r); }
+    Statut CalculDegJourTriangleVertical(float, float, float, float, float&) override { return autre(); }
+    Statut CalculDegJourBis(float tMax, float tMin, float L, float U, float& r) override { return appel(5, tMax, tMin, L, U, r); }
+
+    // Puts it in place of the calculator for a scope.
+    static SubstitutionComposant Substitution(int slot, JournalScripté& j, std::function<float(int)> d, int appelEnÉchec,
+                                              int32_t numéro) {
+        return SubstitutionComposant(CLSID_clsDegJourJournalier, [slot, &j, d, appelEnÉchec, numéro] {
+            return std::unique_ptr<Composant>(std::make_unique<DegJourScripté>(slot, j, d, appelEnÉchec, numéro));
+        });
+    }
+
+private:
+    Statut appel(int slot, float tMax, float tMin, float L, float U, float& r) {
+        if (slot != slot_) return autre();
+        j_.appels.push_back({tMax, tMin, L, U});
+        const int n = static_cast<int>(j_.appels.size());
+        if (n == échec_) return {numéro_, "calculator down"};
+        r = d_(n);
+        return {};
+    }
+    static Statut autre() { return {err::interne, "operation not expected"}; }
+    int slot_;
+    JournalScripté& j_;
+    std::function<float(int)> d_;
     int échec_;
     int32_t numéro_;
 };

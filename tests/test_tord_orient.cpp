@@ -18,50 +18,17 @@
 #include "frame/composants.hpp"
 #include "frame/registre.hpp"
 #include "insects/tord_orient_qel.hpp"
+#include "substituts.hpp"
 
 using namespace QEL_Vimbo10;
 
 namespace {
 
-// A single-day calculator whose single-sine operation returns scripted degree-days by call
-// number (or fails at a given call), recording its arguments; the other operations fail.
-struct Appel {
-    float tMax, tMin, seuilInf, seuilSup;
-};
-struct Journal {
-    std::vector<Appel> appels;
-    int vivants = 0;
-};
-class DegJourScripté final : public _clsDegJourJournalier {
-  public:
-    DegJourScripté(Journal& j, std::function<float(int)> d, int appelEnÉchec)
-        : j_(j), d_(std::move(d)), échec_(appelEnÉchec) {
-        ++j_.vivants;
-    }
-    ~DegJourScripté() override { --j_.vivants; }
-    Statut CalculDegJour(float tMax, float tMin, float L, float U, float& r) override {
-        j_.appels.push_back({tMax, tMin, L, U});
-        const int n = static_cast<int>(j_.appels.size());
-        if (n == échec_) return {6160, "calculator down"};
-        r = d_(n);
-        return {};
-    }
-    Statut CalculDegJourTriangle(float, float, float, float, float&) override { return autre(); }
-    Statut CalculDegJourMoyenneModifiée(float, float, float, float, float&) override { return autre(); }
-    Statut CalculDegJourTriangleVertical(float, float, float, float, float&) override { return autre(); }
-    Statut CalculDegJourBis(float, float, float, float, float&) override { return autre(); }
-
-  private:
-    static Statut autre() { return {err::interne, "operation not expected"}; }
-    Journal& j_;
-    std::function<float(int)> d_;
-    int échec_;
-};
-
+// The single-day calculator scripted by call number (tests/substituts.hpp).
+using Appel = substituts::AppelJour;
+using Journal = substituts::JournalScripté;
 SubstitutionComposant Scripté(Journal& j, std::function<float(int)> d, int appelEnÉchec = 0) {
-    return SubstitutionComposant(CLSID_clsDegJourJournalier, [&j, d, appelEnÉchec] {
-        return std::unique_ptr<Composant>(std::make_unique<DegJourScripté>(j, d, appelEnÉchec));
-    });
+    return substituts::DegJourScripté::Substitution(3, j, std::move(d), appelEnÉchec, 6160);
 }
 
 struct Résultat {
