@@ -105,17 +105,6 @@ int lister(bool enJson, std::ostream& out) {
     return 0;
 }
 
-std::string signature(const DescriptionMembre& m) {
-    std::string s = m.nom + "(";
-    for (std::size_t k = 0; k < m.paramètres.size(); ++k) {
-        const auto& p = m.paramètres[k];
-        if (k) s += ", ";
-        if (p.optionnel) s += "Optional ";
-        s += (p.parRéférence ? "ByRef " : "ByVal ") + p.nom + " As " + p.type.Nom();
-    }
-    return s + ")";
-}
-
 int décrire(const std::string& nomClasse, bool enJson, std::ostream& out, std::ostream& err) {
     const DescriptionClasse& c = trouverClasse(nomClasse);
     std::unique_ptr<ObjetAuto> objet;
@@ -154,7 +143,7 @@ int décrire(const std::string& nomClasse, bool enJson, std::ostream& out, std::
             if (m.genre == Genre::Propriété)
                 out << m.nom << " As " << m.type.Nom() << " = " << TexteScalaire(valeurPropriété(m)) << "\n";
             else
-                out << signature(m) << "\n";
+                out << m.Signature() << "\n";
         }
     }
     if (!création.ok()) {

@@ -8,6 +8,17 @@ namespace QEL_Vimbo10 {
 
 void ErreurEnregistrement(const std::string& message) { throw std::logic_error("class registration: " + message); }
 
+std::string DescriptionMembre::Signature() const {
+    std::string s = nom + "(";
+    for (std::size_t k = 0; k < paramètres.size(); ++k) {
+        const auto& p = paramètres[k];
+        if (k) s += ", ";
+        if (p.optionnel) s += "Optional ";
+        s += (p.parRéférence ? "ByRef " : "ByVal ") + p.nom + " As " + p.type.Nom();
+    }
+    return s + ")";
+}
+
 const DescriptionMembre* DescriptionClasse::Membre(std::string_view nom) const {
     for (const auto& m : membres)
         if (m.nom == nom) return &m;

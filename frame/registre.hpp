@@ -42,6 +42,9 @@ struct DescriptionMembre {
     std::vector<DescriptionParamètre> paramètres;
     // Calls the member on the object with arguments already matched to the parameters.
     std::function<Statut(void* objet, std::span<Valeur> arguments, Valeur& résultat)> appel;
+
+    // As the type library declares it: "VimboX(ByRef dateHeure As Date(), Optional ByVal … As Date)".
+    std::string Signature() const;
 };
 
 class ObjetAuto;

@@ -205,17 +205,6 @@ std::string appelCourt(const DescriptionMembre& m) {
     return s + ")";
 }
 
-std::string signatureAuto(const DescriptionMembre& m) {
-    std::string s = m.nom + "(";
-    for (std::size_t k = 0; k < m.paramètres.size(); ++k) {
-        const auto& p = m.paramètres[k];
-        if (k) s += ", ";
-        if (p.optionnel) s += "Optional ";
-        s += (p.parRéférence ? "ByRef " : "ByVal ") + p.nom + " As " + p.type.Nom();
-    }
-    return s + ")";
-}
-
 std::string énumérationTexte(const DescriptionEnum& e) {
     std::string s;
     for (const auto& [nom, valeur] : e.membres)
@@ -225,7 +214,7 @@ std::string énumérationTexte(const DescriptionEnum& e) {
 
 std::string documentationMéthode(const Méthode& me) {
     const DescriptionMembre& m = *me.membre;
-    std::string d = me.objet->Classe().progid + ": " + signatureAuto(m) + "\n\nParameters:\n";
+    std::string d = me.objet->Classe().progid + ": " + m.Signature() + "\n\nParameters:\n";
     bool aucun = true;
     for (const auto& p : m.paramètres) {
         if (EstSortie(p)) continue;
