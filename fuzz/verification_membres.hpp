@@ -785,7 +785,9 @@ inline std::string Contrôler(const Appel& a) {
                 avant);
             if (!pareil) return faute("fixed or locked " + quoi + " lost its bounds or state");
         }
-        if (s.ok() && vimbo::EstSortie(p))
+        // An output the call wrote holds no NaN or infinity after a success; one it left as the
+        // caller gave it (an unknown fire blight scenario leaves the arrays untouched) is the caller's.
+        if (s.ok() && vimbo::EstSortie(p) && !Identiques(args[k], avant))
             if (const std::string nf = NonFini(args[k]); !nf.empty())
                 return faute("after success, output " + quoi + ": " + nf);
     }
