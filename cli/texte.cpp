@@ -163,9 +163,13 @@ char* ÉcrireSingle(char* b, char* fin, float v) {
         static constexpr float p10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
         const auto m = [&](int k) { return std::nearbyint(static_cast<double>(a) * static_cast<double>(p10[k])); };
         const auto relit = [&](int k) { return static_cast<float>(m(k)) / p10[k] == a; };
-        // More decimals never read back worse, so the least k is found by halving [0, kMax].
+        // More decimals never read back worse, so the least k is found by halving [0, kMax], kMax
+        // being the most decimals whose mantissa stays below 2^24.
+        static constexpr double limites[] = {16777215.5, 1677721.55, 167772.155, 16777.2155, 1677.72155,
+                                             167.772155, 16.7772155, 1.67772155, 0.167772155, 0.0167772155};
         int kMax = 0;
-        while (kMax < 9 && m(kMax + 1) < 16777216.0) ++kMax;
+        while (kMax < 9 && static_cast<double>(a) < limites[kMax + 1]) ++kMax;
+        if (kMax > 0 && m(kMax) >= 16777216.0) --kMax;
         if (relit(kMax)) {
             int bas = 0, haut = kMax;
             while (bas < haut) {
