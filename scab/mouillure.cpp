@@ -25,7 +25,7 @@ void OuvrirPériode(PériodeMouillure& w, const HeureMouillure& h) {
     }
     w.d = Single(static_cast<double>(DifférenceMinutes(w.début, h.dateHeure)) / 60, "duration");
     w.Σ = Single(static_cast<double>(h.températureMoyAir) * w.d, "temperature sum");
-    w.p = h.précipitations;
+    w.p = Single(h.précipitations, "rainfall");  // an infinite reading is an overflow, not a total
     w.D = w.d;
     w.S = w.Σ;
     w.R = w.p;

@@ -98,8 +98,8 @@ void clsTavelureMills::CalculTavelureMills(Tableau<std::string>& codeDonnée, Ta
                 état = 1;
                 heuresSèches = 0;
                 n = 1;
-                ΣT = T;
-                ΣP = P;
+                ΣT = Single(T, "temperature sum");  // a non-finite reading is an overflow, not a total
+                ΣP = Single(P, "rainfall");
                 figer();
                 début = dh;
             } else {

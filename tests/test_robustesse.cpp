@@ -1,6 +1,8 @@
 // The fuzz targets' inputs replayed through the same checks in the test suite: the committed
 // corpora, and the regression cases, each an input that once broke a check (fuzz/regressions/).
 // Then the faults they found, each pinned by a direct case.
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -114,4 +116,50 @@ TEST(Robustesse, AnIntegerArgumentOutOfRangeIsAnOverflow) {
         }
     EXPECT_EQ(std::get<int16_t>(Convertir(Valeur(-32768.4), TypeAuto{TypeBase::Integer})), -32768);
     EXPECT_EQ(std::get<int16_t>(Convertir(Valeur(2.5), TypeAuto{TypeBase::Integer})), 2);  // to even, as the runtime rounds
+}
+
+// Found by fuzz_membres on the whole library: an infinite rainfall at the hour that opens a
+// wetness period went straight into the period's total and out as an output, with success.
+// Every method that reads rainfall now either fails or gives finite outputs for it.
+TEST(Robustesse, AnInfiniteReadingNeverReachesAnOutput) {
+    int appels = 0;
+    for (const auto& c : Registre::Instance().Classes())
+        for (const auto& m : c->membres) {
+            if (m.nom.rfind("Vimbo", 0) != 0) continue;
+            for (const char* faussée : {"précipitations", "températureMoyAir"}) {
+                const auto a_la = [&](const char* n) {
+                    return std::any_of(m.paramètres.begin(), m.paramètres.end(), [&](const auto& p) { return p.nom == n; });
+                };
+                if (!a_la(faussée) || !a_la("dateHeure")) continue;
+                std::vector<Valeur> args(m.paramètres.size());
+                for (std::size_t k = 0; k < m.paramètres.size(); ++k) {
+                    const auto& p = m.paramètres[k];
+                    // one rainy hour opening a period, then dry hours that close it
+                    std::vector<float> v(48, p.nom == "précipitations" ? 0.f : p.nom == "humiditéRelative" ? 50.f : 12.f);
+                    if (p.nom == "précipitations") v[0] = 2.f;
+                    if (p.nom == faussée) v[0] = INFINITY;
+                    if (!p.parRéférence) args[k] = ValeurVide(p.type);
+                    else if (vimbo::EstSortie(p)) continue;
+                    else if (p.nom == "dateHeure") {
+                        std::vector<Date> d;
+                        for (int h = 0; h < 48; ++h) d.push_back(DateHeure(2022, 5, 1 + h / 24, h % 24));
+                        args[k] = Tableau<Date>(0, d);
+                    } else if (p.type.base == TypeBase::String) args[k] = Tableau<std::string>(0, std::vector<std::string>(48));
+                    else if (p.type.base == TypeBase::Integer) args[k] = Tableau<int16_t>(0, std::vector<int16_t>(48, 0));
+                    else args[k] = Tableau<float>(0, v);
+                }
+                std::unique_ptr<ObjetAuto> o;
+                ASSERT_TRUE(CréerObjet(c->nom, o).ok());
+                const Statut s = o->Invoquer(m.nom, args);
+                ++appels;
+                if (!s.ok()) continue;
+                for (std::size_t k = 0; k < m.paramètres.size(); ++k) {
+                    const auto* t = std::get_if<Tableau<float>>(&args[k]);
+                    if (!vimbo::EstSortie(m.paramètres[k]) || !t) continue;
+                    for (float x : t->Valeurs())
+                        EXPECT_TRUE(std::isfinite(x)) << c->nom << "." << m.nom << " " << faussée << " → " << m.paramètres[k].nom;
+                }
+            }
+        }
+    EXPECT_GT(appels, 5);
 }
