@@ -101,6 +101,10 @@ void clsTavelureMills::CalculTavelureMills(Tableau<std::string>& codeDonnée, Ta
                 ΣT = Single(T, "temperature sum");  // a non-finite reading is an overflow, not a total
                 ΣP = Single(P, "rainfall");
                 figer();
+                // the period's start goes out as a Date: it must be one
+                if (!DateValide(dh))
+                    throw Erreur(err::argumentInvalide, "Invalid procedure call or argument: dateHeure(" + std::to_string(i) +
+                                                            ") is not a date of the years 100 to 9999");
                 début = dh;
             } else {
                 remettreÀZéro();

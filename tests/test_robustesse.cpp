@@ -119,14 +119,15 @@ TEST(Robustesse, AnIntegerArgumentOutOfRangeIsAnOverflow) {
 }
 
 // Found by fuzz_membres on the whole library: an infinite rainfall at the hour that opens a
-// wetness period went straight into the period's total and out as an output, with success.
-// Every method that reads rainfall now either fails or gives finite outputs for it.
+// wetness period went straight into the period's total and out as an output, with success, and
+// a NaN timestamp there became the period's start date. Every hourly method now either fails
+// or gives finite outputs for such readings.
 TEST(Robustesse, AnInfiniteReadingNeverReachesAnOutput) {
     int appels = 0;
     for (const auto& c : Registre::Instance().Classes())
         for (const auto& m : c->membres) {
             if (m.nom.rfind("Vimbo", 0) != 0) continue;
-            for (const char* faussée : {"précipitations", "températureMoyAir"}) {
+            for (const char* faussée : {"précipitations", "températureMoyAir", "dateHeure"}) {
                 const auto a_la = [&](const char* n) {
                     return std::any_of(m.paramètres.begin(), m.paramètres.end(), [&](const auto& p) { return p.nom == n; });
                 };
@@ -134,15 +135,19 @@ TEST(Robustesse, AnInfiniteReadingNeverReachesAnOutput) {
                 std::vector<Valeur> args(m.paramètres.size());
                 for (std::size_t k = 0; k < m.paramètres.size(); ++k) {
                     const auto& p = m.paramètres[k];
-                    // one rainy hour opening a period, then dry hours that close it
-                    std::vector<float> v(48, p.nom == "précipitations" ? 0.f : p.nom == "humiditéRelative" ? 50.f : 12.f);
+                    // one rainy hour opening a period, then dry hours (or, for the timestamp, a wet
+                    // day long enough to infect) that close it
+                    std::vector<float> v(48, p.nom == "précipitations" ? 0.f : p.nom == "humiditéRelative" ? 50.f : 16.f);
                     if (p.nom == "précipitations") v[0] = 2.f;
+                    if (p.nom == "humiditéRelative" && std::string(faussée) == "dateHeure")
+                        std::fill(v.begin(), v.begin() + 24, 95.f);
                     if (p.nom == faussée) v[0] = INFINITY;
                     if (!p.parRéférence) args[k] = ValeurVide(p.type);
                     else if (vimbo::EstSortie(p)) continue;
                     else if (p.nom == "dateHeure") {
                         std::vector<Date> d;
                         for (int h = 0; h < 48; ++h) d.push_back(DateHeure(2022, 5, 1 + h / 24, h % 24));
+                        if (std::string(faussée) == "dateHeure") d[0] = Date{NAN};
                         args[k] = Tableau<Date>(0, d);
                     } else if (p.type.base == TypeBase::String) args[k] = Tableau<std::string>(0, std::vector<std::string>(48));
                     else if (p.type.base == TypeBase::Integer) args[k] = Tableau<int16_t>(0, std::vector<int16_t>(48, 0));
@@ -154,10 +159,14 @@ TEST(Robustesse, AnInfiniteReadingNeverReachesAnOutput) {
                 ++appels;
                 if (!s.ok()) continue;
                 for (std::size_t k = 0; k < m.paramètres.size(); ++k) {
-                    const auto* t = std::get_if<Tableau<float>>(&args[k]);
-                    if (!vimbo::EstSortie(m.paramètres[k]) || !t) continue;
-                    for (float x : t->Valeurs())
-                        EXPECT_TRUE(std::isfinite(x)) << c->nom << "." << m.nom << " " << faussée << " → " << m.paramètres[k].nom;
+                    if (!vimbo::EstSortie(m.paramètres[k])) continue;
+                    const std::string où = c->nom + "." + m.nom + " " + faussée + " → " + m.paramètres[k].nom;
+                    if (const auto* t = std::get_if<Tableau<float>>(&args[k])) {
+                        for (float x : t->Valeurs()) EXPECT_TRUE(std::isfinite(x)) << où;
+                    }
+                    if (const auto* t = std::get_if<Tableau<Date>>(&args[k])) {
+                        for (Date x : t->Valeurs()) EXPECT_TRUE(std::isfinite(x.valeur)) << où;
+                    }
                 }
             }
         }
