@@ -137,9 +137,10 @@ TEST(Robustesse, AnInfiniteReadingNeverReachesAnOutput) {
                     const auto& p = m.paramètres[k];
                     // one rainy hour opening a period, then dry hours (or, for the timestamp, a wet
                     // day long enough to infect) that close it
-                    std::vector<float> v(48, p.nom == "précipitations" ? 0.f : p.nom == "humiditéRelative" ? 50.f : 16.f);
+                    const bool horodatage = std::string(faussée) == "dateHeure";
+                    std::vector<float> v(48, p.nom == "précipitations" ? 0.f : p.nom == "humiditéRelative" ? 50.f : horodatage ? 16.f : 12.f);
                     if (p.nom == "précipitations") v[0] = 2.f;
-                    if (p.nom == "humiditéRelative" && std::string(faussée) == "dateHeure")
+                    if (p.nom == "humiditéRelative" && horodatage)
                         std::fill(v.begin(), v.begin() + 24, 95.f);
                     if (p.nom == faussée) v[0] = INFINITY;
                     if (!p.parRéférence) args[k] = ValeurVide(p.type);
