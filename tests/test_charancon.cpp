@@ -20,45 +20,15 @@
 #include "insects/charancon_prune.hpp"
 #include "substituts.hpp"
 
+#include "series_horaires.hpp"
+
 using namespace QEL_Vimbo10;
 
 namespace {
 
-struct Série {
-    Tableau<Date> dateHeure;
-    Tableau<float> max, min, moy;
-};
-
-// nbHeures hourly records from (année, mois, jour) at heureDébut, indices from borneInf.
-Série Horaire(int32_t borneInf, int année, int mois, int jour, int heureDébut, int nbHeures,
-              const std::function<float(int)>& moy, const std::function<float(int)>& max = nullptr,
-              const std::function<float(int)>& min = nullptr) {
-    std::vector<Date> d;
-    std::vector<float> tx, tn, tm;
-    for (int k = 0; k < nbHeures; ++k) {
-        const int h = heureDébut + k;
-        d.push_back(DateHeure(année, mois, jour + h / 24, h % 24));
-        tm.push_back(moy(k));
-        tx.push_back(max ? max(k) : moy(k));
-        tn.push_back(min ? min(k) : moy(k));
-    }
-    return {Tableau<Date>(borneInf, d), Tableau<float>(borneInf, tx), Tableau<float>(borneInf, tn),
-            Tableau<float>(borneInf, tm)};
-}
-
-Série Sans(const Série& s, const std::function<bool(Date)>& enlever) {
-    std::vector<Date> d;
-    std::vector<float> tx, tn, tm;
-    for (int64_t i = s.dateHeure.BorneInf(); i <= s.dateHeure.BorneSup(); ++i) {
-        if (enlever(s.dateHeure(i))) continue;
-        d.push_back(s.dateHeure(i));
-        tx.push_back(s.max(i));
-        tn.push_back(s.min(i));
-        tm.push_back(s.moy(i));
-    }
-    const int32_t b = s.dateHeure.BorneInf();
-    return {Tableau<Date>(b, d), Tableau<float>(b, tx), Tableau<float>(b, tn), Tableau<float>(b, tm)};
-}
+using series_horaires::Horaire;
+using series_horaires::Sans;
+using series_horaires::Série;
 
 // The single-day calculator scripted by call number (tests/substituts.hpp).
 using Appel = substituts::AppelJour;
