@@ -1,6 +1,8 @@
 // The degree-day family and the codling moth percentages on the bundled season (1 March to
 // 31 October, 245 days) and on a 32,000-day series: the cost per day should not depend on the
 // length of the series.
+#include "insects/degre_jour.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include "cli/csv.hpp"
 #include "cli/texte.hpp"
 #include "insects/carpocapse_pct.hpp"
-#include "insects/degre_jour.hpp"
 
 using namespace QEL_Vimbo10;
 
@@ -27,7 +28,8 @@ struct Séries {
 const Séries& saison() {
     static const Séries s = [] {
         const auto t = vimbo::LireFichierCSV(std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv");
-        const long cd = t.Colonne("dateHeure"), cx = t.Colonne("températureMaxAir"), cn = t.Colonne("températureMinAir");
+        const long cd = t.Colonne("dateHeure"), cx = t.Colonne("températureMaxAir"),
+                   cn = t.Colonne("températureMinAir");
         std::map<std::string, std::pair<float, float>> jours;
         for (const auto& l : t.lignes) {
             const std::string jour = l[static_cast<std::size_t>(cd)].substr(0, 10);
@@ -46,7 +48,8 @@ const Séries& saison() {
 Séries série(std::size_t n) {
     const Séries& s = saison();
     Séries r;
-    for (std::size_t i = 0; i < n; ++i) r.max.push_back(s.max[i % s.max.size()]), r.min.push_back(s.min[i % s.min.size()]);
+    for (std::size_t i = 0; i < n; ++i)
+        r.max.push_back(s.max[i % s.max.size()]), r.min.push_back(s.min[i % s.min.size()]);
     return r;
 }
 
@@ -57,9 +60,9 @@ void parJour(benchmark::State& state, std::size_t n, F&& calcul) {
     for (auto _ : state) calcul(tMax, tMin);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(tMax.Taille()));
     // time per iteration / (days · 1e−9): nanoseconds per day
-    state.counters["ns_par_jour"] = benchmark::Counter(static_cast<double>(tMax.Taille()) * 1e-9,
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    state.counters["ns_par_jour"] =
+        benchmark::Counter(static_cast<double>(tMax.Taille()) * 1e-9,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["jours"] = static_cast<double>(tMax.Taille());
 }
 

@@ -45,20 +45,23 @@ OptionsSaison options(const OptionsCommandeSaison& o) {
     }
     if (!o.boutonRose.empty()) {
         r.boutonRose = LireDate(o.boutonRose);
-        if (!r.boutonRose) throw ErreurUsage("--pink-bud expects a date YYYY-MM-DD, got \"" + o.boutonRose + "\"");
+        if (!r.boutonRose)
+            throw ErreurUsage("--pink-bud expects a date YYYY-MM-DD, got \"" + o.boutonRose + "\"");
     }
     if (!o.site.empty()) {
         std::vector<std::string> p;
         std::stringstream s(o.site);
         for (std::string x; std::getline(s, x, ',');) p.push_back(x);
-        if (p.size() != 3) throw ErreurUsage("--site expects LATITUDE,LONGITUDE,TIMEZONE (e.g. 42.44,-76.25,-5)");
+        if (p.size() != 3)
+            throw ErreurUsage("--site expects LATITUDE,LONGITUDE,TIMEZONE (e.g. 42.44,-76.25,-5)");
         r.arguments["latitude"] = p[0];
         r.arguments["longitude"] = p[1];
         r.arguments["fuseauHoraire"] = p[2];
     }
     for (const auto& a : o.arguments) {
         const auto égal = a.find('=');
-        if (égal == std::string::npos || égal == 0) throw ErreurUsage("--arg expects NAME=VALUE, got \"" + a + "\"");
+        if (égal == std::string::npos || égal == 0)
+            throw ErreurUsage("--arg expects NAME=VALUE, got \"" + a + "\"");
         r.arguments[a.substr(0, égal)] = a.substr(égal + 1);
     }
     return r;
@@ -91,14 +94,16 @@ struct Bilan {
     std::vector<std::string> avertissements;
 };
 
-Bilan traiter(const std::string& fichier, const OptionsSaison& opt, const OptionsCommandeSaison& o, bool plusieurs,
-              bool résumé) {
+Bilan traiter(const std::string& fichier, const OptionsSaison& opt, const OptionsCommandeSaison& o,
+              bool plusieurs, bool résumé) {
     Bilan b;
     try {
         const Station s = LireStation(fichier);
         const Saison saison = CalculerSaison(s, opt);
         const std::string nom = "vimbo-season-" + s.nom + "-" + std::to_string(saison.année);
-        fs::path dossier = o.sortie.empty() ? fs::path(nom) : plusieurs ? fs::path(o.sortie) / nom : fs::path(o.sortie);
+        fs::path dossier = o.sortie.empty() ? fs::path(nom)
+                           : plusieurs      ? fs::path(o.sortie) / nom
+                                            : fs::path(o.sortie);
         std::error_code e;
         fs::create_directories(dossier, e);
         if (e) throw ErreurEntrée(dossier.string(), 0, 0, "cannot create the folder: " + e.message());
@@ -110,7 +115,9 @@ Bilan traiter(const std::string& fichier, const OptionsSaison& opt, const Option
         if (résumé) {
             std::ostringstream r;
             ÉcrireRésumé(saison, r);
-            r << "\n" << (opt.anglais ? "Report: " : "Rapport : ") << dossier.string() << (o.html ? "/rapport.html" : "") << "\n";
+            r << "\n"
+              << (opt.anglais ? "Report: " : "Rapport : ") << dossier.string()
+              << (o.html ? "/rapport.html" : "") << "\n";
             b.résumé = r.str();
         }
     } catch (const ErreurEntrée& e) {
@@ -143,8 +150,10 @@ int CommandeSaison(const OptionsCommandeSaison& o, std::ostream& out, std::ostre
             bilans[k] = traiter(fichiers[k], opt, o, plusieurs, !plusieurs && !o.silencieux);
             const std::size_t f = ++faits;
             std::lock_guard l(verrou);
-            if (terminal) err << "\r[" << f << "/" << fichiers.size() << "] " << fichiers[k] << "\x1b[K" << std::flush;
-            else if (plusieurs && (f == fichiers.size() || f % std::max<std::size_t>(1, fichiers.size() / 20) == 0))
+            if (terminal)
+                err << "\r[" << f << "/" << fichiers.size() << "] " << fichiers[k] << "\x1b[K" << std::flush;
+            else if (plusieurs &&
+                     (f == fichiers.size() || f % std::max<std::size_t>(1, fichiers.size() / 20) == 0))
                 err << "[" << f << "/" << fichiers.size() << "] " << fichiers[k] << "\n";
         }
     };
@@ -163,9 +172,13 @@ int CommandeSaison(const OptionsCommandeSaison& o, std::ostream& out, std::ostre
             code = 2;
             continue;
         }
-        for (const auto& a : b.avertissements) err << "vimbo: " << UneLigne(fichiers[k]) << ": " << (opt.anglais ? "warning: " : "avertissement : ") << a << "\n";
-        if (!b.résumé.empty()) out << b.résumé;
-        else if (plusieurs) out << fichiers[k] << " → " << b.dossier << "\n";
+        for (const auto& a : b.avertissements)
+            err << "vimbo: " << UneLigne(fichiers[k]) << ": "
+                << (opt.anglais ? "warning: " : "avertissement : ") << a << "\n";
+        if (!b.résumé.empty())
+            out << b.résumé;
+        else if (plusieurs)
+            out << fichiers[k] << " → " << b.dossier << "\n";
         index.emplace_back(b.dossier, b.manchettes);
     }
     if (plusieurs && o.html) {

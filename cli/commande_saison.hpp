@@ -18,7 +18,7 @@ struct OptionsCommandeSaison {
     int scénario = 1;
     std::vector<std::string> biofix;  // CLASS=DATE
     std::string boutonRose;
-    std::string site;  // LAT,LON,TZ
+    std::string site;                    // LAT,LON,TZ
     std::vector<std::string> arguments;  // NAME=VALUE
     unsigned jobs = 0;
     bool html = true;

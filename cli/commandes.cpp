@@ -25,7 +25,9 @@ struct ErreurUsage : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-bool commencePar(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool commencePar(std::string_view s, std::string_view p) {
+    return s.substr(0, p.size()) == p;
+}
 
 const DescriptionClasse& trouverClasse(const std::string& nom) {
     const DescriptionClasse* c = Registre::Instance().Trouver(nom);
@@ -35,7 +37,8 @@ const DescriptionClasse& trouverClasse(const std::string& nom) {
 
 const DescriptionMembre& trouverMembre(const DescriptionClasse& c, const std::string& nom) {
     const DescriptionMembre* m = c.Membre(nom);
-    if (!m) throw ErreurUsage(c.nom + " has no member \"" + nom + "\" (vimbo describe " + c.nom + " lists them)");
+    if (!m)
+        throw ErreurUsage(c.nom + " has no member \"" + nom + "\" (vimbo describe " + c.nom + " lists them)");
     return *m;
 }
 
@@ -45,18 +48,25 @@ json jsonScalaire(const Valeur& v) {
     return std::visit(
         [](const auto& x) -> json {
             using X = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<X, std::monostate>) return nullptr;
-            else if constexpr (std::is_same_v<X, bool>) return x;
-            else if constexpr (std::is_same_v<X, int16_t> || std::is_same_v<X, int32_t>) return x;
+            if constexpr (std::is_same_v<X, std::monostate>)
+                return nullptr;
+            else if constexpr (std::is_same_v<X, bool>)
+                return x;
+            else if constexpr (std::is_same_v<X, int16_t> || std::is_same_v<X, int32_t>)
+                return x;
             else if constexpr (std::is_same_v<X, float>) {
                 if (!std::isfinite(x)) return nullptr;
-                return std::stod(TexteSingle(x));  // the double nearest the shortest decimal prints as that decimal
+                return std::stod(
+                    TexteSingle(x));  // the double nearest the shortest decimal prints as that decimal
             } else if constexpr (std::is_same_v<X, double>) {
                 if (!std::isfinite(x)) return nullptr;
                 return x;
-            } else if constexpr (std::is_same_v<X, Date>) return TexteDate(x);
-            else if constexpr (std::is_same_v<X, std::string>) return x;
-            else return nullptr;
+            } else if constexpr (std::is_same_v<X, Date>)
+                return TexteDate(x);
+            else if constexpr (std::is_same_v<X, std::string>)
+                return x;
+            else
+                return nullptr;
         },
         v);
 }
@@ -77,11 +87,15 @@ json jsonTableau(const Valeur& v) {
         v);
 }
 
-json jsonStatut(const Statut& s) { return json{{"numéro", s.numéro()}, {"description", s.description()}}; }
+json jsonStatut(const Statut& s) {
+    return json{{"numéro", s.numéro()}, {"description", s.description()}};
+}
 
 void écrireStatut(std::ostream& err, const Statut& s) {
-    if (s.ok()) err << "statut 0\n";
-    else err << "statut " << s.numéro() << ": " << UneLigne(s.description()) << "\n";
+    if (s.ok())
+        err << "statut 0\n";
+    else
+        err << "statut " << s.numéro() << ": " << UneLigne(s.description()) << "\n";
 }
 
 // ---- list and describe ------------------------------------------------------------------
@@ -90,7 +104,8 @@ int lister(bool enJson, std::ostream& out) {
     const auto& classes = Registre::Instance().Classes();
     if (enJson) {
         json j = json::array();
-        for (const auto& c : classes) j.push_back({{"classe", c->nom}, {"progid", c->progid}, {"sujet", c->sujet}});
+        for (const auto& c : classes)
+            j.push_back({{"classe", c->nom}, {"progid", c->progid}, {"sujet", c->sujet}});
         out << j.dump(2) << "\n";
         return 0;
     }
@@ -125,7 +140,9 @@ int décrire(const std::string& nomClasse, bool enJson, std::ostream& out, std::
             } else {
                 json ps = json::array();
                 for (const auto& p : m.paramètres) {
-                    json jp{{"nom", p.nom}, {"type", p.type.Nom()}, {"passage", p.parRéférence ? "ByRef" : "ByVal"}};
+                    json jp{{"nom", p.nom},
+                            {"type", p.type.Nom()},
+                            {"passage", p.parRéférence ? "ByRef" : "ByVal"}};
                     if (p.optionnel) jp["optionnel"] = true;
                     ps.push_back(std::move(jp));
                 }
@@ -133,10 +150,12 @@ int décrire(const std::string& nomClasse, bool enJson, std::ostream& out, std::
             }
             membres.push_back(std::move(jm));
         }
-        out << json{{"classe", c.nom}, {"progid", c.progid}, {"interface", c.interface}, {"membres", membres}}.dump(2)
+        out << json{{"classe", c.nom}, {"progid", c.progid}, {"interface", c.interface}, {"membres", membres}}
+                   .dump(2)
             << "\n";
     } else {
-        out << c.nom << " — " << c.sujet << "\n" << "progid " << c.progid << ", interface " << c.interface << "\n";
+        out << c.nom << " — " << c.sujet << "\n"
+            << "progid " << c.progid << ", interface " << c.interface << "\n";
         int slot = 0;
         for (const auto& m : c.membres) {
             out << "  " << ++slot << ". ";
@@ -158,12 +177,15 @@ int décrire(const std::string& nomClasse, bool enJson, std::ostream& out, std::
 // A by-reference input from its CSV column, with lower bound base.
 Valeur colonneEnTableau(const TableCSV& t, long col, const DescriptionParamètre& p, int32_t base) {
     std::size_t n = t.lignes.size();
-    const auto cellule = [&](std::size_t r) -> const std::string& { return t.lignes[r][static_cast<std::size_t>(col)]; };
+    const auto cellule = [&](std::size_t r) -> const std::string& {
+        return t.lignes[r][static_cast<std::size_t>(col)];
+    };
     if (p.type.base != TypeBase::String) {
         while (n > 0 && cellule(n - 1).find_first_not_of(" \t") == std::string::npos) --n;
     }
     if (n > 0 && static_cast<int64_t>(base) + static_cast<int64_t>(n) - 1 > INT32_MAX)
-        throw ErreurEntrée(t.fichier, 0, static_cast<std::size_t>(col) + 1, "too many rows for lower bound " + std::to_string(base));
+        throw ErreurEntrée(t.fichier, 0, static_cast<std::size_t>(col) + 1,
+                           "too many rows for lower bound " + std::to_string(base));
     TypeAuto élément = p.type;
     élément.tableau = false;
     Valeur résultat = ValeurVide(p.type);
@@ -176,7 +198,8 @@ Valeur colonneEnTableau(const TableCSV& t, long col, const DescriptionParamètre
                 valeurs.reserve(n);
                 for (std::size_t r = 0; r < n; ++r) {
                     std::string raison;
-                    if (élément.base != TypeBase::String && cellule(r).find_first_not_of(" \t") == std::string::npos)
+                    if (élément.base != TypeBase::String &&
+                        cellule(r).find_first_not_of(" \t") == std::string::npos)
                         throw ErreurEntrée(t.fichier, r + 2, static_cast<std::size_t>(col) + 1,
                                            "empty cell above a filled one in column " + p.nom);
                     auto v = LireValeur(cellule(r), élément, raison);
@@ -207,9 +230,11 @@ int exécuter(const OptionsRun& o, std::ostream& out, std::ostream& err) {
     std::map<std::string, std::string> args;
     for (const auto& a : o.args) {
         const auto égal = a.find('=');
-        if (égal == std::string::npos || égal == 0) throw ErreurUsage("--arg expects NAME=VALUE, got \"" + a + "\"");
+        if (égal == std::string::npos || égal == 0)
+            throw ErreurUsage("--arg expects NAME=VALUE, got \"" + a + "\"");
         const std::string nom = a.substr(0, égal);
-        const auto p = std::find_if(m.paramètres.begin(), m.paramètres.end(), [&](const auto& q) { return q.nom == nom; });
+        const auto p = std::find_if(m.paramètres.begin(), m.paramètres.end(),
+                                    [&](const auto& q) { return q.nom == nom; });
         if (p == m.paramètres.end() || p->parRéférence)
             throw ErreurUsage(m.nom + " has no by-value parameter \"" + nom + "\"");
         if (!args.emplace(nom, a.substr(égal + 1)).second) throw ErreurUsage("--arg " + nom + " given twice");
@@ -285,7 +310,8 @@ int exécuter(const OptionsRun& o, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 bool EstSortie(const DescriptionParamètre& p) {
-    return p.parRéférence && (commencePar(p.nom, "output") || commencePar(p.nom, "str") || commencePar(p.nom, "sng"));
+    return p.parRéférence &&
+           (commencePar(p.nom, "output") || commencePar(p.nom, "str") || commencePar(p.nom, "sng"));
 }
 
 int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -306,31 +332,41 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
     OptionsRun run;
     auto* lancer = app.add_subcommand("run", "Run one member of a class on CSV input");
     lancer->add_option("CLASS", run.classe, "Class name or programmatic identifier")->required();
-    lancer->add_option("MEMBER", run.membre, "Computation method, property, StadesNoms or StadesValeurs")->required();
-    lancer->add_option("--input", run.entrée, "CSV file whose columns are the array inputs, by parameter name");
+    lancer->add_option("MEMBER", run.membre, "Computation method, property, StadesNoms or StadesValeurs")
+        ->required();
+    lancer->add_option("--input", run.entrée,
+                       "CSV file whose columns are the array inputs, by parameter name");
     lancer->add_option("--base", run.base, "Lower bound of the input arrays (default 0)");
-    lancer->add_option("--arg", run.args, "By-value parameter NAME=VALUE (repeatable)")->take_last()->allow_extra_args(false);
+    lancer->add_option("--arg", run.args, "By-value parameter NAME=VALUE (repeatable)")
+        ->take_last()
+        ->allow_extra_args(false);
     lancer->add_flag("--json", run.enJson, "Print the status and outputs as JSON");
     lancer->get_option("--arg")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 
     OptionsCommandeSaison saison;
     int année = 0;
-    auto* commandeSaison = app.add_subcommand("season", "Run every model on a station's season and write its report");
-    commandeSaison->add_option("STATION", saison.fichiers, "Hourly station CSV files, or folders of them")->required();
+    auto* commandeSaison =
+        app.add_subcommand("season", "Run every model on a station's season and write its report");
+    commandeSaison->add_option("STATION", saison.fichiers, "Hourly station CSV files, or folders of them")
+        ->required();
     commandeSaison->add_flag("--hour-beginning", saison.heureDébut,
                              "Rows are labelled by the beginning of their hour (default: by its end)");
     commandeSaison->add_option("--year", année, "Season year (default: the year of most rows)");
     commandeSaison->add_option("--lang", saison.langue, "Labels in French (fr, default) or English (en)");
     commandeSaison->add_option("--out", saison.sortie, "Report folder (default vimbo-season-STATION-YEAR)");
-    commandeSaison->add_option("--scenario", saison.scénario, "Fire blight risk-class scenario 1, 2 or 3 (default 1)");
-    commandeSaison->add_option("--biofix", saison.biofix, "Season start CLASS=DATE of a class with no calendar start")
+    commandeSaison->add_option("--scenario", saison.scénario,
+                               "Fire blight risk-class scenario 1, 2 or 3 (default 1)");
+    commandeSaison
+        ->add_option("--biofix", saison.biofix, "Season start CLASS=DATE of a class with no calendar start")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     commandeSaison->add_option("--pink-bud", saison.boutonRose, "Pink-bud date for the fire blight model");
-    commandeSaison->add_option("--site", saison.site, "Station LATITUDE,LONGITUDE,TIMEZONE (e.g. 42.44,-76.25,-5)");
+    commandeSaison->add_option("--site", saison.site,
+                               "Station LATITUDE,LONGITUDE,TIMEZONE (e.g. 42.44,-76.25,-5)");
     commandeSaison->add_option("--arg", saison.arguments, "Other by-value parameter NAME=VALUE (repeatable)")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     commandeSaison->add_option("--jobs", saison.jobs, "Stations run in parallel (default: all cores)");
-    commandeSaison->add_flag("--no-html", [&](std::int64_t) { saison.html = false; }, "Write no HTML report");
+    commandeSaison->add_flag(
+        "--no-html", [&](std::int64_t) { saison.html = false; }, "Write no HTML report");
 
     try {
         app.parse(argc, argv);

@@ -7,7 +7,8 @@
 
 namespace vimbo {
 
-ErreurEntrée::ErreurEntrée(std::string fichier, std::size_t ligne, std::size_t colonne, const std::string& message)
+ErreurEntrée::ErreurEntrée(std::string fichier, std::size_t ligne, std::size_t colonne,
+                           const std::string& message)
     : std::runtime_error(fichier + (ligne ? ":" + std::to_string(ligne) : std::string()) +
                          (colonne ? ":" + std::to_string(colonne) : std::string()) + ": " + message),
       fichier_(std::move(fichier)),
@@ -29,9 +30,12 @@ bool UTF8Valide(std::string_view t, std::size_t* position) {
         if (c < 0x80) {
             ++i;
             continue;
-        } else if ((c & 0xE0) == 0xC0) n = 1, point = c & 0x1F;
-        else if ((c & 0xF0) == 0xE0) n = 2, point = c & 0x0F;
-        else if ((c & 0xF8) == 0xF0) n = 3, point = c & 0x07;
+        } else if ((c & 0xE0) == 0xC0)
+            n = 1, point = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0)
+            n = 2, point = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0)
+            n = 3, point = c & 0x07;
         else {
             if (position) *position = i;
             return false;
@@ -43,7 +47,8 @@ bool UTF8Valide(std::string_view t, std::size_t* position) {
             }
             point = (point << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3F);
         }
-        const bool tropLong = (n == 1 && point < 0x80) || (n == 2 && point < 0x800) || (n == 3 && point < 0x10000);
+        const bool tropLong =
+            (n == 1 && point < 0x80) || (n == 2 && point < 0x800) || (n == 3 && point < 0x10000);
         if (tropLong || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
             if (position) *position = i;
             return false;
@@ -113,10 +118,13 @@ TableCSV LireCSV(std::string_view texte, const std::string& fichier) {
             finirRangée();
             ++ligne;
         } else {
-            if (celluleCitée) throw ErreurEntrée(fichier, ligne, rangée.size() + 1, "text after a closing quote");
+            if (celluleCitée)
+                throw ErreurEntrée(fichier, ligne, rangée.size() + 1, "text after a closing quote");
             // the run of plain characters up to the next delimiter, in one piece
             std::size_t j = i + 1;
-            while (j < texte.size() && texte[j] != ',' && texte[j] != '\n' && texte[j] != '\r' && texte[j] != '"') ++j;
+            while (j < texte.size() && texte[j] != ',' && texte[j] != '\n' && texte[j] != '\r' &&
+                   texte[j] != '"')
+                ++j;
             cellule.append(texte.data() + i, j - i);
             i = j - 1;
         }
@@ -130,7 +138,8 @@ TableCSV LireCSV(std::string_view texte, const std::string& fichier) {
     t.entêtes = std::move(rangées[0]);
     std::set<std::string> vus;
     for (std::size_t c = 0; c < t.entêtes.size(); ++c) {
-        if (t.entêtes[c].empty() && t.entêtes.size() > 1) throw ErreurEntrée(fichier, 1, c + 1, "empty column name");
+        if (t.entêtes[c].empty() && t.entêtes.size() > 1)
+            throw ErreurEntrée(fichier, 1, c + 1, "empty column name");
         if (!vus.insert(t.entêtes[c]).second)
             throw ErreurEntrée(fichier, 1, c + 1, "column \"" + t.entêtes[c] + "\" appears twice");
     }
@@ -156,7 +165,9 @@ std::string LireTexte(const std::string& chemin) {
     return std::move(s).str();
 }
 
-TableCSV LireFichierCSV(const std::string& chemin) { return LireCSV(LireTexte(chemin), chemin); }
+TableCSV LireFichierCSV(const std::string& chemin) {
+    return LireCSV(LireTexte(chemin), chemin);
+}
 
 std::string CelluleCSV(std::string_view t) {
     if (t.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(t);

@@ -12,13 +12,13 @@ namespace vimbo {
 // An input fault that names where it is: file, row (1 = the header) and column (1-based; 0 when
 // the whole row or file is at fault).
 class ErreurEntrée : public std::runtime_error {
-public:
+  public:
     ErreurEntrée(std::string fichier, std::size_t ligne, std::size_t colonne, const std::string& message);
     const std::string& fichier() const noexcept { return fichier_; }
     std::size_t ligne() const noexcept { return ligne_; }
     std::size_t colonne() const noexcept { return colonne_; }
 
-private:
+  private:
     std::string fichier_;
     std::size_t ligne_, colonne_;
 };

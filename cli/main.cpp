@@ -2,4 +2,6 @@
 
 #include "cli/commandes.hpp"
 
-int main(int argc, char** argv) { return vimbo::Vimbo(argc, argv, std::cout, std::cerr); }
+int main(int argc, char** argv) {
+    return vimbo::Vimbo(argc, argv, std::cout, std::cerr);
+}

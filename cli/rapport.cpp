@@ -31,8 +31,10 @@ std::size_t taille(const Valeur& v) {
     return std::visit(
         [](const auto& x) -> std::size_t {
             using X = std::decay_t<decltype(x)>;
-            if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>) return x.Taille();
-            else return 0;
+            if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>)
+                return x.Taille();
+            else
+                return 0;
         },
         v);
 }
@@ -42,8 +44,10 @@ bool parEnregistrement(const Calcul& c, const Valeur& v) {
         [&](const auto& x) -> bool {
             using X = std::decay_t<decltype(x)>;
             if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>)
-                return x.EstDimensionné() && x.Taille() == c.dates.size() && x.Taille() > 0 && x.BorneInf() == 0;
-            else return false;
+                return x.EstDimensionné() && x.Taille() == c.dates.size() && x.Taille() > 0 &&
+                       x.BorneInf() == 0;
+            else
+                return false;
         },
         v);
 }
@@ -77,12 +81,16 @@ bool détails(const Calcul& c) {
     return false;
 }
 
-std::string jour(Date d) { return TexteDate(d).substr(0, 10); }
+std::string jour(Date d) {
+    return TexteDate(d).substr(0, 10);
+}
 
 std::string nombre(double v) {
     char b[32];
-    if (std::fabs(v - std::round(v)) < 1e-9 && std::fabs(v) < 1e9) std::snprintf(b, sizeof b, "%.0f", v);
-    else std::snprintf(b, sizeof b, "%.1f", v);
+    if (std::fabs(v - std::round(v)) < 1e-9 && std::fabs(v) < 1e9)
+        std::snprintf(b, sizeof b, "%.0f", v);
+    else
+        std::snprintf(b, sizeof b, "%.1f", v);
     return b;
 }
 
@@ -103,8 +111,10 @@ std::vector<std::pair<Date, double>> maximaJournaliers(const Calcul& c, const st
     std::vector<std::pair<Date, double>> r;
     for (std::size_t i = 0; i < v.size(); ++i) {
         const Date j = c.horaire ? JourDe(c.dates[i], BaseHoraire::DébutDHeure) : c.dates[i];
-        if (r.empty() || r.back().first != j) r.emplace_back(j, v[i]);
-        else r.back().second = std::max(r.back().second, v[i]);
+        if (r.empty() || r.back().first != j)
+            r.emplace_back(j, v[i]);
+        else
+            r.back().second = std::max(r.back().second, v[i]);
     }
     return r;
 }
@@ -135,8 +145,8 @@ std::vector<std::string> analyse(const Calcul& c, const Série& s, const Stades*
             };
             std::string ligne = points(st->noms[k]);
             if (st->Fenêtres() && st->max[k] != st->valeurs[k])
-                ligne += droite(nombre(st->valeurs[k]) + "–" + nombre(st->max[k])) + "  " + premier(st->valeurs[k]) + " → " +
-                         premier(st->max[k]);
+                ligne += droite(nombre(st->valeurs[k]) + "–" + nombre(st->max[k])) + "  " +
+                         premier(st->valeurs[k]) + " → " + premier(st->max[k]);
             else
                 ligne += droite(nombre(st->valeurs[k])) + "  " + premier(st->valeurs[k]);
             l.push_back(ligne);
@@ -147,12 +157,16 @@ std::vector<std::string> analyse(const Calcul& c, const Série& s, const Stades*
         std::size_t hors = 0;
         for (const auto& [j, v] : jours) {
             const int k = classe(*st, v);
-            if (k < 0) ++hors;
-            else ++n[static_cast<std::size_t>(k)];
+            if (k < 0)
+                ++hors;
+            else
+                ++n[static_cast<std::size_t>(k)];
         }
         for (std::size_t k = 0; k < n.size(); ++k)
             l.push_back(points(st->noms[k]) + std::to_string(n[k]) + " " + L("jours", "days"));
-        if (hors) l.push_back(points(L("(hors classes)", "(outside the classes)")) + std::to_string(hors) + " " + L("jours", "days"));
+        if (hors)
+            l.push_back(points(L("(hors classes)", "(outside the classes)")) + std::to_string(hors) + " " +
+                        L("jours", "days"));
     } else {
         const auto m = std::max_element(s.v.begin(), s.v.end());
         l.push_back(std::string(L("maximum ", "maximum ")) + nombre(*m) + " " + L("le", "on") + " " +
@@ -164,10 +178,14 @@ std::vector<std::string> analyse(const Calcul& c, const Série& s, const Stades*
 
 std::string titre(const ClasseSaison& cs, const Langue& L) {
     return cs.classe->nom + " — " + cs.classe->sujet + "  [" + jour(cs.début) + " → " + jour(cs.fin) + "]" +
-           (cs.calculs.empty() ? "" : cs.calculs[0].horaire ? L(", horaire", ", hourly") : L(", journalier", ", daily"));
+           (cs.calculs.empty()      ? ""
+            : cs.calculs[0].horaire ? L(", horaire", ", hourly")
+                                    : L(", journalier", ", daily"));
 }
 
-std::string enTête(const Calcul& c) { return c.horaire ? "dateHeure" : "date"; }
+std::string enTête(const Calcul& c) {
+    return c.horaire ? "dateHeure" : "date";
+}
 
 // The table of a details computation (one row per period).
 std::vector<std::vector<std::string>> tableDétails(const Calcul& c) {
@@ -190,7 +208,9 @@ std::vector<std::vector<std::string>> tableDétails(const Calcul& c) {
 
 std::string état(const Calcul& c, const Langue& L) {
     if (!c.Lancé()) return std::string(L("non lancé : ", "not run: ")) + c.nonLancé;
-    if (!c.statut.ok()) return std::string(L("échec : ", "failed: ")) + "statut " + std::to_string(c.statut.numéro()) + ": " + c.statut.description();
+    if (!c.statut.ok())
+        return std::string(L("échec : ", "failed: ")) + "statut " + std::to_string(c.statut.numéro()) + ": " +
+               c.statut.description();
     return "";
 }
 
@@ -200,21 +220,32 @@ std::string échapper(const std::string& s) {
     std::string r;
     for (char c : s) {
         switch (c) {
-            case '<': r += "&lt;"; break;
-            case '>': r += "&gt;"; break;
-            case '&': r += "&amp;"; break;
-            case '"': r += "&quot;"; break;
-            default: r += c;
+            case '<':
+                r += "&lt;";
+                break;
+            case '>':
+                r += "&gt;";
+                break;
+            case '&':
+                r += "&amp;";
+                break;
+            case '"':
+                r += "&quot;";
+                break;
+            default:
+                r += c;
         }
     }
     return r;
 }
 
-const char* const couleurs[] = {"#1f5fa8", "#c0392b", "#2e8b57", "#8e44ad", "#d35400", "#16a085", "#7f8c8d", "#b8860b"};
+const char* const couleurs[] = {"#1f5fa8", "#c0392b", "#2e8b57", "#8e44ad",
+                                "#d35400", "#16a085", "#7f8c8d", "#b8860b"};
 
 // A line chart of the per-record series against their dates, with the stage thresholds as
 // labelled lines (cumulative series) or the stage classes as bands.
-std::string graphique(const Calcul& c, const std::vector<Série>& ss, const Stades* st, const std::string& unité) {
+std::string graphique(const Calcul& c, const std::vector<Série>& ss, const Stades* st,
+                      const std::string& unité) {
     const double W = 960, H = 300, g = 64, d = 230, h = 18, b = 42;
     double lo = 0, hi = 1;
     bool premier = true;
@@ -233,7 +264,10 @@ std::string graphique(const Calcul& c, const std::vector<Série>& ss, const Stad
     if (hi <= lo) hi = lo + 1;
     // a round step: 1, 2 or 5 times a power of ten, about five steps up the axis
     const double brut = (hi - lo) / 5, puissance = std::pow(10.0, std::floor(std::log10(brut)));
-    const double pas = brut / puissance <= 1 ? puissance : brut / puissance <= 2 ? 2 * puissance : brut / puissance <= 5 ? 5 * puissance : 10 * puissance;
+    const double pas = brut / puissance <= 1   ? puissance
+                       : brut / puissance <= 2 ? 2 * puissance
+                       : brut / puissance <= 5 ? 5 * puissance
+                                               : 10 * puissance;
     lo = std::floor(lo / pas) * pas;
     hi = std::ceil(hi / pas) * pas;
     const double t0 = VersLinéaire(c.dates.front()), t1 = std::max(t0 + 1e-6, VersLinéaire(c.dates.back()));
@@ -242,7 +276,8 @@ std::string graphique(const Calcul& c, const std::vector<Série>& ss, const Stad
     std::ostringstream o;
     o.setf(std::ios::fixed);
     o.precision(1);
-    o << "<svg class=\"graphique\" viewBox=\"0 0 " << W << " " << H << "\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\">\n";
+    o << "<svg class=\"graphique\" viewBox=\"0 0 " << W << " " << H
+      << "\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\">\n";
     // stage bands or thresholds
     std::vector<std::pair<double, std::string>> étiquettes;  // y, text
     if (st) {
@@ -253,20 +288,24 @@ std::string graphique(const Calcul& c, const std::vector<Série>& ss, const Stad
                 // where the curve first reaches the stage
                 for (std::size_t i = 0; i < ss[0].v.size(); ++i)
                     if (ss[0].v[i] >= v0) {
-                        o << "<circle cx=\"" << X(VersLinéaire(c.dates[i])) << "\" cy=\"" << Y(ss[0].v[i]) << "\" r=\"2.5\" fill=\"#333\"/>\n";
+                        o << "<circle cx=\"" << X(VersLinéaire(c.dates[i])) << "\" cy=\"" << Y(ss[0].v[i])
+                          << "\" r=\"2.5\" fill=\"#333\"/>\n";
                         break;
                     }
             }
             if (!cumul && (st->Fenêtres() || k + 1 < st->valeurs.size())) {
-                const double haut = st->Fenêtres() ? std::min(v1, hi) : std::min<double>(st->valeurs[k + 1], hi);
-                o << "<rect x=\"" << g << "\" y=\"" << Y(haut) << "\" width=\"" << (W - g - d) << "\" height=\""
-                  << std::max(0.5, Y(std::max(v0, lo)) - Y(haut)) << "\" fill=\"" << couleurs[k % 8] << "\" opacity=\"0.10\"/>\n";
+                const double haut =
+                    st->Fenêtres() ? std::min(v1, hi) : std::min<double>(st->valeurs[k + 1], hi);
+                o << "<rect x=\"" << g << "\" y=\"" << Y(haut) << "\" width=\"" << (W - g - d)
+                  << "\" height=\"" << std::max(0.5, Y(std::max(v0, lo)) - Y(haut)) << "\" fill=\""
+                  << couleurs[k % 8] << "\" opacity=\"0.10\"/>\n";
             } else {
                 o << "<line x1=\"" << g << "\" x2=\"" << (W - d) << "\" y1=\"" << Y(v0) << "\" y2=\"" << Y(v0)
                   << "\" stroke=\"#999\" stroke-dasharray=\"4 3\"/>\n";
             }
-            étiquettes.emplace_back(Y(std::min(hi, (v0 + std::min(v1, hi)) / 2)) + 3,
-                                    st->noms[k] + " (" + nombre(v0) + (v1 != v0 ? "–" + nombre(v1) : "") + ")");
+            étiquettes.emplace_back(
+                Y(std::min(hi, (v0 + std::min(v1, hi)) / 2)) + 3,
+                st->noms[k] + " (" + nombre(v0) + (v1 != v0 ? "–" + nombre(v1) : "") + ")");
         }
     }
     // labels at least 11 px apart, moved up from the lowest
@@ -274,33 +313,40 @@ std::string graphique(const Calcul& c, const std::vector<Série>& ss, const Stad
     for (std::size_t k = 1; k < étiquettes.size(); ++k)
         étiquettes[k].first = std::min(étiquettes[k].first, étiquettes[k - 1].first - 11);
     for (const auto& [y, texte] : étiquettes)
-        o << "<text x=\"" << (W - d + 4) << "\" y=\"" << y << "\" font-size=\"10\" fill=\"#555\">" << échapper(texte) << "</text>\n";
+        o << "<text x=\"" << (W - d + 4) << "\" y=\"" << y << "\" font-size=\"10\" fill=\"#555\">"
+          << échapper(texte) << "</text>\n";
     // axes: months along x, five steps up y
-    o << "<line x1=\"" << g << "\" y1=\"" << H - b << "\" x2=\"" << W - d << "\" y2=\"" << H - b << "\" stroke=\"#333\"/>\n";
-    o << "<line x1=\"" << g << "\" y1=\"" << h << "\" x2=\"" << g << "\" y2=\"" << H - b << "\" stroke=\"#333\"/>\n";
+    o << "<line x1=\"" << g << "\" y1=\"" << H - b << "\" x2=\"" << W - d << "\" y2=\"" << H - b
+      << "\" stroke=\"#333\"/>\n";
+    o << "<line x1=\"" << g << "\" y1=\"" << h << "\" x2=\"" << g << "\" y2=\"" << H - b
+      << "\" stroke=\"#333\"/>\n";
     const ChampsDate c0 = Décomposer(c.dates.front());
     for (int m = 0; m < 240; ++m) {
         const double t = VersLinéaire(DateSérie(c0.année, c0.mois + m, 1));
         if (t > t1) break;
         if (t < t0) continue;
         const ChampsDate cm = Décomposer(DepuisLinéaire(t));
-        o << "<line x1=\"" << X(t) << "\" x2=\"" << X(t) << "\" y1=\"" << H - b << "\" y2=\"" << H - b + 4 << "\" stroke=\"#333\"/>"
-          << "<text x=\"" << X(t) + 2 << "\" y=\"" << H - b + 15 << "\" font-size=\"10\">" << cm.année << "-" << (cm.mois < 10 ? "0" : "")
-          << cm.mois << "</text>\n";
+        o << "<line x1=\"" << X(t) << "\" x2=\"" << X(t) << "\" y1=\"" << H - b << "\" y2=\"" << H - b + 4
+          << "\" stroke=\"#333\"/>"
+          << "<text x=\"" << X(t) + 2 << "\" y=\"" << H - b + 15 << "\" font-size=\"10\">" << cm.année << "-"
+          << (cm.mois < 10 ? "0" : "") << cm.mois << "</text>\n";
     }
     for (double v = lo; v <= hi + pas / 2; v += pas) {
-        o << "<line x1=\"" << g - 4 << "\" x2=\"" << g << "\" y1=\"" << Y(v) << "\" y2=\"" << Y(v) << "\" stroke=\"#333\"/>"
-          << "<text x=\"" << g - 6 << "\" y=\"" << Y(v) + 3 << "\" font-size=\"10\" text-anchor=\"end\">" << nombre(v) << "</text>\n";
+        o << "<line x1=\"" << g - 4 << "\" x2=\"" << g << "\" y1=\"" << Y(v) << "\" y2=\"" << Y(v)
+          << "\" stroke=\"#333\"/>"
+          << "<text x=\"" << g - 6 << "\" y=\"" << Y(v) + 3 << "\" font-size=\"10\" text-anchor=\"end\">"
+          << nombre(v) << "</text>\n";
     }
-    o << "<text x=\"14\" y=\"" << (H - b + h) / 2 << "\" font-size=\"10\" transform=\"rotate(-90 14 " << (H - b + h) / 2
-      << ")\" text-anchor=\"middle\">" << échapper(unité) << "</text>\n";
+    o << "<text x=\"14\" y=\"" << (H - b + h) / 2 << "\" font-size=\"10\" transform=\"rotate(-90 14 "
+      << (H - b + h) / 2 << ")\" text-anchor=\"middle\">" << échapper(unité) << "</text>\n";
     // series
     for (std::size_t k = 0; k < ss.size(); ++k) {
-        o << "<path class=\"série\" fill=\"none\" stroke-width=\"1.3\" stroke=\"" << couleurs[k % 8] << "\" d=\"";
+        o << "<path class=\"série\" fill=\"none\" stroke-width=\"1.3\" stroke=\"" << couleurs[k % 8]
+          << "\" d=\"";
         for (std::size_t i = 0; i < ss[k].v.size(); ++i)
             o << (i ? " L" : "M") << X(VersLinéaire(c.dates[i])) << " " << Y(ss[k].v[i]);
-        o << "\"/>\n<text x=\"" << g + 8 + 200 * static_cast<double>(k) << "\" y=\"" << h - 4 << "\" font-size=\"11\" fill=\""
-          << couleurs[k % 8] << "\">" << échapper(ss[k].nom) << "</text>\n";
+        o << "\"/>\n<text x=\"" << g + 8 + 200 * static_cast<double>(k) << "\" y=\"" << h - 4
+          << "\" font-size=\"11\" fill=\"" << couleurs[k % 8] << "\">" << échapper(ss[k].nom) << "</text>\n";
     }
     o << "</svg>\n";
     return o.str();
@@ -351,7 +397,8 @@ void résuméClasse(const ClasseSaison& cs, const Langue& L, std::ostream& out) 
         for (const auto& x : séries(c)) {
             if (!x.parEnregistrement) continue;
             out << "    " << x.nom << "\n";
-            for (const auto& l : analyse(c, x, premier && cs.stades ? &*cs.stades : nullptr, L)) out << "      " << l << "\n";
+            for (const auto& l : analyse(c, x, premier && cs.stades ? &*cs.stades : nullptr, L))
+                out << "      " << l << "\n";
             premier = false;
         }
     }
@@ -361,10 +408,11 @@ void résuméClasse(const ClasseSaison& cs, const Langue& L, std::ostream& out) 
 
 void ÉcrireRésumé(const Saison& s, std::ostream& out) {
     const Langue L{s.options.anglais};
-    out << L("Saison ", "Season ") << s.année << " — " << s.station->nom << " (" << s.station->dateHeure.size() << " "
-        << L("enregistrements horaires", "hourly records") << "; "
-        << (s.options.base == BaseHoraire::FinDHeure ? L("heures étiquetées par leur fin", "hours labelled by their end")
-                                                      : L("heures étiquetées par leur début", "hours labelled by their beginning"))
+    out << L("Saison ", "Season ") << s.année << " — " << s.station->nom << " ("
+        << s.station->dateHeure.size() << " " << L("enregistrements horaires", "hourly records") << "; "
+        << (s.options.base == BaseHoraire::FinDHeure
+                ? L("heures étiquetées par leur fin", "hours labelled by their end")
+                : L("heures étiquetées par leur début", "hours labelled by their beginning"))
         << ")\n";
     for (const auto& a : s.station->avertissements) out << L("avertissement : ", "warning: ") << a << "\n";
     for (const auto& cs : s.classes) {
@@ -390,7 +438,7 @@ void ajouterCellule(std::string& out, std::string_view t) {
 
 // Dates of a column written fast: the calendar part is worked out once per day.
 class ÉcrivainDates {
-public:
+  public:
     void ajouter(std::string& out, Date d, bool avecHeure) {
         if (!DateValide(d)) {
             out.append(TexteDate(d));
@@ -421,9 +469,10 @@ public:
         out.append(tampon_, 19);
     }
 
-private:
+  private:
     double jour_ = std::nan("");
-    char tampon_[19] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0', 'T', '0', '0', ':', '0', '0', ':', '0', '0'};
+    char tampon_[19] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0',
+                        'T', '0', '0', ':', '0', '0', ':', '0', '0'};
 };
 
 // Appends element i of an output array (nothing where the array lacks it).
@@ -437,10 +486,14 @@ void ajouterÉlément(std::string& out, const Valeur& v, std::size_t i, Écrivai
                 if (i >= x.Taille()) return;
                 const T& e = x.Valeurs()[i];
                 if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
-                    if (e == 0) out += '0';  // the commonest value of risks, levels and shares
-                    else if (!std::isfinite(e)) out.append(TexteDouble(e));
-                    else if constexpr (std::is_same_v<T, float>) out.append(b, ÉcrireSingle(b, b + sizeof b, e));
-                    else out.append(b, std::to_chars(b, b + sizeof b, e).ptr);
+                    if (e == 0)
+                        out += '0';  // the commonest value of risks, levels and shares
+                    else if (!std::isfinite(e))
+                        out.append(TexteDouble(e));
+                    else if constexpr (std::is_same_v<T, float>)
+                        out.append(b, ÉcrireSingle(b, b + sizeof b, e));
+                    else
+                        out.append(b, std::to_chars(b, b + sizeof b, e).ptr);
                 } else if constexpr (std::is_same_v<T, Date>) {
                     dates.ajouter(out, e, true);
                 } else if constexpr (std::is_same_v<T, std::string>) {
@@ -475,8 +528,10 @@ std::vector<std::string> ÉcrireCSV(const Saison& s, const std::string& dossier)
             texte += '\n';
             texte.reserve(texte.size() + n * (20 + 12 * c.sorties.size()));
             for (std::size_t i = 0; i < n; ++i) {
-                if (parDate) datesLignes.ajouter(texte, c.dates[i], c.horaire);
-                else texte += std::to_string(i);
+                if (parDate)
+                    datesLignes.ajouter(texte, c.dates[i], c.horaire);
+                else
+                    texte += std::to_string(i);
                 for (const auto& [x, v] : c.sorties) {
                     texte += ',';
                     ajouterÉlément(texte, v, i, datesValeurs);
@@ -505,13 +560,17 @@ pre{font-size:.85em;background:#f6f6f6;padding:.5em}
 void ÉcrireHTML(const Saison& s, const std::string& chemin) {
     const Langue L{s.options.anglais};
     std::ostringstream o;
-    o << "<!DOCTYPE html>\n<html lang=\"" << (s.options.anglais ? "en" : "fr") << "\"><head><meta charset=\"utf-8\"><title>"
-      << échapper(s.station->nom) << " " << s.année << "</title><style>" << style << "</style></head><body>\n";
-    o << "<h1>" << L("Saison ", "Season ") << s.année << " — " << échapper(s.station->nom) << "</h1>\n<p class=\"note\">"
-      << s.station->dateHeure.size() << " " << L("enregistrements horaires", "hourly records") << ", "
-      << échapper(TexteDate(s.station->dateHeure.front())) << " → " << échapper(TexteDate(s.station->dateHeure.back())) << ". "
+    o << "<!DOCTYPE html>\n<html lang=\"" << (s.options.anglais ? "en" : "fr")
+      << "\"><head><meta charset=\"utf-8\"><title>" << échapper(s.station->nom) << " " << s.année
+      << "</title><style>" << style << "</style></head><body>\n";
+    o << "<h1>" << L("Saison ", "Season ") << s.année << " — " << échapper(s.station->nom)
+      << "</h1>\n<p class=\"note\">" << s.station->dateHeure.size() << " "
+      << L("enregistrements horaires", "hourly records") << ", "
+      << échapper(TexteDate(s.station->dateHeure.front())) << " → "
+      << échapper(TexteDate(s.station->dateHeure.back())) << ". "
       << (s.options.base == BaseHoraire::FinDHeure
-              ? L("Heures étiquetées par leur fin : un jour civil va de 01:00 à 23:00 plus 00:00 du lendemain.",
+              ? L("Heures étiquetées par leur fin : un jour civil va de 01:00 à 23:00 plus 00:00 du "
+                  "lendemain.",
                   "Hours labelled by their end: a calendar day is 01:00 to 23:00 plus the next day's 00:00.")
               : L("Heures étiquetées par leur début : un jour civil va de 00:00 à 23:00.",
                   "Hours labelled by their beginning: a calendar day is 00:00 to 23:00."))
@@ -519,24 +578,28 @@ void ÉcrireHTML(const Saison& s, const std::string& chemin) {
     for (const auto& a : s.station->avertissements) o << "<p class=\"note\">" << échapper(a) << "</p>\n";
     o << "<nav><ul>";
     for (const auto& cs : s.classes)
-        o << "<li><a href=\"#" << échapper(cs.classe->nom) << "\">" << échapper(cs.classe->nom) << "</a> — " << échapper(cs.classe->sujet) << "</li>";
+        o << "<li><a href=\"#" << échapper(cs.classe->nom) << "\">" << échapper(cs.classe->nom) << "</a> — "
+          << échapper(cs.classe->sujet) << "</li>";
     o << "</ul></nav>\n";
     for (const auto& cs : s.classes) {
-        o << "<section class=\"classe\" id=\"" << échapper(cs.classe->nom) << "\"><h2>" << échapper(titre(cs, L)) << "</h2>\n";
+        o << "<section class=\"classe\" id=\"" << échapper(cs.classe->nom) << "\"><h2>"
+          << échapper(titre(cs, L)) << "</h2>\n";
         std::ostringstream résumé;
         résuméClasse(cs, L, résumé);
         o << "<pre>" << échapper(résumé.str()) << "</pre>\n";
         if (!cs.erreur.empty()) o << "<p class=\"échec\">" << échapper(cs.erreur) << "</p>\n";
         for (const auto& c : cs.calculs) {
             o << "<h3>" << échapper(c.méthode->nom) << "</h3>\n";
-            if (const std::string e = état(c, L); !e.empty()) o << "<p class=\"échec\">" << échapper(e) << "</p>\n";
+            if (const std::string e = état(c, L); !e.empty())
+                o << "<p class=\"échec\">" << échapper(e) << "</p>\n";
             if (!c.Lancé()) continue;
             if (détails(c)) {
                 const auto t = tableDétails(c);
                 o << "<table class=\"détails\">";
                 for (std::size_t r = 0; r < t.size(); ++r) {
                     o << "<tr>";
-                    for (std::size_t k = 1; k < t[r].size(); ++k) o << (r ? "<td>" : "<th>") << échapper(t[r][k]) << (r ? "</td>" : "</th>");
+                    for (std::size_t k = 1; k < t[r].size(); ++k)
+                        o << (r ? "<td>" : "<th>") << échapper(t[r][k]) << (r ? "</td>" : "</th>");
                     o << "</tr>\n";
                 }
                 o << "</table>\n";
@@ -559,18 +622,22 @@ void ÉcrireHTML(const Saison& s, const std::string& chemin) {
                     const double a = étendue(gr[0]), b = étendue(x);
                     return std::max(a, b) <= 5 * std::min(a, b) + 1e-9 || std::max(a, b) < 1;
                 });
-                if (g == groupes.end()) groupes.push_back({std::move(x)});
-                else g->push_back(std::move(x));
+                if (g == groupes.end())
+                    groupes.push_back({std::move(x)});
+                else
+                    g->push_back(std::move(x));
             }
             for (std::size_t k = 0; k < groupes.size(); ++k)
-                o << graphique(c, groupes[k], k == 0 && cs.stades ? &*cs.stades : nullptr, unitéDe(groupes[k][0].nom));
+                o << graphique(c, groupes[k], k == 0 && cs.stades ? &*cs.stades : nullptr,
+                               unitéDe(groupes[k][0].nom));
         }
         o << "</section>\n";
     }
     // Once laid out, the page records how many charts it has and how many drew a visible curve
     // (for checking a report in a browser).
     o << "<script>addEventListener('load',function(){var g=document.querySelectorAll('svg.graphique'),n=0;"
-         "g.forEach(function(s){var p=s.querySelector('path.série');if(p){var b=p.getBBox();if(b.width>0&&b.height>=0&&p.getTotalLength()>0)n++;}});"
+         "g.forEach(function(s){var p=s.querySelector('path.série');if(p){var "
+         "b=p.getBBox();if(b.width>0&&b.height>=0&&p.getTotalLength()>0)n++;}});"
          "document.body.dataset.graphiques=g.length;document.body.dataset.graphiquesRendus=n;});</script>\n";
     o << "</body></html>\n";
     std::ofstream f(chemin, std::ios::binary);
@@ -586,7 +653,8 @@ std::vector<std::pair<std::string, std::string>> Manchettes(const Saison& s) {
         for (const auto& c : cs.calculs) {
             if (!c.Lancé() || !c.statut.ok()) continue;
             if (détails(c)) {
-                r.emplace_back(cs.classe->nom + "." + c.méthode->nom, std::to_string(tableDétails(c).size() - 1) + " " + L("périodes", "periods"));
+                r.emplace_back(cs.classe->nom + "." + c.méthode->nom,
+                               std::to_string(tableDétails(c).size() - 1) + " " + L("périodes", "periods"));
                 continue;
             }
             for (const auto& x : séries(c)) {
@@ -601,15 +669,19 @@ std::vector<std::pair<std::string, std::string>> Manchettes(const Saison& s) {
     return r;
 }
 
-void ÉcrireIndex(const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>& stations,
-                 const std::string& chemin, bool anglais) {
+void ÉcrireIndex(
+    const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>& stations,
+    const std::string& chemin, bool anglais) {
     const Langue L{anglais};
     std::ostringstream o;
-    o << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" << L("Stations", "Stations") << "</title><style>" << style
-      << "</style></head><body><h1>" << L("Réseau de stations", "Station network") << "</h1>\n";
+    o << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" << L("Stations", "Stations")
+      << "</title><style>" << style << "</style></head><body><h1>"
+      << L("Réseau de stations", "Station network") << "</h1>\n";
     for (const auto& [dossier, manchettes] : stations) {
-        o << "<h2><a href=\"" << échapper(dossier) << "/rapport.html\">" << échapper(dossier) << "</a></h2>\n<table>";
-        for (const auto& [quoi, texte] : manchettes) o << "<tr><th>" << échapper(quoi) << "</th><td>" << échapper(texte) << "</td></tr>\n";
+        o << "<h2><a href=\"" << échapper(dossier) << "/rapport.html\">" << échapper(dossier)
+          << "</a></h2>\n<table>";
+        for (const auto& [quoi, texte] : manchettes)
+            o << "<tr><th>" << échapper(quoi) << "</th><td>" << échapper(texte) << "</td></tr>\n";
         o << "</table>\n";
     }
     o << "</body></html>\n";

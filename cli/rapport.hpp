@@ -28,8 +28,9 @@ void ÉcrireHTML(const Saison& s, const std::string& chemin);
 
 // Headline of a station for the index page: stages reached, infection periods, days per class.
 std::vector<std::pair<std::string, std::string>> Manchettes(const Saison& s);
-void ÉcrireIndex(const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>& stations,
-                 const std::string& chemin, bool anglais);
+void ÉcrireIndex(
+    const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>& stations,
+    const std::string& chemin, bool anglais);
 
 // The date (or date and time) at index i of a computation, "" outside.
 std::string DateCalcul(const Calcul& c, std::size_t i);

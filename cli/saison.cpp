@@ -29,7 +29,8 @@ std::optional<int16_t> propriété(ObjetAuto& o, const char* nom) {
 
 // The season window of a class, from its own start and end properties.
 void fenêtre(ObjetAuto& o, const Station& s, const OptionsSaison& opt, int année, Date& début, Date& fin) {
-    const int16_t mois = propriété(o, "MoisDébutModèle").value_or(0), jour = propriété(o, "JourDébutModèle").value_or(0);
+    const int16_t mois = propriété(o, "MoisDébutModèle").value_or(0),
+                  jour = propriété(o, "JourDébutModèle").value_or(0);
     const int16_t heure = std::max<int16_t>(0, propriété(o, "HeureDébutModèle").value_or(0));
     if (mois >= 1 && mois <= 12 && jour >= 1) {
         début = DateHeure(année, mois, jour, heure);
@@ -56,21 +57,26 @@ Valeur tableau(std::vector<T> v) {
 std::pair<std::size_t, std::size_t> rangées(const Station& s, Date début, Date fin) {
     const auto a = std::lower_bound(s.dateHeure.begin(), s.dateHeure.end(), début);
     const auto b = std::upper_bound(s.dateHeure.begin(), s.dateHeure.end(), fin);
-    return {static_cast<std::size_t>(a - s.dateHeure.begin()), static_cast<std::size_t>(std::max(a, b) - s.dateHeure.begin())};
+    return {static_cast<std::size_t>(a - s.dateHeure.begin()),
+            static_cast<std::size_t>(std::max(a, b) - s.dateHeure.begin())};
 }
 
 // What a host assumes when the user says nothing: phenology from the season start, when the
 // buds are dormant and the orchard is not transplanted; no shift of the ascospore curve.
-const std::map<std::string, std::string, std::less<>> défautsHôte{{"stadeBBCH", "0"}, {"délaiTransplant", "0"}, {"facteurZ", "0"}};
+const std::map<std::string, std::string, std::less<>> défautsHôte{
+    {"stadeBBCH", "0"}, {"délaiTransplant", "0"}, {"facteurZ", "0"}};
 
 // A by-value argument the host can supply, or nothing with the reason.
-std::optional<Valeur> argumentHôte(const DescriptionParamètre& p, const OptionsSaison& o, std::string& raison) {
+std::optional<Valeur> argumentHôte(const DescriptionParamètre& p, const OptionsSaison& o,
+                                   std::string& raison) {
     if (p.nom == "langue") return Valeur(int32_t{o.anglais ? 1 : 0});
     if (p.nom == "noScénario") return Valeur(o.scénario);
     if (p.nom == "dateBoutonRose" && o.boutonRose) return Valeur(*o.boutonRose);
     const std::string* texte = nullptr;
-    if (auto a = o.arguments.find(p.nom); a != o.arguments.end()) texte = &a->second;
-    else if (auto d = défautsHôte.find(p.nom); d != défautsHôte.end()) texte = &d->second;
+    if (auto a = o.arguments.find(p.nom); a != o.arguments.end())
+        texte = &a->second;
+    else if (auto d = défautsHôte.find(p.nom); d != défautsHôte.end())
+        texte = &d->second;
     if (texte) {
         std::string pourquoi;
         if (auto v = LireValeur(*texte, p.type, pourquoi)) return v;
@@ -94,13 +100,16 @@ void datesDesSorties(Calcul& c) {
         const std::size_t t = std::visit(
             [](const auto& x) -> std::size_t {
                 using X = std::decay_t<decltype(x)>;
-                if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>) return x.Taille();
-                else return 0;
+                if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>)
+                    return x.Taille();
+                else
+                    return 0;
             },
             v);
         if (n == 0) n = t;
         égales &= t == n;
-        if (auto d = std::get_if<Tableau<Date>>(&v); d && !dates && d->Taille() > 0 && d->BorneInf() == 0) dates = d;
+        if (auto d = std::get_if<Tableau<Date>>(&v); d && !dates && d->Taille() > 0 && d->BorneInf() == 0)
+            dates = d;
     }
     if (!égales || n == c.dates.size() || !dates) return;
     c.dates = dates->Valeurs();
@@ -111,18 +120,22 @@ Calcul lancer(ObjetAuto& o, const DescriptionMembre& m, const Station& s, const 
               const OptionsSaison& opt, Date début, Date fin) {
     Calcul c;
     c.méthode = &m;
-    c.horaire = std::any_of(m.paramètres.begin(), m.paramètres.end(), [](const auto& p) { return p.nom == "dateHeure"; });
+    c.horaire = std::any_of(m.paramètres.begin(), m.paramètres.end(),
+                            [](const auto& p) { return p.nom == "dateHeure"; });
     std::vector<Valeur> args(m.paramètres.size());
     const auto [r0, r1] = rangées(s, début, fin);
     // the days of the window, from the day of the season start to the day of its end
-    const auto j0 = std::lower_bound(tousLesJours.jour.begin(), tousLesJours.jour.end(), JourDe(début, BaseHoraire::DébutDHeure));
-    const auto j1 = std::upper_bound(tousLesJours.jour.begin(), tousLesJours.jour.end(), JourDe(fin, BaseHoraire::DébutDHeure));
+    const auto j0 = std::lower_bound(tousLesJours.jour.begin(), tousLesJours.jour.end(),
+                                     JourDe(début, BaseHoraire::DébutDHeure));
+    const auto j1 = std::upper_bound(tousLesJours.jour.begin(), tousLesJours.jour.end(),
+                                     JourDe(fin, BaseHoraire::DébutDHeure));
     const auto d0 = j0 - tousLesJours.jour.begin(), d1 = std::max(j0, j1) - tousLesJours.jour.begin();
     const auto jours = [&](const auto& v) { return std::vector(v.begin() + d0, v.begin() + d1); };
     if (!c.horaire) {
         c.dates = jours(tousLesJours.jour);
     } else {
-        c.dates.assign(s.dateHeure.begin() + static_cast<std::ptrdiff_t>(r0), s.dateHeure.begin() + static_cast<std::ptrdiff_t>(r1));
+        c.dates.assign(s.dateHeure.begin() + static_cast<std::ptrdiff_t>(r0),
+                       s.dateHeure.begin() + static_cast<std::ptrdiff_t>(r1));
     }
     for (std::size_t k = 0; k < m.paramètres.size(); ++k) {
         const auto& p = m.paramètres[k];
@@ -138,14 +151,16 @@ Calcul lancer(ObjetAuto& o, const DescriptionMembre& m, const Station& s, const 
             args[k] = tableau(c.dates);
         } else if (p.nom == "codeDonnée" && p.type.base == TypeBase::String) {
             if (c.horaire)
-                args[k] = tableau(std::vector<std::string>(s.codeDonnée.begin() + static_cast<std::ptrdiff_t>(r0),
-                                                           s.codeDonnée.begin() + static_cast<std::ptrdiff_t>(r1)));
+                args[k] =
+                    tableau(std::vector<std::string>(s.codeDonnée.begin() + static_cast<std::ptrdiff_t>(r0),
+                                                     s.codeDonnée.begin() + static_cast<std::ptrdiff_t>(r1)));
             else
                 args[k] = tableau(jours(tousLesJours.codeDonnée));
         } else if (p.type.base == TypeBase::Single && s.A(p.nom)) {
             if (c.horaire) {
                 const auto& v = s.mesures.at(p.nom);
-                args[k] = tableau(std::vector<float>(v.begin() + static_cast<std::ptrdiff_t>(r0), v.begin() + static_cast<std::ptrdiff_t>(r1)));
+                args[k] = tableau(std::vector<float>(v.begin() + static_cast<std::ptrdiff_t>(r0),
+                                                     v.begin() + static_cast<std::ptrdiff_t>(r1)));
             } else {
                 args[k] = tableau(jours(tousLesJours.mesures.at(p.nom)));
             }
@@ -232,7 +247,8 @@ Saison CalculerSaison(const Station& s, const OptionsSaison& opt) {
         }
         cs.stades = stades(*o, opt);
         for (const auto& m : d->membres)
-            if (m.genre == Genre::Méthode && m.nom.rfind("Vimbo", 0) == 0) cs.calculs.push_back(lancer(*o, m, s, tousLesJours, opt, cs.début, cs.fin));
+            if (m.genre == Genre::Méthode && m.nom.rfind("Vimbo", 0) == 0)
+                cs.calculs.push_back(lancer(*o, m, s, tousLesJours, opt, cs.début, cs.fin));
         r.classes.push_back(std::move(cs));
     }
     return r;

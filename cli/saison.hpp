@@ -16,9 +16,9 @@ namespace vimbo {
 
 struct OptionsSaison {
     BaseHoraire base = BaseHoraire::FinDHeure;
-    std::optional<int> année;               // default: the year of most rows
+    std::optional<int> année;  // default: the year of most rows
     bool anglais = false;
-    int16_t scénario = 1;                    // fire blight risk classes
+    int16_t scénario = 1;                             // fire blight risk classes
     std::map<std::string, QEL_Vimbo10::Date> biofix;  // season start of classes with no calendar start
     std::optional<QEL_Vimbo10::Date> boutonRose;
     // By-value arguments a class may need, by parameter name (latitude, longitude, fuseauHoraire, …).
@@ -32,10 +32,10 @@ struct Calcul {
     // The date of each record: the input's hours or days, or, for a method that condenses hours
     // into days, the days it gives as an output.
     std::vector<QEL_Vimbo10::Date> dates;
-    std::vector<std::string> entrées;       // the input parameters passed
+    std::vector<std::string> entrées;                                  // the input parameters passed
     std::vector<std::pair<std::string, QEL_Vimbo10::Valeur>> sorties;  // outputs in parameter order
     QEL_Vimbo10::Statut statut;
-    std::string nonLancé;                   // why it was not run, if it was not
+    std::string nonLancé;  // why it was not run, if it was not
     bool Lancé() const { return nonLancé.empty(); }
 };
 

@@ -14,9 +14,9 @@ namespace vimbo {
 
 using namespace QEL_Vimbo10;
 
-const std::vector<std::string> colonnesMesures{"températureMoyAir", "températureMaxAir", "températureMinAir",
-                                                "humiditéRelative",  "précipitations",    "débutPluieHeureMinute",
-                                                "radiationSolaire",  "températureSol5cm"};
+const std::vector<std::string> colonnesMesures{
+    "températureMoyAir", "températureMaxAir",     "températureMinAir", "humiditéRelative",
+    "précipitations",    "débutPluieHeureMinute", "radiationSolaire",  "températureSol5cm"};
 
 namespace {
 
@@ -34,14 +34,18 @@ const Plage plages[] = {{"températureMoyAir", -60, 60, "temperature outside −
                         {"radiationSolaire", 0, 2000, "solar radiation outside 0 to 2000 W/m²"},
                         {"débutPluieHeureMinute", 0, 2359, "rain start outside 0000 to 2359"}};
 
-std::string nomStation(const std::string& chemin) { return std::filesystem::path(chemin).stem().string(); }
+std::string nomStation(const std::string& chemin) {
+    return std::filesystem::path(chemin).stem().string();
+}
 
-std::string heure(Date d) { return TexteDate(d).substr(0, 16); }
+std::string heure(Date d) {
+    return TexteDate(d).substr(0, 16);
+}
 
 // The cells of a station file as views: split directly when the file has no quotes (the
 // usual case, and much faster), otherwise through the general RFC 4180 reader.
 struct Cellules {
-    TableCSV table;  // holds the text of the cells in the general case
+    TableCSV table;                   // holds the text of the cells in the general case
     std::vector<std::string_view> v;  // row-major, largeur per row
     std::vector<std::size_t> lignes;  // file line of each row
     std::size_t largeur = 0;
@@ -84,14 +88,16 @@ Cellules cellules(const std::string& texte, const std::string& fichier) {
         const std::size_t début = c.v.size();
         for (std::size_t k = 0;;) {
             const std::size_t virgule = l.find(',', k);
-            c.v.push_back(l.substr(k, virgule == std::string_view::npos ? std::string_view::npos : virgule - k));
+            c.v.push_back(
+                l.substr(k, virgule == std::string_view::npos ? std::string_view::npos : virgule - k));
             if (virgule == std::string_view::npos) break;
             k = virgule + 1;
         }
         const std::size_t nb = c.v.size() - début;
         if (nb > c.largeur)
-            throw ErreurEntrée(fichier, ligne, c.largeur + 1,
-                               "row has " + std::to_string(nb) + " cells, the header " + std::to_string(c.largeur));
+            throw ErreurEntrée(
+                fichier, ligne, c.largeur + 1,
+                "row has " + std::to_string(nb) + " cells, the header " + std::to_string(c.largeur));
         c.v.resize(début + c.largeur);
         c.lignes.push_back(ligne);
     }
@@ -115,11 +121,13 @@ Station StationDepuisTexte(const std::string& texte, const std::string& fichier)
         const std::string_view cellule = t(r, colonne(cd));
         const auto d = LireDate(cellule);
         if (!d)
-            throw ErreurEntrée(fichier, t.lignes[r], colonne(cd) + 1, "dateHeure \"" + std::string(cellule) + "\" is not a date");
+            throw ErreurEntrée(fichier, t.lignes[r], colonne(cd) + 1,
+                               "dateHeure \"" + std::string(cellule) + "\" is not a date");
         if (!s.dateHeure.empty() && *d <= s.dateHeure.back())
             throw ErreurEntrée(fichier, t.lignes[r], colonne(cd) + 1,
-                               *d == s.dateHeure.back() ? "timestamp " + TexteDate(*d) + " repeated"
-                                                        : "timestamp " + TexteDate(*d) + " earlier than the row before");
+                               *d == s.dateHeure.back()
+                                   ? "timestamp " + TexteDate(*d) + " repeated"
+                                   : "timestamp " + TexteDate(*d) + " earlier than the row before");
         s.dateHeure.push_back(*d);
     }
     for (const std::string& nom : colonnesMesures) {
@@ -134,14 +142,17 @@ Station StationDepuisTexte(const std::string& texte, const std::string& fichier)
         std::vector<float> v(n);
         for (std::size_t r = 0; r < n; ++r) {
             const std::string_view cellule = t(r, colonne(c));
-            if (cellule.empty()) throw ErreurEntrée(fichier, t.lignes[r], colonne(c) + 1, nom + " is missing");
+            if (cellule.empty())
+                throw ErreurEntrée(fichier, t.lignes[r], colonne(c) + 1, nom + " is missing");
             std::string raison;
             const auto x = LireValeur(cellule, TypeAuto{TypeBase::Single}, raison);
             if (!x || !std::isfinite(std::get<float>(*x)))
-                throw ErreurEntrée(fichier, t.lignes[r], colonne(c) + 1, nom + " \"" + std::string(cellule) + "\" is not a number");
+                throw ErreurEntrée(fichier, t.lignes[r], colonne(c) + 1,
+                                   nom + " \"" + std::string(cellule) + "\" is not a number");
             v[r] = std::get<float>(*x);
             if (plage && (v[r] < plage->min || v[r] > plage->max))
-                throw ErreurEntrée(fichier, t.lignes[r], colonne(c) + 1, nom + " " + std::string(cellule) + ": " + plage->quoi);
+                throw ErreurEntrée(fichier, t.lignes[r], colonne(c) + 1,
+                                   nom + " " + std::string(cellule) + ": " + plage->quoi);
         }
         s.mesures.emplace(nom, std::move(v));
     }
@@ -155,7 +166,8 @@ Station StationDepuisTexte(const std::string& texte, const std::string& fichier)
     std::vector<std::string> trous;
     std::size_t heuresManquantes = 0;
     for (std::size_t r = 1; r < n; ++r) {
-        const auto pas = std::llround((VersLinéaire(s.dateHeure[r]) - VersLinéaire(s.dateHeure[r - 1])) * 1440);
+        const auto pas =
+            std::llround((VersLinéaire(s.dateHeure[r]) - VersLinéaire(s.dateHeure[r - 1])) * 1440);
         if (pas > 60) {
             heuresManquantes += static_cast<std::size_t>((pas - 1) / 60);
             if (trous.size() < 10) trous.push_back(heure(s.dateHeure[r - 1]) + " → " + heure(s.dateHeure[r]));
@@ -190,7 +202,7 @@ Journalier Agréger(const Station& s, BaseHoraire base) {
     };
     std::vector<Colonne> colonnes;
     for (const auto& [nom, v] : s.mesures) {
-        const Mode mode = nom == "températureMaxAir" ? Mode::Max
+        const Mode mode = nom == "températureMaxAir"   ? Mode::Max
                           : nom == "températureMinAir" ? Mode::Min
                           : nom == "précipitations"    ? Mode::Total
                           : nom == "radiationSolaire"  ? Mode::Énergie
@@ -223,9 +235,14 @@ Journalier Agréger(const Station& s, BaseHoraire base) {
         for (std::size_t c = 0; c < colonnes.size(); ++c) {
             const double v = (*colonnes[c].valeurs)[r];
             switch (colonnes[c].mode) {
-                case Mode::Max: cumul[c] = std::max(cumul[c], v); break;
-                case Mode::Min: cumul[c] = std::min(cumul[c], v); break;
-                default: cumul[c] += v;
+                case Mode::Max:
+                    cumul[c] = std::max(cumul[c], v);
+                    break;
+                case Mode::Min:
+                    cumul[c] = std::min(cumul[c], v);
+                    break;
+                default:
+                    cumul[c] += v;
             }
         }
         j.codeDonnée.back() = s.codeDonnée[r];

@@ -1,8 +1,8 @@
 #include "cli/texte.hpp"
 
 #include <charconv>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace vimbo {
@@ -79,7 +79,8 @@ bool champ(std::string_view s, std::size_t pos, std::size_t n, int& v) {
 std::optional<Date> LireDate(std::string_view s) {
     s = rogner(s);
     int a, mo, j, h = 0, mi = 0, se = 0;
-    if (s.size() < 10 || !champ(s, 0, 4, a) || s[4] != '-' || !champ(s, 5, 2, mo) || s[7] != '-' || !champ(s, 8, 2, j))
+    if (s.size() < 10 || !champ(s, 0, 4, a) || s[4] != '-' || !champ(s, 5, 2, mo) || s[7] != '-' ||
+        !champ(s, 8, 2, j))
         return std::nullopt;
     if (s.size() > 10) {
         if ((s[10] != 'T' && s[10] != ' ') || s.size() < 16 || !champ(s, 11, 2, h) || s[13] != ':' ||
@@ -149,7 +150,8 @@ std::optional<Valeur> LireValeur(std::string_view brut, const TypeAuto& t, std::
             raison = "not a Boolean (true or false)";
             return std::nullopt;
         }
-        case TypeBase::String: break;
+        case TypeBase::String:
+            break;
     }
     return std::nullopt;
 }
@@ -161,11 +163,13 @@ char* ÉcrireSingle(char* b, char* fin, float v) {
         // nearest k-decimal number m·10^−k for the least k that reads back to v: m < 2^24 and
         // 10^k are exact floats, so their quotient is the correctly rounded reading.
         static constexpr float p10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
-        const auto m = [&](int k) { return std::nearbyint(static_cast<double>(a) * static_cast<double>(p10[k])); };
+        const auto m = [&](int k) {
+            return std::nearbyint(static_cast<double>(a) * static_cast<double>(p10[k]));
+        };
         const auto relit = [&](int k) { return static_cast<float>(m(k)) / p10[k] == a; };
         // More decimals never read back worse, so the least k is found by halving [0, kMax], kMax
         // being the most decimals whose mantissa stays below 2^24.
-        static constexpr double limites[] = {16777215.5, 1677721.55, 167772.155, 16777.2155, 1677.72155,
+        static constexpr double limites[] = {16777215.5, 1677721.55, 167772.155, 16777.2155,  1677.72155,
                                              167.772155, 16.7772155, 1.67772155, 0.167772155, 0.0167772155};
         int kMax = 0;
         while (kMax < 9 && static_cast<double>(a) < limites[kMax + 1]) ++kMax;
@@ -174,13 +178,16 @@ char* ÉcrireSingle(char* b, char* fin, float v) {
             int bas = 0, haut = kMax;
             while (bas < haut) {
                 const int milieu = (bas + haut) / 2;
-                if (relit(milieu)) haut = milieu;
-                else bas = milieu + 1;
+                if (relit(milieu))
+                    haut = milieu;
+                else
+                    bas = milieu + 1;
             }
             const int k = bas;
             char chiffres[12];
             int n = 0;
-            for (auto x = static_cast<uint32_t>(m(k)); x || n <= k; x /= 10) chiffres[n++] = static_cast<char>('0' + x % 10);
+            for (auto x = static_cast<uint32_t>(m(k)); x || n <= k; x /= 10)
+                chiffres[n++] = static_cast<char>('0' + x % 10);
             char* p = b;
             if (v < 0) *p++ = '-';
             for (int i = n - 1; i >= 0; --i) {
@@ -235,8 +242,10 @@ std::string TexteScalaire(const Valeur& v) {
     return std::visit(
         [](const auto& x) -> std::string {
             using X = std::decay_t<decltype(x)>;
-            if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>) return "";
-            else return Texte{}(x);
+            if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>)
+                return "";
+            else
+                return Texte{}(x);
         },
         v);
 }
@@ -260,8 +269,10 @@ std::string UneLigne(std::string_view texte) {
     r.reserve(texte.size());
     for (const char c : texte) {
         const auto u = static_cast<unsigned char>(c);
-        if (c == '\n') r += "\\n";
-        else if (c == '\r') r += "\\r";
+        if (c == '\n')
+            r += "\\n";
+        else if (c == '\r')
+            r += "\\r";
         else if ((u < 0x20 && c != '\t') || u == 0x7F) {
             static const char chiffres[] = "0123456789abcdef";
             r += "\\x";

@@ -13,7 +13,7 @@ namespace vimbo {
 // Date as YYYY-MM-DDTHH:MM:SS (also "YYYY-MM-DD HH:MM[:SS]" and "YYYY-MM-DD"), Boolean,
 // an enumeration by number or member name, String verbatim. nullopt with a reason on failure.
 std::optional<QEL_Vimbo10::Valeur> LireValeur(std::string_view texte, const QEL_Vimbo10::TypeAuto& t,
-                                               std::string& raison);
+                                              std::string& raison);
 
 std::optional<QEL_Vimbo10::Date> LireDate(std::string_view texte);
 

@@ -37,14 +37,15 @@ std::unique_ptr<Composant> CréerComposantBrut(std::string_view clsid) {
         if (auto g = f.parClsid.find(clsid); g != f.parClsid.end()) fabrique = g->second;
     }
     if (!fabrique)
-        throw Erreur(err::classeInconnue, "ActiveX component can't create object: class " + std::string(clsid) +
-                                              " is not registered");
+        throw Erreur(err::classeInconnue, "ActiveX component can't create object: class " +
+                                              std::string(clsid) + " is not registered");
     std::unique_ptr<Composant> c = fabrique();
     if (!c) throw Erreur(err::classeInconnue, "ActiveX component can't create object: " + std::string(clsid));
     return c;
 }
 
-SubstitutionComposant::SubstitutionComposant(std::string clsid, FabriqueComposant fabrique) : clsid_(std::move(clsid)) {
+SubstitutionComposant::SubstitutionComposant(std::string clsid, FabriqueComposant fabrique)
+    : clsid_(std::move(clsid)) {
     auto& s = substitutions();
     auto it = s.find(clsid_);
     avaitPrécédente_ = it != s.end();
@@ -54,8 +55,10 @@ SubstitutionComposant::SubstitutionComposant(std::string clsid, FabriqueComposan
 
 SubstitutionComposant::~SubstitutionComposant() {
     auto& s = substitutions();
-    if (avaitPrécédente_) s[clsid_] = std::move(précédente_);
-    else s.erase(clsid_);
+    if (avaitPrécédente_)
+        s[clsid_] = std::move(précédente_);
+    else
+        s.erase(clsid_);
 }
 
 }  // namespace QEL_Vimbo10

@@ -15,7 +15,7 @@
 namespace QEL_Vimbo10 {
 
 class Composant {
-public:
+  public:
     virtual ~Composant() = default;
 };
 
@@ -41,13 +41,13 @@ std::unique_ptr<I> CréerComposant(std::string_view clsid) {
 
 // While it lives, creating `clsid` on this thread calls `fabrique` instead.
 class SubstitutionComposant {
-public:
+  public:
     SubstitutionComposant(std::string clsid, FabriqueComposant fabrique);
     ~SubstitutionComposant();
     SubstitutionComposant(const SubstitutionComposant&) = delete;
     SubstitutionComposant& operator=(const SubstitutionComposant&) = delete;
 
-private:
+  private:
     std::string clsid_;
     FabriqueComposant précédente_;
     bool avaitPrécédente_;

@@ -15,8 +15,8 @@ using namespace std::chrono;
 constexpr int64_t origine = -25569;
 
 [[noreturn]] void horsCalendrier(const char* quoi) {
-    throw Erreur(err::argumentInvalide,
-                 std::string("Invalid procedure call or argument: ") + quoi + " outside the years 100 to 9999");
+    throw Erreur(err::argumentInvalide, std::string("Invalid procedure call or argument: ") + quoi +
+                                            " outside the years 100 to 9999");
 }
 
 int64_t jourCivil(int64_t année, int64_t mois, int64_t jour) {
@@ -25,13 +25,16 @@ int64_t jourCivil(int64_t année, int64_t mois, int64_t jour) {
     int64_t a = année + (m0 >= 0 ? m0 / 12 : -((11 - m0) / 12));
     m0 -= (a - année) * 12;
     if (a < 100 || a > 9999) horsCalendrier("date");
-    const year_month_day ymd{year{static_cast<int>(a)}, month{static_cast<unsigned>(m0 + 1)}, std::chrono::day{1}};
+    const year_month_day ymd{year{static_cast<int>(a)}, month{static_cast<unsigned>(m0 + 1)},
+                             std::chrono::day{1}};
     return sys_days{ymd}.time_since_epoch().count() - origine + (jour - 1);
 }
 
 }  // namespace
 
-bool DateValide(Date d) noexcept { return std::isfinite(d.valeur) && d.valeur >= dateMin && d.valeur < dateMax + 1e-5; }
+bool DateValide(Date d) noexcept {
+    return std::isfinite(d.valeur) && d.valeur >= dateMin && d.valeur < dateMax + 1e-5;
+}
 
 double VersLinéaire(Date d) noexcept {
     const double jours = std::trunc(d.valeur);
@@ -84,18 +87,29 @@ Date DateHeure(int64_t année, int64_t mois, int64_t jour, int64_t heure, int64_
     return r;
 }
 
-int32_t Heure(Date d) { return Décomposer(d).heure; }
-int32_t Minute(Date d) { return Décomposer(d).minute; }
+int32_t Heure(Date d) {
+    return Décomposer(d).heure;
+}
+int32_t Minute(Date d) {
+    return Décomposer(d).minute;
+}
 
 Date AjouterIntervalle(const std::string& intervalle, double nombre, Date d) {
-    if (!std::isfinite(nombre)) throw Erreur(err::argumentInvalide, "Invalid procedure call or argument: number of intervals is not finite");
+    if (!std::isfinite(nombre))
+        throw Erreur(err::argumentInvalide,
+                     "Invalid procedure call or argument: number of intervals is not finite");
     if (!DateValide(d)) horsCalendrier("date");
     double unité = 0;
-    if (intervalle == "d" || intervalle == "y" || intervalle == "w") unité = 1.0;
-    else if (intervalle == "h") unité = 1.0 / 24.0;
-    else if (intervalle == "n") unité = 1.0 / 1440.0;
-    else if (intervalle == "s") unité = 1.0 / 86400.0;
-    else if (intervalle == "ww") unité = 7.0;
+    if (intervalle == "d" || intervalle == "y" || intervalle == "w")
+        unité = 1.0;
+    else if (intervalle == "h")
+        unité = 1.0 / 24.0;
+    else if (intervalle == "n")
+        unité = 1.0 / 1440.0;
+    else if (intervalle == "s")
+        unité = 1.0 / 86400.0;
+    else if (intervalle == "ww")
+        unité = 7.0;
     else if (intervalle == "m" || intervalle == "q" || intervalle == "yyyy") {
         const int64_t parUnité = intervalle == "m" ? 1 : intervalle == "q" ? 3 : 12;
         const double n = std::trunc(nombre);
@@ -105,13 +119,15 @@ Date AjouterIntervalle(const std::string& intervalle, double nombre, Date d) {
         const int64_t a = totalMois >= 0 ? totalMois / 12 : -((11 - totalMois) / 12);
         const int64_t m = totalMois - a * 12 + 1;
         if (a < 100 || a > 9999) horsCalendrier("result");
-        const unsigned dernier = static_cast<unsigned>(
-            year_month_day_last{year{static_cast<int>(a)}, month_day_last{month{static_cast<unsigned>(m)}}}.day());
+        const unsigned dernier = static_cast<unsigned>(year_month_day_last{
+            year{static_cast<int>(a)}, month_day_last{month{static_cast<unsigned>(
+                                           m)}}}.day());
         const int64_t j = std::min<int64_t>(c.jour, dernier);
         const double temps = VersLinéaire(d) - std::floor(VersLinéaire(d));
         return DepuisLinéaire(VersLinéaire(DateSérie(a, m, j)) + temps);
     } else {
-        throw Erreur(err::argumentInvalide, "Invalid procedure call or argument: unknown interval \"" + intervalle + "\"");
+        throw Erreur(err::argumentInvalide,
+                     "Invalid procedure call or argument: unknown interval \"" + intervalle + "\"");
     }
     const double r = VersLinéaire(d) + std::trunc(nombre) * unité;
     if (!std::isfinite(r) || r < dateMin - 1 || r > dateMax + 1) horsCalendrier("result");
@@ -124,7 +140,8 @@ int64_t DifférenceMinutes(Date a, Date b) {
     if (!DateValide(a) || !DateValide(b)) horsCalendrier("date");
     const auto minutes = [](Date d) {
         const ChampsDate c = Décomposer(d);
-        const int64_t jours = static_cast<int64_t>(std::floor(VersLinéaire(DateSérie(c.année, c.mois, c.jour))));
+        const int64_t jours =
+            static_cast<int64_t>(std::floor(VersLinéaire(DateSérie(c.année, c.mois, c.jour))));
         return jours * 1440 + c.heure * 60 + c.minute;
     };
     return minutes(b) - minutes(a);

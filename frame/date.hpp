@@ -39,7 +39,8 @@ Date DateSérie(int64_t année, int64_t mois, int64_t jour);
 // The fraction of a day of (heure, minute, seconde).
 double TempsSérie(int64_t heure, int64_t minute, int64_t seconde);
 // The date and time of the six fields.
-Date DateHeure(int64_t année, int64_t mois, int64_t jour, int64_t heure = 0, int64_t minute = 0, int64_t seconde = 0);
+Date DateHeure(int64_t année, int64_t mois, int64_t jour, int64_t heure = 0, int64_t minute = 0,
+               int64_t seconde = 0);
 
 // The day count since the origin as a straight time line (days, fraction forward in time)
 // and back: lets dates before 30 December 1899 be added and compared like later ones.

@@ -23,7 +23,9 @@ inline int16_t VersEntier(int64_t v) {
 }
 
 // Next value of a 16-bit counter.
-inline int16_t Suivant(int16_t v) { return VersEntier(int64_t{v} + 1); }
+inline int16_t Suivant(int16_t v) {
+    return VersEntier(int64_t{v} + 1);
+}
 
 inline int32_t VersLong(int64_t v) {
     if (v < INT32_MIN || v > INT32_MAX) ErreurDépassement(std::to_string(v) + " does not fit in a Long");
@@ -54,25 +56,34 @@ inline double Diviser(double a, double b) {
     return Fini(a / b, "quotient");
 }
 
-inline double Exp(double x) { return Fini(std::exp(x), "exponential"); }
+inline double Exp(double x) {
+    return Fini(std::exp(x), "exponential");
+}
 
 inline double Racine(double x) {
-    if (!(x >= 0.0)) throw Erreur(err::argumentInvalide, "Invalid procedure call or argument: square root of a negative number");
+    if (!(x >= 0.0))
+        throw Erreur(err::argumentInvalide,
+                     "Invalid procedure call or argument: square root of a negative number");
     return std::sqrt(x);
 }
 
 inline double Log(double x) {
-    if (!(x > 0.0)) throw Erreur(err::argumentInvalide, "Invalid procedure call or argument: logarithm of a number not above 0");
+    if (!(x > 0.0))
+        throw Erreur(err::argumentInvalide,
+                     "Invalid procedure call or argument: logarithm of a number not above 0");
     return std::log(x);
 }
 
-inline double Sin(double x) { return Fini(std::sin(Fini(x, "sine argument")), "sine"); }
+inline double Sin(double x) {
+    return Fini(std::sin(Fini(x, "sine argument")), "sine");
+}
 
 // Real power x^y: a negative base with a fractional exponent is error 5, zero to a negative
 // power division by zero, anything non-finite an overflow.
 inline double Puissance(double x, double y) {
     if (x < 0.0 && std::trunc(y) != y)
-        throw Erreur(err::argumentInvalide, "Invalid procedure call or argument: negative base with a fractional exponent");
+        throw Erreur(err::argumentInvalide,
+                     "Invalid procedure call or argument: negative base with a fractional exponent");
     if (x == 0.0 && y < 0.0) throw Erreur(err::divisionParZéro, "Division by zero: zero to a negative power");
     return Fini(std::pow(x, y), "power");
 }

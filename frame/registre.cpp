@@ -6,7 +6,9 @@
 
 namespace QEL_Vimbo10 {
 
-void ErreurEnregistrement(const std::string& message) { throw std::logic_error("class registration: " + message); }
+void ErreurEnregistrement(const std::string& message) {
+    throw std::logic_error("class registration: " + message);
+}
 
 std::string DescriptionMembre::Signature() const {
     std::string s = nom + "(";
@@ -44,7 +46,8 @@ void Registre::Enregistrer(DescriptionClasse d) {
 }
 
 void Registre::EnregistrerÉnum(const DescriptionEnum& e) {
-    if (std::find(énumérations_.begin(), énumérations_.end(), &e) == énumérations_.end()) énumérations_.push_back(&e);
+    if (std::find(énumérations_.begin(), énumérations_.end(), &e) == énumérations_.end())
+        énumérations_.push_back(&e);
 }
 
 const DescriptionClasse* Registre::Trouver(std::string_view n) const {
@@ -57,7 +60,9 @@ const DescriptionClasse* Registre::Trouver(std::string_view n) const {
 
 Statut CréerObjet(std::string_view nomOuProgid, std::unique_ptr<ObjetAuto>& objet) {
     const DescriptionClasse* d = Registre::Instance().Trouver(nomOuProgid);
-    if (!d) return {err::classeInconnue, "ActiveX component can't create object: no class " + std::string(nomOuProgid)};
+    if (!d)
+        return {err::classeInconnue,
+                "ActiveX component can't create object: no class " + std::string(nomOuProgid)};
     return d->créer(objet);
 }
 
@@ -68,7 +73,8 @@ Statut ObjetAuto::Invoquer(std::string_view nom, std::vector<Valeur>& arguments,
                 "Object doesn't support this property or method: " + classe_.nom + "." + std::string(nom)};
     const auto& ps = m->paramètres;
     if (arguments.size() > ps.size())
-        return {err::nombreArguments, "Wrong number of arguments: " + m->nom + " takes " + std::to_string(ps.size())};
+        return {err::nombreArguments,
+                "Wrong number of arguments: " + m->nom + " takes " + std::to_string(ps.size())};
     return Exécuter([&]() -> Statut {
         std::vector<Valeur> travail(ps.size());
         for (std::size_t k = 0; k < ps.size(); ++k) {
@@ -77,8 +83,8 @@ Statut ObjetAuto::Invoquer(std::string_view nom, std::vector<Valeur>& arguments,
             const bool vide = !v || std::holds_alternative<std::monostate>(*v);
             if (p.parRéférence) {
                 if (!vide && !EstDuType(*v, p.type))
-                    throw Erreur(err::typeIncompatible, "Type mismatch: parameter " + p.nom + " expects " + p.type.Nom() +
-                                                            ", given " + NomTypeValeur(*v));
+                    throw Erreur(err::typeIncompatible, "Type mismatch: parameter " + p.nom + " expects " +
+                                                            p.type.Nom() + ", given " + NomTypeValeur(*v));
             } else if (vide) {
                 if (!p.optionnel) throw Erreur(err::argumentObligatoire, "Argument not optional: " + p.nom);
                 travail[k] = Convertir(p.défaut, p.type);

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 #include <tuple>
-#include <typeinfo>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -23,7 +23,8 @@
 namespace QEL_Vimbo10 {
 
 inline constexpr std::string_view nomBibliothèque = "QEL_Vimbo10";
-inline constexpr std::string_view descriptionBibliothèque = "QEL - Modèles d'insectes et de maladies dans la vimbo";
+inline constexpr std::string_view descriptionBibliothèque =
+    "QEL - Modèles d'insectes et de maladies dans la vimbo";
 
 struct DescriptionParamètre {
     std::string nom;
@@ -50,10 +51,10 @@ struct DescriptionMembre {
 class ObjetAuto;
 
 struct DescriptionClasse {
-    std::string nom;        // clsHoplocampe
-    std::string progid;     // QEL_Vimbo10.clsHoplocampe
-    std::string interface;  // _clsHoplocampe
-    std::string sujet;      // what the model is about, in a few words
+    std::string nom;                         // clsHoplocampe
+    std::string progid;                      // QEL_Vimbo10.clsHoplocampe
+    std::string interface;                   // _clsHoplocampe
+    std::string sujet;                       // what the model is about, in a few words
     std::vector<DescriptionMembre> membres;  // slot order
     std::function<Statut(std::unique_ptr<ObjetAuto>&)> créer;
 
@@ -62,7 +63,7 @@ struct DescriptionClasse {
 
 // A created object of any registered class, reached by its members' names.
 class ObjetAuto {
-public:
+  public:
     explicit ObjetAuto(const DescriptionClasse& classe) : classe_(classe) {}
     virtual ~ObjetAuto() = default;
     ObjetAuto(const ObjetAuto&) = delete;
@@ -82,27 +83,27 @@ public:
         return static_cast<C*>(adresse(typeid(C)));
     }
 
-protected:
+  protected:
     virtual void* adresse(const std::type_info& t) noexcept = 0;
     virtual void* adresse() noexcept = 0;
 
-private:
+  private:
     const DescriptionClasse& classe_;
 };
 
 template <class C>
 class ObjetDe final : public ObjetAuto {
-public:
+  public:
     explicit ObjetDe(const DescriptionClasse& d) : ObjetAuto(d) {}
     C instance;
 
-protected:
+  protected:
     void* adresse(const std::type_info& t) noexcept override { return t == typeid(C) ? &instance : nullptr; }
     void* adresse() noexcept override { return &instance; }
 };
 
 class Registre {
-public:
+  public:
     static Registre& Instance();
     void Enregistrer(DescriptionClasse d);
     // By programmatic identifier or class name; nullptr when unknown.
@@ -112,7 +113,7 @@ public:
     const std::vector<const DescriptionEnum*>& Énumérations() const noexcept { return énumérations_; }
     void EnregistrerÉnum(const DescriptionEnum& e);
 
-private:
+  private:
     std::vector<std::unique_ptr<DescriptionClasse>> classes_;
     std::vector<const DescriptionEnum*> énumérations_;
 };
@@ -130,7 +131,9 @@ struct NomParamètre {
     bool optionnel = false;
     Valeur défaut;
 };
-inline NomParamètre Optionnel(std::string nom, Valeur défaut) { return {std::move(nom), std::move(défaut)}; }
+inline NomParamètre Optionnel(std::string nom, Valeur défaut) {
+    return {std::move(nom), std::move(défaut)};
+}
 
 namespace détail {
 
@@ -165,8 +168,10 @@ decltype(auto) Argument(Valeur& v) {
 // Enum results travel as Long.
 template <class R>
 Valeur VersValeur(R r) {
-    if constexpr (std::is_enum_v<R>) return Valeur(static_cast<int32_t>(r));
-    else return Valeur(r);
+    if constexpr (std::is_enum_v<R>)
+        return Valeur(static_cast<int32_t>(r));
+    else
+        return Valeur(r);
 }
 
 }  // namespace détail
@@ -176,7 +181,7 @@ Valeur VersValeur(R r) {
 // Builds the interface of class C member by member, in slot order.
 template <class C>
 class Interface {
-public:
+  public:
     Interface(std::string nomClasse, std::string sujet) {
         d_.nom = nomClasse;
         d_.progid = std::string(nomBibliothèque) + "." + nomClasse;
@@ -203,21 +208,24 @@ public:
 
     // A method returning a status, with its parameter names in order.
     template <class B, class... A, bool NE>
-    Interface& Méthode(std::string nom, Statut (B::*méthode)(A...) noexcept(NE), std::vector<NomParamètre> noms) {
+    Interface& Méthode(std::string nom, Statut (B::*méthode)(A...) noexcept(NE),
+                       std::vector<NomParamètre> noms) {
         return ajouter<B, A...>(std::move(nom), méthode, std::move(noms));
     }
     template <class B, class... A, bool NE>
-    Interface& Méthode(std::string nom, Statut (B::*méthode)(A...) const noexcept(NE), std::vector<NomParamètre> noms) {
+    Interface& Méthode(std::string nom, Statut (B::*méthode)(A...) const noexcept(NE),
+                       std::vector<NomParamètre> noms) {
         return ajouter<B, A...>(std::move(nom), méthode, std::move(noms));
     }
 
     DescriptionClasse& Description() { return d_; }
 
-private:
+  private:
     template <class B, class... A, class P>
     Interface& ajouter(std::string nom, P méthode, std::vector<NomParamètre> noms) {
         static_assert(std::is_base_of_v<B, C>);
-        if (noms.size() != sizeof...(A)) ErreurEnregistrement(d_.nom + "." + nom + ": parameter names do not match the signature");
+        if (noms.size() != sizeof...(A))
+            ErreurEnregistrement(d_.nom + "." + nom + ": parameter names do not match the signature");
         DescriptionMembre m;
         m.nom = std::move(nom);
         m.genre = Genre::Méthode;
@@ -230,7 +238,8 @@ private:
         return *this;
     }
     template <class... A, std::size_t... I>
-    static std::vector<DescriptionParamètre> décrire(const std::vector<NomParamètre>& noms, std::index_sequence<I...>) {
+    static std::vector<DescriptionParamètre> décrire(const std::vector<NomParamètre>& noms,
+                                                     std::index_sequence<I...>) {
         return {détail::Décrire<A>(noms[I])...};
     }
     template <class... A, class B, class P, std::size_t... I>
@@ -251,13 +260,15 @@ struct EnregistrementClasse {
     explicit EnregistrementClasse(Interface<C>& i) { enregistrer(std::move(i.Description())); }
     explicit EnregistrementClasse(Interface<C>&& i) { enregistrer(std::move(i.Description())); }
 
-private:
+  private:
     static void enregistrer(DescriptionClasse d) {
         d.créer = [](std::unique_ptr<ObjetAuto>& sortie) -> Statut {
             return Exécuter([&]() -> Statut {
                 const DescriptionClasse* classe = Registre::Instance().Trouver(nomDe());
                 auto objet = std::make_unique<ObjetDe<C>>(*classe);
-                if constexpr (requires(C& c) { { c.Class_Initialize() } -> std::same_as<Statut>; }) {
+                if constexpr (requires(C & c) {
+                                  { c.Class_Initialize() } -> std::same_as<Statut>;
+                              }) {
                     Statut s = objet->instance.Class_Initialize();
                     if (!s.ok()) return s;
                 }

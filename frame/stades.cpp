@@ -4,7 +4,9 @@
 
 namespace QEL_Vimbo10 {
 
-bool LangueValide(int32_t langue) noexcept { return langue == FRANÇAIS || langue == ANGLAIS; }
+bool LangueValide(int32_t langue) noexcept {
+    return langue == FRANÇAIS || langue == ANGLAIS;
+}
 
 TableStades::TableStades(Forme forme, const std::vector<Stade>& stades) : forme_(forme) {
     for (const Stade& s : stades) {

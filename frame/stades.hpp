@@ -20,12 +20,12 @@ bool LangueValide(int32_t langue) noexcept;
 struct Stade {
     const char* français;
     const char* anglais;
-    float valeur;  // or the lower value of a window
+    float valeur;         // or the lower value of a window
     float valeurMax = 0;  // the upper value of a window (two-series tables)
 };
 
 class TableStades {
-public:
+  public:
     enum class Forme { UneSérie, DeuxSéries };
 
     TableStades() = default;
@@ -43,12 +43,14 @@ public:
 
     // The fields behind the operations: strNomsStades(stage, language), sngValeursStades,
     // sngValeursStadesMin, sngValeursStadesMax.
-    const std::string& strNomsStades(std::size_t stade, int langue) const { return noms_.at(stade).at(langue); }
+    const std::string& strNomsStades(std::size_t stade, int langue) const {
+        return noms_.at(stade).at(langue);
+    }
     const std::vector<float>& sngValeursStades() const noexcept { return min_; }
     const std::vector<float>& sngValeursStadesMin() const noexcept { return min_; }
     const std::vector<float>& sngValeursStadesMax() const noexcept { return max_; }
 
-private:
+  private:
     Forme forme_ = Forme::UneSérie;
     std::vector<std::array<std::string, 2>> noms_;
     std::vector<float> min_, max_;
@@ -57,20 +59,22 @@ private:
 // The stage operations of a model, written once: a model with stages derives from one of
 // these two and fills the table in its constructor.
 class AvecStades {
-public:
+  public:
     [[nodiscard]] Statut StadesNoms(enumLangue langue, Tableau<std::string>& strNoms) const {
         return stades_.StadesNoms(langue, strNoms);
     }
-    [[nodiscard]] Statut StadesValeurs(Tableau<float>& sngValeurs) const { return stades_.StadesValeurs(sngValeurs); }
+    [[nodiscard]] Statut StadesValeurs(Tableau<float>& sngValeurs) const {
+        return stades_.StadesValeurs(sngValeurs);
+    }
     const TableStades& Stades() const noexcept { return stades_; }
 
-protected:
+  protected:
     explicit AvecStades(const std::vector<Stade>& stades) : stades_(TableStades::Forme::UneSérie, stades) {}
     TableStades stades_;
 };
 
 class AvecStadesMinMax {
-public:
+  public:
     [[nodiscard]] Statut StadesNoms(enumLangue langue, Tableau<std::string>& strNoms) const {
         return stades_.StadesNoms(langue, strNoms);
     }
@@ -79,8 +83,9 @@ public:
     }
     const TableStades& Stades() const noexcept { return stades_; }
 
-protected:
-    explicit AvecStadesMinMax(const std::vector<Stade>& stades) : stades_(TableStades::Forme::DeuxSéries, stades) {}
+  protected:
+    explicit AvecStadesMinMax(const std::vector<Stade>& stades)
+        : stades_(TableStades::Forme::DeuxSéries, stades) {}
     TableStades stades_;
 };
 

@@ -15,7 +15,7 @@ namespace QEL_Vimbo10 {
 
 template <class T>
 class Tableau {
-public:
+  public:
     using value_type = T;
 
     // Never dimensioned.
@@ -25,7 +25,8 @@ public:
     Tableau(int32_t borneInf, std::vector<T> valeurs) : valeurs_(std::move(valeurs)) {
         placer(borneInf, static_cast<int64_t>(valeurs_.size()));
     }
-    Tableau(int32_t borneInf, std::initializer_list<T> valeurs) : Tableau(borneInf, std::vector<T>(valeurs)) {}
+    Tableau(int32_t borneInf, std::initializer_list<T> valeurs)
+        : Tableau(borneInf, std::vector<T>(valeurs)) {}
 
     // A fixed-size array: its bounds can never be changed (error 10).
     static Tableau Fixe(int32_t borneInf, std::vector<T> valeurs) {
@@ -70,8 +71,9 @@ public:
         if (!dimensionné_) return Redim(borneInf, borneSup);
         exigerModifiable();
         if (borneInf != borneInf_)
-            throw Erreur(err::indiceHorsLimites, "Subscript out of range: ReDim Preserve cannot move the lower bound from " +
-                                                     std::to_string(borneInf_) + " to " + std::to_string(borneInf));
+            throw Erreur(err::indiceHorsLimites,
+                         "Subscript out of range: ReDim Preserve cannot move the lower bound from " +
+                             std::to_string(borneInf_) + " to " + std::to_string(borneInf));
         const int64_t n = compter(borneInf, borneSup);
         valeurs_.resize(static_cast<std::size_t>(n));
     }
@@ -102,17 +104,20 @@ public:
         return a.dimensionné_ == b.dimensionné_ && a.borneInf_ == b.borneInf_ && a.valeurs_ == b.valeurs_;
     }
 
-private:
+  private:
     void exigerDimensionné() const {
-        if (!dimensionné_) throw Erreur(err::indiceHorsLimites, "Subscript out of range: array never dimensioned");
+        if (!dimensionné_)
+            throw Erreur(err::indiceHorsLimites, "Subscript out of range: array never dimensioned");
     }
     void exigerModifiable() const {
-        if (fixe_ || verrous_ > 0) throw Erreur(err::tableauFixe, "This array is fixed or temporarily locked");
+        if (fixe_ || verrous_ > 0)
+            throw Erreur(err::tableauFixe, "This array is fixed or temporarily locked");
     }
     static int64_t compter(int64_t borneInf, int64_t borneSup) {
         if (borneInf < INT32_MIN || borneInf > INT32_MAX || borneSup < INT32_MIN || borneSup > INT32_MAX ||
             borneSup < borneInf - 1)
-            throw Erreur(err::indiceHorsLimites, "Subscript out of range: bounds " + std::to_string(borneInf) + " to " +
+            throw Erreur(err::indiceHorsLimites, "Subscript out of range: bounds " +
+                                                     std::to_string(borneInf) + " to " +
                                                      std::to_string(borneSup));
         return borneSup - borneInf + 1;
     }
@@ -127,8 +132,9 @@ private:
             if (!dimensionné_)
                 throw Erreur(err::indiceHorsLimites, "Subscript out of range: index " + std::to_string(i) +
                                                          " of an array never dimensioned");
-            throw Erreur(err::indiceHorsLimites, "Subscript out of range: index " + std::to_string(i) + " outside " +
-                                                     std::to_string(borneInf_) + " to " + std::to_string(BorneSup()));
+            throw Erreur(err::indiceHorsLimites, "Subscript out of range: index " + std::to_string(i) +
+                                                     " outside " + std::to_string(borneInf_) + " to " +
+                                                     std::to_string(BorneSup()));
         }
         return static_cast<std::size_t>(i - borneInf_);
     }

@@ -8,37 +8,67 @@ namespace QEL_Vimbo10 {
 
 std::string TypeAuto::Nom() const {
     std::string n;
-    if (énumération) n = énumération->nom;
-    else switch (base) {
-            case TypeBase::Integer: n = "Integer"; break;
-            case TypeBase::Long: n = "Long"; break;
-            case TypeBase::Single: n = "Single"; break;
-            case TypeBase::Double: n = "Double"; break;
-            case TypeBase::Date: n = "Date"; break;
-            case TypeBase::String: n = "String"; break;
-            case TypeBase::Boolean: n = "Boolean"; break;
+    if (énumération)
+        n = énumération->nom;
+    else
+        switch (base) {
+            case TypeBase::Integer:
+                n = "Integer";
+                break;
+            case TypeBase::Long:
+                n = "Long";
+                break;
+            case TypeBase::Single:
+                n = "Single";
+                break;
+            case TypeBase::Double:
+                n = "Double";
+                break;
+            case TypeBase::Date:
+                n = "Date";
+                break;
+            case TypeBase::String:
+                n = "String";
+                break;
+            case TypeBase::Boolean:
+                n = "Boolean";
+                break;
         }
     return tableau ? n + "()" : n;
 }
 
 Valeur ValeurVide(const TypeAuto& t) {
     if (t.tableau) switch (t.base) {
-            case TypeBase::Integer: return Tableau<int16_t>{};
-            case TypeBase::Long: return Tableau<int32_t>{};
-            case TypeBase::Single: return Tableau<float>{};
-            case TypeBase::Double: return Tableau<double>{};
-            case TypeBase::Date: return Tableau<Date>{};
-            case TypeBase::String: return Tableau<std::string>{};
-            case TypeBase::Boolean: break;
+            case TypeBase::Integer:
+                return Tableau<int16_t>{};
+            case TypeBase::Long:
+                return Tableau<int32_t>{};
+            case TypeBase::Single:
+                return Tableau<float>{};
+            case TypeBase::Double:
+                return Tableau<double>{};
+            case TypeBase::Date:
+                return Tableau<Date>{};
+            case TypeBase::String:
+                return Tableau<std::string>{};
+            case TypeBase::Boolean:
+                break;
         }
     switch (t.base) {
-        case TypeBase::Integer: return int16_t{0};
-        case TypeBase::Long: return int32_t{0};
-        case TypeBase::Single: return 0.0f;
-        case TypeBase::Double: return 0.0;
-        case TypeBase::Date: return Date{};
-        case TypeBase::String: return std::string{};
-        case TypeBase::Boolean: return false;
+        case TypeBase::Integer:
+            return int16_t{0};
+        case TypeBase::Long:
+            return int32_t{0};
+        case TypeBase::Single:
+            return 0.0f;
+        case TypeBase::Double:
+            return 0.0;
+        case TypeBase::Date:
+            return Date{};
+        case TypeBase::String:
+            return std::string{};
+        case TypeBase::Boolean:
+            return false;
     }
     return {};
 }
@@ -51,18 +81,26 @@ bool EstDuType(const Valeur& v, const TypeAuto& t) {
 namespace {
 
 [[noreturn]] void incompatible(const Valeur& v, const TypeAuto& t) {
-    throw Erreur(err::typeIncompatible, "Type mismatch: " + NomTypeValeur(v) + " given where " + t.Nom() + " is expected");
+    throw Erreur(err::typeIncompatible,
+                 "Type mismatch: " + NomTypeValeur(v) + " given where " + t.Nom() + " is expected");
 }
 
 // The numeric value of a scalar variant, or nothing for strings and arrays.
 bool nombre(const Valeur& v, double& x) {
-    if (auto p = std::get_if<bool>(&v)) x = *p ? -1.0 : 0.0;
-    else if (auto p = std::get_if<int16_t>(&v)) x = *p;
-    else if (auto p = std::get_if<int32_t>(&v)) x = *p;
-    else if (auto p = std::get_if<float>(&v)) x = *p;
-    else if (auto p = std::get_if<double>(&v)) x = *p;
-    else if (auto p = std::get_if<Date>(&v)) x = p->valeur;
-    else return false;
+    if (auto p = std::get_if<bool>(&v))
+        x = *p ? -1.0 : 0.0;
+    else if (auto p = std::get_if<int16_t>(&v))
+        x = *p;
+    else if (auto p = std::get_if<int32_t>(&v))
+        x = *p;
+    else if (auto p = std::get_if<float>(&v))
+        x = *p;
+    else if (auto p = std::get_if<double>(&v))
+        x = *p;
+    else if (auto p = std::get_if<Date>(&v))
+        x = p->valeur;
+    else
+        return false;
     return true;
 }
 
@@ -85,21 +123,26 @@ Valeur Convertir(const Valeur& v, const TypeAuto& t) {
             if (r < INT32_MIN || r > INT32_MAX) ErreurDépassement("argument does not fit in a Long");
             return static_cast<int32_t>(r);
         }
-        case TypeBase::Single: return VersSingle(x, "Single argument");
-        case TypeBase::Double: return x;
+        case TypeBase::Single:
+            return VersSingle(x, "Single argument");
+        case TypeBase::Double:
+            return x;
         case TypeBase::Date:
-            if (!std::isfinite(x) || x < dateMin || x > dateMax) ErreurDépassement("argument is outside the range of dates");
+            if (!std::isfinite(x) || x < dateMin || x > dateMax)
+                ErreurDépassement("argument is outside the range of dates");
             return Date{x};
-        case TypeBase::Boolean: return x != 0.0;
-        case TypeBase::String: break;
+        case TypeBase::Boolean:
+            return x != 0.0;
+        case TypeBase::String:
+            break;
     }
     incompatible(v, t);
 }
 
 std::string NomTypeValeur(const Valeur& v) {
-    static const char* const noms[] = {"Empty",    "Boolean",   "Integer",  "Long",    "Single",
-                                       "Double",   "Date",      "String",   "Integer()", "Long()",
-                                       "Single()", "Double()",  "Date()",   "String()"};
+    static const char* const noms[] = {"Empty",    "Boolean",  "Integer", "Long",      "Single",
+                                       "Double",   "Date",     "String",  "Integer()", "Long()",
+                                       "Single()", "Double()", "Date()",  "String()"};
     return noms[v.index()];
 }
 

@@ -36,8 +36,9 @@ struct TypeAuto {
     }
 };
 
-using Valeur = std::variant<std::monostate, bool, int16_t, int32_t, float, double, Date, std::string, Tableau<int16_t>,
-                            Tableau<int32_t>, Tableau<float>, Tableau<double>, Tableau<Date>, Tableau<std::string>>;
+using Valeur =
+    std::variant<std::monostate, bool, int16_t, int32_t, float, double, Date, std::string, Tableau<int16_t>,
+                 Tableau<int32_t>, Tableau<float>, Tableau<double>, Tableau<Date>, Tableau<std::string>>;
 
 // How each C++ type of a member's signature appears in the type library.
 template <class T, class = void>

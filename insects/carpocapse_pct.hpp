@@ -12,20 +12,24 @@
 namespace QEL_Vimbo10 {
 
 class clsCarpocapsePct {
-public:
+  public:
     clsCarpocapsePct();
 
     int16_t JourDébutModèle() const noexcept { return jourDébut_; }
     int16_t MoisDébutModèle() const noexcept { return moisDébut_; }
 
-    [[nodiscard]] Statut VimboCarpocapsePctCumulé(Tableau<float>& températureMaxAir, Tableau<float>& températureMinAir,
-                                                  Tableau<float>& outputPourcPopul1, Tableau<float>& outputPourcPopul2);
-    [[nodiscard]] Statut VimboCarpocapsePctRelatif(Tableau<float>& températureMaxAir, Tableau<float>& températureMinAir,
-                                                   Tableau<float>& outputPourcPopul1, Tableau<float>& outputPourcPopul2);
+    [[nodiscard]] Statut VimboCarpocapsePctCumulé(Tableau<float>& températureMaxAir,
+                                                  Tableau<float>& températureMinAir,
+                                                  Tableau<float>& outputPourcPopul1,
+                                                  Tableau<float>& outputPourcPopul2);
+    [[nodiscard]] Statut VimboCarpocapsePctRelatif(Tableau<float>& températureMaxAir,
+                                                   Tableau<float>& températureMinAir,
+                                                   Tableau<float>& outputPourcPopul1,
+                                                   Tableau<float>& outputPourcPopul2);
 
-private:
-    using Opération = Statut (_clsCumulThermique::*)(Tableau<float>&, Tableau<float>&, float, float, float, float,
-                                                     float, float, Tableau<float>&);
+  private:
+    using Opération = Statut (_clsCumulThermique::*)(Tableau<float>&, Tableau<float>&, float, float, float,
+                                                     float, float, float, Tableau<float>&);
     // Generation 1 into the first output, then generation 2 into the second; a failure of the
     // first call leaves the second output untouched.
     Statut calculer(Opération op, Tableau<float>& tMax, Tableau<float>& tMin, Tableau<float>& sortie1,

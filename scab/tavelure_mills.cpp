@@ -103,7 +103,8 @@ void clsTavelureMills::CalculTavelureMills(Tableau<std::string>& codeDonnée, Ta
                 figer();
                 // the period's start goes out as a Date: it must be one
                 if (!DateValide(dh))
-                    throw Erreur(err::argumentInvalide, "Invalid procedure call or argument: dateHeure(" + std::to_string(i) +
+                    throw Erreur(err::argumentInvalide, "Invalid procedure call or argument: dateHeure(" +
+                                                            std::to_string(i) +
                                                             ") is not a date of the years 100 to 9999");
                 début = dh;
             } else {

@@ -37,7 +37,8 @@ void vérifierSéries(const Tableau<float>& tMax, const Tableau<float>& tMin, fl
 }
 
 // Cumulative degree-days: each day's value rounded to Single, added to a Single total.
-void cumuler(Formule f, Tableau<float>& tMax, Tableau<float>& tMin, float L, float U, Tableau<float>& sortie) {
+void cumuler(Formule f, Tableau<float>& tMax, Tableau<float>& tMin, float L, float U,
+             Tableau<float>& sortie) {
     vérifierSéries(tMax, tMin, L, U);
     const int64_t inf = tMax.BorneInf(), sup = inf + static_cast<int64_t>(tMax.Taille()) - 1;
     sortie.Redim(inf, sup);
@@ -49,11 +50,12 @@ void cumuler(Formule f, Tableau<float>& tMax, Tableau<float>& tMin, float L, flo
 }
 
 // Weibull emergence curve of the single-sine total S: p2·(1 − exp(−(p3·(S − p1))^p4)) for S > p1.
-void pourcentages(bool relatif, Tableau<float>& tMax, Tableau<float>& tMin, float L, float U, float p1, float p2,
-                  float p3, float p4, Tableau<float>& sortie) {
+void pourcentages(bool relatif, Tableau<float>& tMax, Tableau<float>& tMin, float L, float U, float p1,
+                  float p2, float p3, float p4, Tableau<float>& sortie) {
     for (float p : {p1, p2, p3, p4})
         if (!std::isfinite(p))
-            throw Erreur(err::argumentInvalide, "Invalid procedure call or argument: curve parameter is not finite");
+            throw Erreur(err::argumentInvalide,
+                         "Invalid procedure call or argument: curve parameter is not finite");
     Tableau<float> cumul;
     cumuler(SinusSimple, tMax, tMin, L, U, cumul);
     const int64_t inf = cumul.Taille() ? cumul.BorneInf() : tMax.BorneInf();
@@ -62,8 +64,9 @@ void pourcentages(bool relatif, Tableau<float>& tMax, Tableau<float>& tMin, floa
     float précédent = 0;
     for (int64_t i = inf; i <= sup; ++i) {
         const double S = cumul(i);
-        const float pc = S > p1 ? VersSingle(double{p2} * (1.0 - Exp(-Puissance(double{p3} * (S - p1), p4))), "percentage")
-                                : 0.0f;
+        const float pc =
+            S > p1 ? VersSingle(double{p2} * (1.0 - Exp(-Puissance(double{p3} * (S - p1), p4))), "percentage")
+                   : 0.0f;
         valeurs[static_cast<std::size_t>(i - inf)] =
             relatif ? VersSingle(static_cast<double>(pc) - précédent, "percentage") : pc;
         précédent = pc;
@@ -93,25 +96,27 @@ Statut clsCumulThermique::DegJourCumulTriangle(Tableau<float>& tMax, Tableau<flo
                                                Tableau<float>& output) {
     return Exécuter([&] { cumuler(TriangleSimple, tMax, tMin, L, U, output); });
 }
-Statut clsCumulThermique::PourcPopulCumulé(Tableau<float>& tMax, Tableau<float>& tMin, float L, float U, float p1,
-                                           float p2, float p3, float p4, Tableau<float>& output) {
+Statut clsCumulThermique::PourcPopulCumulé(Tableau<float>& tMax, Tableau<float>& tMin, float L, float U,
+                                           float p1, float p2, float p3, float p4, Tableau<float>& output) {
     return Exécuter([&] { pourcentages(false, tMax, tMin, L, U, p1, p2, p3, p4, output); });
 }
-Statut clsCumulThermique::PourcPopulRelatif(Tableau<float>& tMax, Tableau<float>& tMin, float L, float U, float p1,
-                                            float p2, float p3, float p4, Tableau<float>& output) {
+Statut clsCumulThermique::PourcPopulRelatif(Tableau<float>& tMax, Tableau<float>& tMin, float L, float U,
+                                            float p1, float p2, float p3, float p4, Tableau<float>& output) {
     return Exécuter([&] { pourcentages(true, tMax, tMin, L, U, p1, p2, p3, p4, output); });
 }
 
 Statut clsDegJourJournalier::CalculDegJourTriangle(float tMax, float tMin, float L, float U, float& r) {
     return unJour(TriangleSimple, tMax, tMin, L, U, r);
 }
-Statut clsDegJourJournalier::CalculDegJourMoyenneModifiée(float tMax, float tMin, float L, float U, float& r) {
+Statut clsDegJourJournalier::CalculDegJourMoyenneModifiée(float tMax, float tMin, float L, float U,
+                                                          float& r) {
     return unJour(MoyenneModifiée, tMax, tMin, L, U, r);
 }
 Statut clsDegJourJournalier::CalculDegJour(float tMax, float tMin, float L, float U, float& r) {
     return unJour(SinusSimple, tMax, tMin, L, U, r);
 }
-Statut clsDegJourJournalier::CalculDegJourTriangleVertical(float tMax, float tMin, float L, float U, float& r) {
+Statut clsDegJourJournalier::CalculDegJourTriangleVertical(float tMax, float tMin, float L, float U,
+                                                           float& r) {
     return unJour(TriangleVertical, tMax, tMin, L, U, r);
 }
 Statut clsDegJourJournalier::CalculDegJourBis(float tMax, float tMin, float L, float U, float& r) {

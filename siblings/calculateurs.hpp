@@ -10,22 +10,25 @@ using QEL_Vimbo10::Statut;
 using QEL_Vimbo10::Tableau;
 
 class clsCumulThermique final : public QEL_Vimbo10::_clsCumulThermique {
-public:
-    Statut DegJourCumulSinus(Tableau<float>& températureMaxAir, Tableau<float>& températureMinAir, float seuilInf,
-                             float seuilSup, Tableau<float>& output) override;
-    Statut DegJourCumulStandard(Tableau<float>& températureMaxAir, Tableau<float>& températureMinAir, float seuilInf,
-                                float seuilSup, Tableau<float>& output) override;
-    Statut PourcPopulCumulé(Tableau<float>& températureMaxAir, Tableau<float>& températureMinAir, float seuilInf,
-                            float seuilSup, float p1, float p2, float p3, float p4, Tableau<float>& output) override;
-    Statut PourcPopulRelatif(Tableau<float>& températureMaxAir, Tableau<float>& températureMinAir, float seuilInf,
-                             float seuilSup, float p1, float p2, float p3, float p4, Tableau<float>& output) override;
-    Statut DegJourCumulTriangle(Tableau<float>& températureMaxAir, Tableau<float>& températureMinAir, float seuilInf,
-                                float seuilSup, Tableau<float>& output) override;
+  public:
+    Statut DegJourCumulSinus(Tableau<float>& températureMaxAir, Tableau<float>& températureMinAir,
+                             float seuilInf, float seuilSup, Tableau<float>& output) override;
+    Statut DegJourCumulStandard(Tableau<float>& températureMaxAir, Tableau<float>& températureMinAir,
+                                float seuilInf, float seuilSup, Tableau<float>& output) override;
+    Statut PourcPopulCumulé(Tableau<float>& températureMaxAir, Tableau<float>& températureMinAir,
+                            float seuilInf, float seuilSup, float p1, float p2, float p3, float p4,
+                            Tableau<float>& output) override;
+    Statut PourcPopulRelatif(Tableau<float>& températureMaxAir, Tableau<float>& températureMinAir,
+                             float seuilInf, float seuilSup, float p1, float p2, float p3, float p4,
+                             Tableau<float>& output) override;
+    Statut DegJourCumulTriangle(Tableau<float>& températureMaxAir, Tableau<float>& températureMinAir,
+                                float seuilInf, float seuilSup, Tableau<float>& output) override;
 };
 
 class clsDegJourJournalier final : public QEL_Vimbo10::_clsDegJourJournalier {
-public:
-    Statut CalculDegJourTriangle(float tMax, float tMin, float seuilInf, float seuilSup, float& degJour) override;
+  public:
+    Statut CalculDegJourTriangle(float tMax, float tMin, float seuilInf, float seuilSup,
+                                 float& degJour) override;
     Statut CalculDegJourMoyenneModifiée(float tMax, float tMin, float seuilInf, float seuilSup,
                                         float& degJour) override;
     Statut CalculDegJour(float tMax, float tMin, float seuilInf, float seuilSup, float& degJour) override;

@@ -13,18 +13,24 @@ namespace QEL_Calculs {
 using QEL_Vimbo10::Erreur;
 namespace err = QEL_Vimbo10::err;
 
-bool TempératureAdmise(double t) { return t >= -273.15 && t <= 1000.0; }
+bool TempératureAdmise(double t) {
+    return t >= -273.15 && t <= 1000.0;
+}
 
 void VérifierArguments(double M, double m, double L, double U) {
     if (!std::isfinite(M) || !std::isfinite(m))
-        throw Erreur(err::argumentInvalide, "Invalid procedure call or argument: temperature is not a finite number");
+        throw Erreur(err::argumentInvalide,
+                     "Invalid procedure call or argument: temperature is not a finite number");
     if (!TempératureAdmise(M) || !TempératureAdmise(m))
-        throw Erreur(err::argumentInvalide, "Invalid procedure call or argument: temperature outside −273.15 to 1000 °C");
+        throw Erreur(err::argumentInvalide,
+                     "Invalid procedure call or argument: temperature outside −273.15 to 1000 °C");
     if (!std::isfinite(L) || !std::isfinite(U))
-        throw Erreur(err::argumentInvalide, "Invalid procedure call or argument: threshold is not a finite number");
+        throw Erreur(err::argumentInvalide,
+                     "Invalid procedure call or argument: threshold is not a finite number");
     if (L > U)
-        throw Erreur(err::argumentInvalide, "Invalid procedure call or argument: lower threshold " + std::to_string(L) +
-                                                " above upper threshold " + std::to_string(U));
+        throw Erreur(err::argumentInvalide, "Invalid procedure call or argument: lower threshold " +
+                                                std::to_string(L) + " above upper threshold " +
+                                                std::to_string(U));
 }
 
 double SinusSimple(double M, double m, double L, double U) {

@@ -9,7 +9,7 @@
 #include <string>
 
 class AvecDossierTemporaire : public ::testing::Test {
-protected:
+  protected:
     std::filesystem::path dossier = std::filesystem::temp_directory_path() /
                                     ("vimbo-test-" + std::to_string(::getpid()) + "-" +
                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -20,7 +20,6 @@
 #include "frame/calendrier.hpp"
 #include "frame/composants.hpp"
 #include "frame/registre.hpp"
-
 #include "series_horaires.hpp"
 
 using namespace QEL_Vimbo10;

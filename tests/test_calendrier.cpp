@@ -12,7 +12,9 @@ using namespace QEL_Vimbo10;
 
 namespace {
 
-Date D(int a, int mo, int j, int h = 0, int mi = 0, int s = 0) { return DateHeure(a, mo, j, h, mi, s); }
+Date D(int a, int mo, int j, int h = 0, int mi = 0, int s = 0) {
+    return DateHeure(a, mo, j, h, mi, s);
+}
 
 TEST(Date, SerialNumbersFollowTheAutomationOrigin) {
     EXPECT_EQ(D(1899, 12, 30).valeur, 0.0);
@@ -48,7 +50,7 @@ TEST(JourJulien, CountsDaysFromTheFirstOfJanuary) {
     struct Cas {
         Date d;
         int16_t attendu;
-    } cas[] = {{D(2001, 1, 1, 23), 1}, {D(2000, 2, 29), 60}, {D(2001, 12, 31), 365},
+    } cas[] = {{D(2001, 1, 1, 23), 1},     {D(2000, 2, 29), 60},      {D(2001, 12, 31), 365},
                {D(2004, 12, 31, 12), 366}, {D(1899, 12, 29, 6), 363}, {D(100, 1, 1), 1}};
     for (const auto& c : cas) EXPECT_EQ(JourJulien(c.d), c.attendu) << FormatISO(c.d);
 }
@@ -81,7 +83,7 @@ TEST(AjoutDate, UnknownIntervalOrResultOutsideTheCalendarIsError5) {
         const char* intervalle;
         double nombre;
         Date depuis;
-    } cas[] = {{"x", 1, D(2001, 1, 1)}, {"yyyy", 1, D(2001, 1, 1)}, {"d", 1, D(9999, 12, 31)},
+    } cas[] = {{"x", 1, D(2001, 1, 1)},  {"yyyy", 1, D(2001, 1, 1)},         {"d", 1, D(9999, 12, 31)},
                {"m", -1, D(100, 1, 15)}, {"n", std::nan(""), D(2001, 1, 1)}, {"d", 1, Date{1e20}}};
     for (const auto& c : cas) {
         try {
@@ -103,7 +105,8 @@ TEST(LireDate, AcceptsTheThreeFormsAndRefusesImpossibleDates) {
     EXPECT_EQ(vimbo::LireDate("2022-03-01T06:00:00"), D(2022, 3, 1, 6));
     EXPECT_EQ(vimbo::LireDate("2022-03-01 06:30"), D(2022, 3, 1, 6, 30));
     EXPECT_EQ(vimbo::LireDate("2022-03-01"), D(2022, 3, 1));
-    for (const char* mauvais : {"2022-02-30", "2022-13-01", "2022-03-01T24:00:00", "2022-3-1", "0099-01-01", "hier"})
+    for (const char* mauvais :
+         {"2022-02-30", "2022-13-01", "2022-03-01T24:00:00", "2022-3-1", "0099-01-01", "hier"})
         EXPECT_FALSE(vimbo::LireDate(mauvais)) << mauvais;
 }
 

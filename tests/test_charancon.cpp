@@ -18,9 +18,8 @@
 #include "frame/composants.hpp"
 #include "frame/registre.hpp"
 #include "insects/charancon_prune.hpp"
-#include "substituts.hpp"
-
 #include "series_horaires.hpp"
+#include "substituts.hpp"
 
 using namespace QEL_Vimbo10;
 

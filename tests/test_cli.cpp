@@ -1,22 +1,21 @@
 // The vimbo command line as other programs rely on it: list, describe and run, their JSON,
 // CSV input rules, exit statuses and error lines.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <random>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <sstream>
 
 #include "cli/commandes.hpp"
-#include "dossier_temporaire.hpp"
 #include "cli/csv.hpp"
 #include "cli/texte.hpp"
+#include "dossier_temporaire.hpp"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -35,7 +34,7 @@ Résultat vimbo(const std::vector<std::string>& args) {
 }
 
 class Cli : public AvecDossierTemporaire {
-protected:
+  protected:
 };
 
 TEST_F(Cli, ListShowsEveryClassWithItsIdentifier) {
@@ -60,10 +59,12 @@ TEST_F(Cli, DescribeGivesMembersInSlotOrder) {
     EXPECT_EQ(j["interface"], "_clsTordOrientPêcherPenn");
     const auto& m = j["membres"];
     ASSERT_EQ(m.size(), 8u);
-    EXPECT_EQ(m[0], (json{{"nom", "JourDébutModèle"}, {"genre", "propriété"}, {"type", "Integer"}, {"valeur", 0}}));
+    EXPECT_EQ(m[0],
+              (json{{"nom", "JourDébutModèle"}, {"genre", "propriété"}, {"type", "Integer"}, {"valeur", 0}}));
     EXPECT_EQ(m[1]["type"], "enumMéthodeCumulThermique");
     EXPECT_EQ(m[3]["nom"], "VimboTordOrientPêcherPenn");
-    EXPECT_EQ(m[3]["paramètres"][0], (json{{"nom", "températureMaxAir"}, {"type", "Single()"}, {"passage", "ByRef"}}));
+    EXPECT_EQ(m[3]["paramètres"][0],
+              (json{{"nom", "températureMaxAir"}, {"type", "Single()"}, {"passage", "ByRef"}}));
     EXPECT_EQ(m[4]["paramètres"][0]["type"], "enumLangue");
     EXPECT_EQ(m[4]["paramètres"][0]["passage"], "ByVal");
     EXPECT_EQ(m[5]["paramètres"].size(), 2u);
@@ -122,9 +123,15 @@ TEST_F(Cli, UsageAndInputErrorsExitTwoWithOneLineNamingTheirPlace) {
         {"unknown class", {"run", "clsRien", "X"}, "unknown class"},
         {"unknown member", {"run", "clsMouche", "VimboRien"}, "no member"},
         {"missing required argument", {"run", "clsMouche", "StadesNoms"}, "needs --arg langue"},
-        {"argument of another member", {"run", "clsMouche", "StadesNoms", "--arg", "langue=1", "--arg", "x=2"}, "no by-value parameter"},
-        {"bad enumeration", {"run", "clsMouche", "StadesNoms", "--arg", "langue=ESPAGNOL"}, "not a member of enumLangue"},
-        {"empty cell above a filled one", {"run", "clsMouche", "VimboMouche", "--input", trou}, trou + ":3:1:"},
+        {"argument of another member",
+         {"run", "clsMouche", "StadesNoms", "--arg", "langue=1", "--arg", "x=2"},
+         "no by-value parameter"},
+        {"bad enumeration",
+         {"run", "clsMouche", "StadesNoms", "--arg", "langue=ESPAGNOL"},
+         "not a member of enumLangue"},
+        {"empty cell above a filled one",
+         {"run", "clsMouche", "VimboMouche", "--input", trou},
+         trou + ":3:1:"},
         {"not a number", {"run", "clsMouche", "VimboMouche", "--input", texte}, texte + ":3:1:"},
         {"not UTF-8", {"run", "clsMouche", "VimboMouche", "--input", utf}, utf + ":1:"},
         {"unclosed quote", {"run", "clsMouche", "VimboMouche", "--input", guillemet}, guillemet + ":2:1:"},
@@ -141,7 +148,10 @@ TEST_F(Cli, UsageAndInputErrorsExitTwoWithOneLineNamingTheirPlace) {
 }
 
 TEST_F(Cli, HelpOnEveryCommand) {
-    for (std::vector<std::string> a : {std::vector<std::string>{"--help"}, {"list", "--help"}, {"describe", "--help"}, {"run", "--help"}}) {
+    for (std::vector<std::string> a : {std::vector<std::string>{"--help"},
+                                       {"list", "--help"},
+                                       {"describe", "--help"},
+                                       {"run", "--help"}}) {
         const auto r = vimbo(a);
         EXPECT_EQ(r.code, 0) << a[0];
         EXPECT_NE(r.sortie.find("Usage"), std::string::npos) << a[0] << r.sortie;
@@ -175,8 +185,9 @@ TEST(TexteSingle, SameTextAsTheShortestRoundTrip) {
     };
     for (int i = 0; i < 300000; ++i) {
         vérifier(static_cast<float>(std::pow(10.0, exposant(aléa))) * (i % 2 ? 1.f : -1.f));  // any float
-        vérifier(static_cast<float>(chiffres(aléa) / std::pow(10.0, décimales(aléa))));       // short decimals
+        vérifier(static_cast<float>(chiffres(aléa) / std::pow(10.0, décimales(aléa))));  // short decimals
     }
-    for (float v : {0.01f, 0.1f, 1.f, 9999.999f, 10000.f, 0.00999f, 1e-8f, 123456.f, 16777216.f, 2.5e-3f, 7.2f, 32.2f})
+    for (float v :
+         {0.01f, 0.1f, 1.f, 9999.999f, 10000.f, 0.00999f, 1e-8f, 123456.f, 16777216.f, 2.5e-3f, 7.2f, 32.2f})
         vérifier(v), vérifier(-v);
 }

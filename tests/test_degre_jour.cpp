@@ -19,31 +19,131 @@ struct Membre {
     int16_t jour, mois;
     int32_t méthodeDJ;
     float tBase, tOpt;
-    int slot;  // calculator operation
+    int slot;                     // calculator operation
     std::vector<float> min, max;  // stage values (max empty: one series)
     const char* premierAnglais;
 };
 
 const Membre famille[] = {
-    {"clsCarpocapseDJ", "VimboCarpocapseDJ", 1, 3, 5, 10.0f, 40.0f, 1, {199, 273, 374, 749, 793, 865}, {}, "1st gen., 5% adults"},
+    {"clsCarpocapseDJ",
+     "VimboCarpocapseDJ",
+     1,
+     3,
+     5,
+     10.0f,
+     40.0f,
+     1,
+     {199, 273, 374, 749, 793, 865},
+     {},
+     "1st gen., 5% adults"},
     {"clsHoplocampe", "VimboHoplocampe", 1, 3, 5, 4.5f, 40.0f, 1, {249, 324, 441}, {}, "5% adults"},
-    {"clsMineuseMarbrée", "VimboMineuseMarbrée", 1, 3, 5, 6.7f, 40.0f, 1, {91, 157, 569, 781, 1362}, {}, "1st gen., 5% adults"},
+    {"clsMineuseMarbrée",
+     "VimboMineuseMarbrée",
+     1,
+     3,
+     5,
+     6.7f,
+     40.0f,
+     1,
+     {91, 157, 569, 781, 1362},
+     {},
+     "1st gen., 5% adults"},
     {"clsMouche", "VimboMouche", 1, 3, 5, 6.4f, 40.0f, 1, {963, 1244, 1572}, {}, "5% adults"},
-    {"clsNoctuelleFruitVert", "VimboNoctuelleFruitVert", 1, 3, 5, 3.0f, 40.0f, 1, {70, 141, 241}, {}, "5% adults"},
-    {"clsPhénoMcIntoshDJ", "VimboPhénoMcIntoshDJ", 1, 3, 5, 5.0f, 40.0f, 1, {79, 116, 158, 197, 224, 255, 313, 371}, {}, "Green tip"},
+    {"clsNoctuelleFruitVert",
+     "VimboNoctuelleFruitVert",
+     1,
+     3,
+     5,
+     3.0f,
+     40.0f,
+     1,
+     {70, 141, 241},
+     {},
+     "5% adults"},
+    {"clsPhénoMcIntoshDJ",
+     "VimboPhénoMcIntoshDJ",
+     1,
+     3,
+     5,
+     5.0f,
+     40.0f,
+     1,
+     {79, 116, 158, 197, 224, 255, 313, 371},
+     {},
+     "Green tip"},
     {"clsPunaiseTerne", "VimboPunaiseTerne", 1, 3, 5, 0.0f, 40.0f, 1, {160, 276, 464}, {}, "5% adults"},
-    {"clsSésieCornouiller", "VimboSésieCornouiller", 1, 3, 5, 4.0f, 40.0f, 1, {730, 1082, 1465}, {}, "5% adults"},
-    {"clsTétranyqueRouge", "VimboTétranyqueRouge", 1, 3, 1, 5.0f, 40.0f, 2, {140}, {}, "Hatching of winter eggs"},
+    {"clsSésieCornouiller",
+     "VimboSésieCornouiller",
+     1,
+     3,
+     5,
+     4.0f,
+     40.0f,
+     1,
+     {730, 1082, 1465},
+     {},
+     "5% adults"},
+    {"clsTétranyqueRouge",
+     "VimboTétranyqueRouge",
+     1,
+     3,
+     1,
+     5.0f,
+     40.0f,
+     2,
+     {140},
+     {},
+     "Hatching of winter eggs"},
     {"clsTordeuse", "VimboTordeuse", 1, 3, 5, 5.0f, 40.0f, 1, {797, 979, 1164}, {}, "5% adults"},
-    {"clsTordeuseBandesObliq", "VimboTordeuseBandesObliques", 1, 3, 5, 6.0f, 40.0f, 1, {486, 642, 686, 819, 1292, 1530}, {}, "1st gen., 5% adults"},
-    {"clsTordeuseBandesRouges", "VimboTordeuseBandesRouges", 1, 3, 5, 0.0f, 40.0f, 1, {229, 350, 562, 1312, 1583, 1976, 2222, 2431}, {}, "1st gen., 5% adults"},
-    {"clsTordOrientPêcherMich", "VimboTordOrientPêcherMich", 1, 3, 5, 7.2f, 32.2f, 1,
-     {97, 139, 181, 292, 528, 611, 722, 833, 1222, 1389}, {97, 139, 236, 292, 528, 611, 792, 833, 1361, 1389}, "1st gen., 5% adults"},
-    {"clsTordOrientPêcherPenn", "VimboTordOrientPêcherPenn", 0, 0, 5, 7.2f, 32.2f, 1,
-     {83, 359, 625, 1083, 1250, 1765}, {94, 359, 639, 1083, 1267, 1765}, "1st gen., 8 to 10% egg hatch"},
+    {"clsTordeuseBandesObliq",
+     "VimboTordeuseBandesObliques",
+     1,
+     3,
+     5,
+     6.0f,
+     40.0f,
+     1,
+     {486, 642, 686, 819, 1292, 1530},
+     {},
+     "1st gen., 5% adults"},
+    {"clsTordeuseBandesRouges",
+     "VimboTordeuseBandesRouges",
+     1,
+     3,
+     5,
+     0.0f,
+     40.0f,
+     1,
+     {229, 350, 562, 1312, 1583, 1976, 2222, 2431},
+     {},
+     "1st gen., 5% adults"},
+    {"clsTordOrientPêcherMich",
+     "VimboTordOrientPêcherMich",
+     1,
+     3,
+     5,
+     7.2f,
+     32.2f,
+     1,
+     {97, 139, 181, 292, 528, 611, 722, 833, 1222, 1389},
+     {97, 139, 236, 292, 528, 611, 792, 833, 1361, 1389},
+     "1st gen., 5% adults"},
+    {"clsTordOrientPêcherPenn",
+     "VimboTordOrientPêcherPenn",
+     0,
+     0,
+     5,
+     7.2f,
+     32.2f,
+     1,
+     {83, 359, 625, 1083, 1250, 1765},
+     {94, 359, 639, 1083, 1267, 1765},
+     "1st gen., 8 to 10% egg hatch"},
 };
 
-void PrintTo(const Membre& m, std::ostream* os) { *os << m.classe; }
+void PrintTo(const Membre& m, std::ostream* os) {
+    *os << m.classe;
+}
 
 std::unique_ptr<ObjetAuto> créer(const std::string& nom) {
     std::unique_ptr<ObjetAuto> o;
@@ -66,8 +166,8 @@ TEST_P(Famille, InterfaceInSlotOrderWithItsValues) {
     ASSERT_NE(d, nullptr);
     std::vector<std::string> noms;
     for (const auto& x : d->membres) noms.push_back(x.nom);
-    EXPECT_EQ(noms, (std::vector<std::string>{"JourDébutModèle", "MéthodeDegJour", "MoisDébutModèle", m.méthode,
-                                              "StadesNoms", "StadesValeurs", "TBase", "TOpt"}));
+    EXPECT_EQ(noms, (std::vector<std::string>{"JourDébutModèle", "MéthodeDegJour", "MoisDébutModèle",
+                                              m.méthode, "StadesNoms", "StadesValeurs", "TBase", "TOpt"}));
     EXPECT_EQ(d->interface, std::string("_") + m.classe);
     const auto& calcul = d->membres[3].paramètres;
     ASSERT_EQ(calcul.size(), 3u);
@@ -94,8 +194,10 @@ TEST_P(Famille, StageOperationsGiveZeroBasedArraysInEachLanguage) {
         const auto& noms = std::get<Tableau<std::string>>(a[1]);
         EXPECT_EQ(noms.BorneInf(), 0);
         EXPECT_EQ(noms.Taille(), n);
-        if (langue == 1) EXPECT_EQ(noms(0), m.premierAnglais);
-        else EXPECT_NE(noms(0), m.premierAnglais) << "language " << langue << " gives French";
+        if (langue == 1)
+            EXPECT_EQ(noms(0), m.premierAnglais);
+        else
+            EXPECT_NE(noms(0), m.premierAnglais) << "language " << langue << " gives French";
     }
     if (m.max.empty()) {
         std::vector<Valeur> a{Tableau<float>(-4, {1.f})};
@@ -114,7 +216,8 @@ TEST_P(Famille, StageOperationsGiveZeroBasedArraysInEachLanguage) {
 TEST_P(Famille, HandsTheSeriesAndThresholdsToItsCalculatorOperation) {
     const Membre& m = GetParam();
     substituts::CumulThermiqueTémoin::Journal j;
-    SubstitutionComposant s(CLSID_clsCumulThermique, [&] { return std::make_unique<substituts::CumulThermiqueTémoin>(j); });
+    SubstitutionComposant s(CLSID_clsCumulThermique,
+                            [&] { return std::make_unique<substituts::CumulThermiqueTémoin>(j); });
     auto o = créer(m.classe);
     std::vector<Valeur> a{Tableau<float>(0, {20.f}), Tableau<float>(0, {10.f}), Valeur{}};
     ASSERT_TRUE(o->Invoquer(m.méthode, a).ok());
@@ -134,7 +237,9 @@ TEST_P(Famille, CalculatorFailuresReachTheCallerWithTheirNumber) {
     }
     {
         substituts::CumulThermiqueTémoin::Journal j;
-        SubstitutionComposant s(CLSID_clsCumulThermique, [&] { return std::make_unique<substituts::CumulThermiqueTémoin>(j, 1, 1234); });
+        SubstitutionComposant s(CLSID_clsCumulThermique, [&] {
+            return std::make_unique<substituts::CumulThermiqueTémoin>(j, 1, 1234);
+        });
         std::vector<Valeur> a{Tableau<float>(0, {20.f}), Tableau<float>(0, {10.f}), Valeur{}};
         EXPECT_EQ(o->Invoquer(m.méthode, a).numéro(), 1234);
         EXPECT_EQ(j.libérations, 1) << "released on failure";
@@ -162,12 +267,14 @@ TEST(DegreJour, RealCalculatorOnASeasonIsRepeatable) {
     EXPECT_EQ(s1, s2);
     EXPECT_EQ(s1, s3);
     EXPECT_EQ(s1.Taille(), 245u);
-    for (std::size_t i = 1; i < 245; ++i) EXPECT_GE(s1(static_cast<int64_t>(i)), s1(static_cast<int64_t>(i) - 1));
+    for (std::size_t i = 1; i < 245; ++i)
+        EXPECT_GE(s1(static_cast<int64_t>(i)), s1(static_cast<int64_t>(i) - 1));
 }
 
 TEST(CarpocapsePct, PassesBothGenerationsInOrderFromTheSameInputs) {
     substituts::CumulThermiqueTémoin::Journal j;
-    SubstitutionComposant s(CLSID_clsCumulThermique, [&] { return std::make_unique<substituts::CumulThermiqueTémoin>(j); });
+    SubstitutionComposant s(CLSID_clsCumulThermique,
+                            [&] { return std::make_unique<substituts::CumulThermiqueTémoin>(j); });
     clsCarpocapsePct c;
     Tableau<float> x(0, {20.f}), n(0, {10.f}), p1, p2;
     ASSERT_TRUE(c.VimboCarpocapsePctCumulé(x, n, p1, p2).ok());
@@ -188,7 +295,9 @@ TEST(CarpocapsePct, AFailingCallStopsTheMethodAndLeavesLaterOutputsUntouched) {
     } cas[] = {{1, true, false}, {2, true, true}};
     for (const auto& k : cas) {
         substituts::CumulThermiqueTémoin::Journal j;
-        SubstitutionComposant s(CLSID_clsCumulThermique, [&] { return std::make_unique<substituts::CumulThermiqueTémoin>(j, k.échec, 77); });
+        SubstitutionComposant s(CLSID_clsCumulThermique, [&] {
+            return std::make_unique<substituts::CumulThermiqueTémoin>(j, k.échec, 77);
+        });
         clsCarpocapsePct c;
         Tableau<float> x(0, {20.f}), n(0, {10.f}), p1 = intact, p2 = intact;
         EXPECT_EQ(c.VimboCarpocapsePctCumulé(x, n, p1, p2).numéro(), 77);

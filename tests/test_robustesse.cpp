@@ -1,10 +1,10 @@
 // The fuzz targets' inputs replayed through the same checks in the test suite: the committed
 // corpora, and the regression cases, each an input that once broke a check (fuzz/regressions/).
 // Then the faults they found, each pinned by a direct case.
-#include <algorithm>
-#include <cmath>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -107,15 +107,15 @@ TEST(Robustesse, ErrorsEchoingTheInputStayOneLine) {
 // Found by fuzz_membres on the whole library: a by-value Integer given a Double far outside
 // the 16-bit range was cast before its range was checked (undefined behaviour); it is error 6.
 TEST(Robustesse, AnIntegerArgumentOutOfRangeIsAnOverflow) {
-    for (double x : {1e30, -1e30, 32767.6, -32768.6, 4e9})
-        try {
+    for (double x : {1e30, -1e30, 32767.6, -32768.6, 4e9}) try {
             (void)Convertir(Valeur(x), TypeAuto{TypeBase::Integer});
             ADD_FAILURE() << x;
         } catch (const Erreur& e) {
             EXPECT_EQ(e.numéro(), err::dépassement) << x;
         }
     EXPECT_EQ(std::get<int16_t>(Convertir(Valeur(-32768.4), TypeAuto{TypeBase::Integer})), -32768);
-    EXPECT_EQ(std::get<int16_t>(Convertir(Valeur(2.5), TypeAuto{TypeBase::Integer})), 2);  // to even, as the runtime rounds
+    EXPECT_EQ(std::get<int16_t>(Convertir(Valeur(2.5), TypeAuto{TypeBase::Integer})),
+              2);  // to even, as the runtime rounds
 }
 
 // Found by fuzz_membres on the whole library: an infinite rainfall at the hour that opens a
@@ -129,7 +129,8 @@ TEST(Robustesse, AnInfiniteReadingNeverReachesAnOutput) {
             if (m.nom.rfind("Vimbo", 0) != 0) continue;
             for (const char* faussée : {"précipitations", "températureMoyAir", "dateHeure"}) {
                 const auto a_la = [&](const char* n) {
-                    return std::any_of(m.paramètres.begin(), m.paramètres.end(), [&](const auto& p) { return p.nom == n; });
+                    return std::any_of(m.paramètres.begin(), m.paramètres.end(),
+                                       [&](const auto& p) { return p.nom == n; });
                 };
                 if (!a_la(faussée) || !a_la("dateHeure")) continue;
                 std::vector<Valeur> args(m.paramètres.size());
@@ -138,21 +139,28 @@ TEST(Robustesse, AnInfiniteReadingNeverReachesAnOutput) {
                     // one rainy hour opening a period, then dry hours (or, for the timestamp, a wet
                     // day long enough to infect) that close it
                     const bool horodatage = std::string(faussée) == "dateHeure";
-                    std::vector<float> v(48, p.nom == "précipitations" ? 0.f : p.nom == "humiditéRelative" ? 50.f : horodatage ? 16.f : 12.f);
+                    std::vector<float> v(48, p.nom == "précipitations"     ? 0.f
+                                             : p.nom == "humiditéRelative" ? 50.f
+                                             : horodatage                  ? 16.f
+                                                                           : 12.f);
                     if (p.nom == "précipitations") v[0] = 2.f;
-                    if (p.nom == "humiditéRelative" && horodatage)
-                        std::fill(v.begin(), v.begin() + 24, 95.f);
+                    if (p.nom == "humiditéRelative" && horodatage) std::fill(v.begin(), v.begin() + 24, 95.f);
                     if (p.nom == faussée) v[0] = INFINITY;
-                    if (!p.parRéférence) args[k] = ValeurVide(p.type);
-                    else if (vimbo::EstSortie(p)) continue;
+                    if (!p.parRéférence)
+                        args[k] = ValeurVide(p.type);
+                    else if (vimbo::EstSortie(p))
+                        continue;
                     else if (p.nom == "dateHeure") {
                         std::vector<Date> d;
                         for (int h = 0; h < 48; ++h) d.push_back(DateHeure(2022, 5, 1 + h / 24, h % 24));
                         if (std::string(faussée) == "dateHeure") d[0] = Date{NAN};
                         args[k] = Tableau<Date>(0, d);
-                    } else if (p.type.base == TypeBase::String) args[k] = Tableau<std::string>(0, std::vector<std::string>(48));
-                    else if (p.type.base == TypeBase::Integer) args[k] = Tableau<int16_t>(0, std::vector<int16_t>(48, 0));
-                    else args[k] = Tableau<float>(0, v);
+                    } else if (p.type.base == TypeBase::String)
+                        args[k] = Tableau<std::string>(0, std::vector<std::string>(48));
+                    else if (p.type.base == TypeBase::Integer)
+                        args[k] = Tableau<int16_t>(0, std::vector<int16_t>(48, 0));
+                    else
+                        args[k] = Tableau<float>(0, v);
                 }
                 std::unique_ptr<ObjetAuto> o;
                 ASSERT_TRUE(CréerObjet(c->nom, o).ok());

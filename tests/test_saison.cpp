@@ -8,11 +8,11 @@
 #include <sstream>
 
 #include "cli/commandes.hpp"
-#include "dossier_temporaire.hpp"
 #include "cli/csv.hpp"
 #include "cli/saison.hpp"
 #include "cli/station.hpp"
 #include "cli/texte.hpp"
+#include "dossier_temporaire.hpp"
 
 namespace fs = std::filesystem;
 using namespace vimbo;
@@ -30,8 +30,9 @@ std::string rangée(const std::string& date, const std::string& suite = "10,12,8
 }
 
 class Saison : public AvecDossierTemporaire {
-protected:
-    int vimbo(const std::vector<std::string>& a, std::string* sortie = nullptr, std::string* erreurs = nullptr) {
+  protected:
+    int vimbo(const std::vector<std::string>& a, std::string* sortie = nullptr,
+              std::string* erreurs = nullptr) {
         std::ostringstream o, e;
         const int c = Vimbo(a, o, e);
         if (sortie) *sortie = o.str();
@@ -46,12 +47,19 @@ TEST_F(Saison, BadStationFilesAreRefusedWithTheirRow) {
         std::string contenu;
         std::string attendu;  // in the error line
     } cas[] = {
-        {"unsorted", enTête + rangée("2022-03-01T01:00:00") + rangée("2022-03-01T00:00:00"), ":3:1: timestamp 2022-03-01T00:00:00 earlier"},
-        {"duplicated", enTête + rangée("2022-03-01T01:00:00") + rangée("2022-03-01T01:00:00"), ":3:1: timestamp 2022-03-01T01:00:00 repeated"},
-        {"hot", enTête + rangée("2022-03-01T01:00:00", "61,62,8,80,0,0,100,9,"), ":2:2: températureMoyAir 61"},
-        {"humid", enTête + rangée("2022-03-01T01:00:00", "10,12,8,101,0,0,100,9,"), ":2:5: humiditéRelative 101"},
-        {"negative rain", enTête + rangée("2022-03-01T01:00:00", "10,12,8,80,-0.2,0,100,9,"), ":2:6: précipitations -0.2"},
-        {"missing value", enTête + rangée("2022-03-01T01:00:00") + rangée("2022-03-01T02:00:00", "10,,8,80,0,0,100,9,"), ":3:3: températureMaxAir is missing"},
+        {"unsorted", enTête + rangée("2022-03-01T01:00:00") + rangée("2022-03-01T00:00:00"),
+         ":3:1: timestamp 2022-03-01T00:00:00 earlier"},
+        {"duplicated", enTête + rangée("2022-03-01T01:00:00") + rangée("2022-03-01T01:00:00"),
+         ":3:1: timestamp 2022-03-01T01:00:00 repeated"},
+        {"hot", enTête + rangée("2022-03-01T01:00:00", "61,62,8,80,0,0,100,9,"),
+         ":2:2: températureMoyAir 61"},
+        {"humid", enTête + rangée("2022-03-01T01:00:00", "10,12,8,101,0,0,100,9,"),
+         ":2:5: humiditéRelative 101"},
+        {"negative rain", enTête + rangée("2022-03-01T01:00:00", "10,12,8,80,-0.2,0,100,9,"),
+         ":2:6: précipitations -0.2"},
+        {"missing value",
+         enTête + rangée("2022-03-01T01:00:00") + rangée("2022-03-01T02:00:00", "10,,8,80,0,0,100,9,"),
+         ":3:3: températureMaxAir is missing"},
         {"not a number", enTête + rangée("2022-03-01T01:00:00", "10,douze,8,80,0,0,100,9,"), ":2:3:"},
         {"not a date", enTête + rangée("1 mars 2022"), ":2:1: dateHeure"},
         {"no dateHeure column", "températureMoyAir\n10\n", ":1: no dateHeure column"},
@@ -62,7 +70,9 @@ TEST_F(Saison, BadStationFilesAreRefusedWithTheirRow) {
     for (const auto& c : cas) {
         const std::string f = fichier(std::string(c.nom) + ".csv", c.contenu);
         std::string err;
-        EXPECT_EQ(vimbo({"season", f, "--out", (dossier / "rapport").string(), "--no-html"}, nullptr, &err), 2) << c.nom;
+        EXPECT_EQ(vimbo({"season", f, "--out", (dossier / "rapport").string(), "--no-html"}, nullptr, &err),
+                  2)
+            << c.nom;
         EXPECT_NE(err.find(f + c.attendu), std::string::npos) << c.nom << ": " << err;
     }
 }
@@ -72,7 +82,8 @@ TEST_F(Saison, MissingHoursAreAWarningAndEmptyColumnsCountAsAbsent) {
     t += "2022-03-01T01:00:00,5,\n2022-03-01T02:00:00,6,\n2022-03-01T05:00:00,7,\n";
     const Station s = StationDepuisTexte(t, "trous.csv");
     ASSERT_EQ(s.avertissements.size(), 1u);
-    EXPECT_NE(s.avertissements[0].find("2 missing hour(s): 2022-03-01T02:00 → 2022-03-01T05:00"), std::string::npos);
+    EXPECT_NE(s.avertissements[0].find("2 missing hour(s): 2022-03-01T02:00 → 2022-03-01T05:00"),
+              std::string::npos);
     EXPECT_TRUE(s.A("températureMoyAir"));
     EXPECT_FALSE(s.A("humiditéRelative"));
 }
@@ -80,8 +91,8 @@ TEST_F(Saison, MissingHoursAreAWarningAndEmptyColumnsCountAsAbsent) {
 TEST_F(Saison, DaysFollowTheTimeBasisOfTheFile) {
     std::string t = "dateHeure,températureMaxAir,températureMinAir,précipitations,radiationSolaire\n";
     for (int h = 0; h < 24; ++h)
-        t += "2022-03-01T" + std::string(h < 10 ? "0" : "") + std::to_string(h) + ":00:00," + std::to_string(h) + "," +
-             std::to_string(-h) + ",1,100\n";
+        t += "2022-03-01T" + std::string(h < 10 ? "0" : "") + std::to_string(h) + ":00:00," +
+             std::to_string(h) + "," + std::to_string(-h) + ",1,100\n";
     t += "2022-03-02T00:00:00,50,-50,1,100\n";
     const Station s = StationDepuisTexte(t, "jour.csv");
     // Labelled by the end of the hour: 00:00 closes the day before; 01:00 … 24:00 make 1 March.
@@ -110,7 +121,8 @@ TEST_F(Saison, BundledSeasonRunsEveryClassAndReachesTheStages) {
         EXPECT_TRUE(cs.erreur.empty()) << cs.classe->nom << ": " << cs.erreur;
         for (const auto& c : cs.calculs) {
             EXPECT_TRUE(c.Lancé()) << cs.classe->nom << "." << c.méthode->nom << ": " << c.nonLancé;
-            EXPECT_TRUE(c.statut.ok()) << cs.classe->nom << "." << c.méthode->nom << ": " << c.statut.description();
+            EXPECT_TRUE(c.statut.ok())
+                << cs.classe->nom << "." << c.méthode->nom << ": " << c.statut.description();
         }
         if (cs.classe->nom == "clsPhénoMcIntoshDJ") {
             EXPECT_EQ(cs.début, DateHeure(2022, 3, 1));

@@ -37,7 +37,8 @@ TEST(Tableau, KeepsTheCallersLowerBoundAndChecksEveryIndex) {
     EXPECT_EQ(t.BorneInf(), -3);
     EXPECT_EQ(t.BorneSup(), -1);
     EXPECT_EQ(t(-2), 2.f);
-    for (int64_t i : {int64_t{-4}, int64_t{0}, int64_t{INT32_MAX} + 5}) EXPECT_EQ(numéroDe([&] { (void)t(i); }), err::indiceHorsLimites) << i;
+    for (int64_t i : {int64_t{-4}, int64_t{0}, int64_t{INT32_MAX} + 5})
+        EXPECT_EQ(numéroDe([&] { (void)t(i); }), err::indiceHorsLimites) << i;
 }
 
 TEST(Tableau, RedimDiscardsAndPreserveKeepsContents) {
@@ -105,7 +106,12 @@ TEST(Numerique, CheckedOperationsReportTheirErrorNumbers) {
         {"counter past 32767", [] { (void)Suivant(32767); }, err::dépassement},
         {"Single overflow", [] { (void)VersSingle(1e39); }, err::dépassement},
         {"Single of NaN", [] { (void)VersSingle(std::nan("")); }, err::dépassement},
-        {"running total overflow", [] { float t = 3.4e38f; AjouterSingle(t, 3.4e38f); }, err::dépassement},
+        {"running total overflow",
+         [] {
+             float t = 3.4e38f;
+             AjouterSingle(t, 3.4e38f);
+         },
+         err::dépassement},
         {"division by zero", [] { (void)Diviser(1, 0); }, err::divisionParZéro},
         {"square root of −1", [] { (void)Racine(-1); }, err::argumentInvalide},
         {"log of 0", [] { (void)Log(0); }, err::argumentInvalide},
