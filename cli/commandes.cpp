@@ -184,8 +184,9 @@ Valeur colonneEnTableau(const TableCSV& t, long col, const DescriptionParamètre
         while (n > 0 && cellule(n - 1).find_first_not_of(" \t") == std::string::npos) --n;
     }
     if (n > 0 && static_cast<int64_t>(base) + static_cast<int64_t>(n) - 1 > INT32_MAX)
-        throw ErreurEntrée(t.fichier, 0, static_cast<std::size_t>(col) + 1,
-                           "too many rows for lower bound " + std::to_string(base));
+        // named at the first row whose index would pass the Long range
+        throw ErreurEntrée(t.fichier, static_cast<std::size_t>(int64_t{INT32_MAX} - base) + 3,
+                           static_cast<std::size_t>(col) + 1, "too many rows for lower bound " + std::to_string(base));
     TypeAuto élément = p.type;
     élément.tableau = false;
     Valeur résultat = ValeurVide(p.type);
