@@ -75,7 +75,7 @@ json jsonTableau(const Valeur& v) {
     return std::visit(
         [](const auto& x) -> json {
             using X = std::decay_t<decltype(x)>;
-            if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>) {
+            if constexpr (estTableau<X>) {
                 if (!x.EstDimensionné()) return nullptr;
                 json valeurs = json::array();
                 for (const auto& e : x.Valeurs()) valeurs.push_back(jsonScalaire(Valeur(e)));
@@ -186,14 +186,15 @@ Valeur colonneEnTableau(const TableCSV& t, long col, const DescriptionParamètre
     if (n > 0 && static_cast<int64_t>(base) + static_cast<int64_t>(n) - 1 > INT32_MAX)
         // named at the first row whose index would pass the Long range
         throw ErreurEntrée(t.fichier, static_cast<std::size_t>(int64_t{INT32_MAX} - base) + 3,
-                           static_cast<std::size_t>(col) + 1, "too many rows for lower bound " + std::to_string(base));
+                           static_cast<std::size_t>(col) + 1,
+                           "too many rows for lower bound " + std::to_string(base));
     TypeAuto élément = p.type;
     élément.tableau = false;
     Valeur résultat = ValeurVide(p.type);
     std::visit(
         [&](auto& tableau) {
             using X = std::decay_t<decltype(tableau)>;
-            if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>) {
+            if constexpr (estTableau<X>) {
                 using T = typename X::value_type;
                 std::vector<T> valeurs;
                 valeurs.reserve(n);
@@ -284,17 +285,10 @@ int exécuter(const OptionsRun& o, std::ostream& out, std::ostream& err) {
     } else {
         int64_t inf = INT64_MAX, sup = INT64_MIN;
         for (std::size_t k : sorties)
-            std::visit(
-                [&](const auto& x) {
-                    using X = std::decay_t<decltype(x)>;
-                    if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>) {
-                        if (x.EstDimensionné() && x.Taille() > 0) {
-                            inf = std::min<int64_t>(inf, x.BorneInf());
-                            sup = std::max<int64_t>(sup, x.BorneSup());
-                        }
-                    }
-                },
-                arguments[k]);
+            if (const auto b = Bornes(arguments[k]); b && b->taille > 0) {
+                inf = std::min(inf, b->inf);
+                sup = std::max(sup, b->inf + static_cast<int64_t>(b->taille) - 1);
+            }
         out << "indice";
         for (std::size_t k : sorties) out << "," << CelluleCSV(m.paramètres[k].nom);
         out << "\n";

@@ -27,35 +27,10 @@ struct Série {
     bool parEnregistrement = false;
 };
 
-std::size_t taille(const Valeur& v) {
-    return std::visit(
-        [](const auto& x) -> std::size_t {
-            using X = std::decay_t<decltype(x)>;
-            if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>)
-                return x.Taille();
-            else
-                return 0;
-        },
-        v);
-}
-
-bool parEnregistrement(const Calcul& c, const Valeur& v) {
-    return std::visit(
-        [&](const auto& x) -> bool {
-            using X = std::decay_t<decltype(x)>;
-            if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>)
-                return x.EstDimensionné() && x.Taille() == c.dates.size() && x.Taille() > 0 &&
-                       x.BorneInf() == 0;
-            else
-                return false;
-        },
-        v);
-}
-
 std::vector<Série> séries(const Calcul& c) {
     std::vector<Série> r;
     for (const auto& [nom, v] : c.sorties) {
-        Série s{nom, {}, parEnregistrement(c, v)};
+        Série s{nom, {}, ParEnregistrement(c, v)};
         std::visit(
             [&](const auto& x) {
                 using X = std::decay_t<decltype(x)>;
@@ -73,12 +48,6 @@ bool croissante(const std::vector<double>& v) {
     for (std::size_t i = 1; i < v.size(); ++i)
         if (v[i] < v[i - 1]) return false;
     return true;
-}
-
-bool détails(const Calcul& c) {
-    for (const auto& [nom, v] : c.sorties)
-        if (taille(v) > 0 && !parEnregistrement(c, v)) return true;
-    return false;
 }
 
 std::string jour(Date d) {
@@ -192,7 +161,7 @@ std::vector<std::vector<std::string>> tableDétails(const Calcul& c) {
     std::vector<std::vector<std::string>> t;
     std::vector<std::string> e{"indice"};
     std::size_t n = 0;
-    for (const auto& [nom, v] : c.sorties) e.push_back(nom), n = std::max(n, taille(v));
+    for (const auto& [nom, v] : c.sorties) e.push_back(nom), n = std::max(n, TailleTableau(v));
     t.push_back(e);
     for (std::size_t i = 0; i < n; ++i) {
         std::vector<std::string> r{std::to_string(i)};
@@ -364,6 +333,17 @@ std::string unitéDe(const std::string& sortie) {
 
 }  // namespace
 
+bool ParEnregistrement(const Calcul& c, const Valeur& v) {
+    const auto b = Bornes(v);
+    return b && b->taille == c.dates.size() && b->taille > 0 && b->inf == 0;
+}
+
+bool EstDétails(const Calcul& c) {
+    for (const auto& [nom, v] : c.sorties)
+        if (TailleTableau(v) > 0 && !ParEnregistrement(c, v)) return true;
+    return false;
+}
+
 std::string DateCalcul(const Calcul& c, std::size_t i) {
     if (i >= c.dates.size()) return "";
     return c.horaire ? TexteDate(c.dates[i]) : TexteDate(c.dates[i]).substr(0, 10);
@@ -382,7 +362,7 @@ void résuméClasse(const ClasseSaison& cs, const Langue& L, std::ostream& out) 
         if (const std::string e = état(c, L); !e.empty()) out << "  — " << e;
         out << "\n";
         if (!c.Lancé()) continue;
-        if (détails(c)) {
+        if (EstDétails(c)) {
             const auto t = tableDétails(c);
             out << "    " << t.size() - 1 << " " << L("périodes", "periods") << "\n";
             for (std::size_t r = 0; r < t.size() && r <= 40; ++r) {
@@ -481,7 +461,7 @@ void ajouterÉlément(std::string& out, const Valeur& v, std::size_t i, Écrivai
     std::visit(
         [&](const auto& x) {
             using X = std::decay_t<decltype(x)>;
-            if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>) {
+            if constexpr (estTableau<X>) {
                 using T = typename X::value_type;
                 if (i >= x.Taille()) return;
                 const T& e = x.Valeurs()[i];
@@ -517,13 +497,13 @@ std::vector<std::string> ÉcrireCSV(const Saison& s, const std::string& dossier)
             if (!c.Lancé()) continue;
             const std::string nom = cs.classe->nom + "-" + c.méthode->nom + ".csv";
             texte.clear();
-            const bool parDate = !détails(c);
+            const bool parDate = !EstDétails(c);
             texte += parDate ? enTête(c) : "indice";
             std::size_t n = parDate ? c.dates.size() : 0;
             for (const auto& [x, v] : c.sorties) {
                 texte += ',';
                 ajouterCellule(texte, x);
-                if (!parDate) n = std::max(n, taille(v));
+                if (!parDate) n = std::max(n, TailleTableau(v));
             }
             texte += '\n';
             texte.reserve(texte.size() + n * (20 + 12 * c.sorties.size()));
@@ -593,7 +573,7 @@ void ÉcrireHTML(const Saison& s, const std::string& chemin) {
             if (const std::string e = état(c, L); !e.empty())
                 o << "<p class=\"échec\">" << échapper(e) << "</p>\n";
             if (!c.Lancé()) continue;
-            if (détails(c)) {
+            if (EstDétails(c)) {
                 const auto t = tableDétails(c);
                 o << "<table class=\"détails\">";
                 for (std::size_t r = 0; r < t.size(); ++r) {
@@ -652,7 +632,7 @@ std::vector<std::pair<std::string, std::string>> Manchettes(const Saison& s) {
     for (const auto& cs : s.classes)
         for (const auto& c : cs.calculs) {
             if (!c.Lancé() || !c.statut.ok()) continue;
-            if (détails(c)) {
+            if (EstDétails(c)) {
                 r.emplace_back(cs.classe->nom + "." + c.méthode->nom,
                                std::to_string(tableDétails(c).size() - 1) + " " + L("périodes", "periods"));
                 continue;

@@ -97,15 +97,7 @@ void datesDesSorties(Calcul& c) {
     bool égales = true;
     const Tableau<Date>* dates = nullptr;
     for (const auto& [nom, v] : c.sorties) {
-        const std::size_t t = std::visit(
-            [](const auto& x) -> std::size_t {
-                using X = std::decay_t<decltype(x)>;
-                if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>)
-                    return x.Taille();
-                else
-                    return 0;
-            },
-            v);
+        const std::size_t t = TailleTableau(v);
         if (n == 0) n = t;
         égales &= t == n;
         if (auto d = std::get_if<Tableau<Date>>(&v); d && !dates && d->Taille() > 0 && d->BorneInf() == 0)

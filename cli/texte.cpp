@@ -242,7 +242,7 @@ std::string TexteScalaire(const Valeur& v) {
     return std::visit(
         [](const auto& x) -> std::string {
             using X = std::decay_t<decltype(x)>;
-            if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>)
+            if constexpr (estTableau<X>)
                 return "";
             else
                 return Texte{}(x);
@@ -254,7 +254,7 @@ std::string TexteÉlément(const Valeur& v, int64_t i) {
     return std::visit(
         [i](const auto& x) -> std::string {
             using X = std::decay_t<decltype(x)>;
-            if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>) {
+            if constexpr (estTableau<X>) {
                 if (!x.Contient(i)) return "";
                 return Texte{}(x(i));
             } else {

@@ -141,11 +141,6 @@ template <class A>
 using Nu = std::remove_cvref_t<A>;
 
 template <class A>
-constexpr bool estTableau = false;
-template <class T>
-constexpr bool estTableau<Tableau<T>> = true;
-
-template <class A>
 DescriptionParamètre Décrire(const NomParamètre& n) {
     static_assert(!estTableau<Nu<A>> || std::is_lvalue_reference_v<A>, "arrays pass by reference");
     DescriptionParamètre p{n.nom, TraitAuto<Nu<A>>::type(), estTableau<Nu<A>>, n.optionnel, n.défaut};

@@ -139,6 +139,17 @@ Valeur Convertir(const Valeur& v, const TypeAuto& t) {
     incompatible(v, t);
 }
 
+std::optional<BornesTableau> Bornes(const Valeur& v) {
+    return std::visit(
+        [](const auto& x) -> std::optional<BornesTableau> {
+            if constexpr (estTableau<std::decay_t<decltype(x)>>) {
+                if (x.EstDimensionné()) return BornesTableau{x.BorneInf(), x.Taille()};
+            }
+            return std::nullopt;
+        },
+        v);
+}
+
 std::string NomTypeValeur(const Valeur& v) {
     static const char* const noms[] = {"Empty",    "Boolean",  "Integer", "Long",      "Single",
                                        "Double",   "Date",     "String",  "Integer()", "Long()",

@@ -3,7 +3,9 @@
 // one-dimensional arrays of the first six.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -90,6 +92,25 @@ template <class E>
 struct TraitAuto<E, std::enable_if_t<std::is_enum_v<E>>> {
     static TypeAuto type() { return {TypeBase::Long, false, &TraitÉnum<E>::description()}; }
 };
+
+// True for the array alternatives of Valeur.
+template <class X>
+inline constexpr bool estTableau = false;
+template <class T>
+inline constexpr bool estTableau<Tableau<T>> = true;
+
+// The bounds of an array variant that is dimensioned: lower bound and number of elements.
+struct BornesTableau {
+    int64_t inf = 0;
+    std::size_t taille = 0;
+};
+// Nothing for a scalar or a never-dimensioned array.
+std::optional<BornesTableau> Bornes(const Valeur& v);
+// The number of elements of an array variant (0 for a scalar or a never-dimensioned array).
+inline std::size_t TailleTableau(const Valeur& v) {
+    const auto b = Bornes(v);
+    return b ? b->taille : 0;
+}
 
 // The empty value of a type: 0, "", the zero date, or a never-dimensioned array.
 Valeur ValeurVide(const TypeAuto& t);

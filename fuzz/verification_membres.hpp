@@ -58,11 +58,6 @@ namespace détail_fuzz {
 
 inline constexpr double premierMars2022 = 44621.0;  // 2022-03-01 00:00
 
-template <class T>
-constexpr bool estTableau = false;
-template <class T>
-constexpr bool estTableau<Tableau<T>> = true;
-
 inline float SingleSpécial(Octets& o) {
     constexpr float inf = std::numeric_limits<float>::infinity();
     static const float valeurs[] = {std::numeric_limits<float>::quiet_NaN(),

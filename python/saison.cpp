@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "cli/csv.hpp"
+#include "cli/rapport.hpp"
 #include "cli/saison.hpp"
 #include "cli/station.hpp"
 #include "cli/texte.hpp"
@@ -424,39 +425,6 @@ std::string fauteColonnes(const vimbo::ErreurEntrée& e, const std::string& fich
 
 // ---- Results to tables ------------------------------------------------------------------
 
-// Whether an output has one element per input record, and whether the computation is a details
-// one (an output with elements that are not one per record): the report decides them so.
-bool parEnregistrement(const vimbo::Calcul& c, const Valeur& v) {
-    return std::visit(
-        [&](const auto& x) -> bool {
-            using X = std::decay_t<decltype(x)>;
-            if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>)
-                return x.EstDimensionné() && x.Taille() == c.dates.size() && x.Taille() > 0 &&
-                       x.BorneInf() == 0;
-            else
-                return false;
-        },
-        v);
-}
-
-std::size_t taille(const Valeur& v) {
-    return std::visit(
-        [](const auto& x) -> std::size_t {
-            using X = std::decay_t<decltype(x)>;
-            if constexpr (requires { typename X::value_type; } && !std::is_same_v<X, std::string>)
-                return x.Taille();
-            else
-                return 0;
-        },
-        v);
-}
-
-bool détails(const vimbo::Calcul& c) {
-    for (const auto& [nom, v] : c.sorties)
-        if (taille(v) > 0 && !parEnregistrement(c, v)) return true;
-    return false;
-}
-
 py::object dates(const std::vector<Date>& d) {
     py::array_t<int64_t> a(static_cast<py::ssize_t>(d.size()));
     for (std::size_t i = 0; i < d.size(); ++i) a.mutable_data()[i] = SecondesUnix(d[i]);
@@ -504,8 +472,7 @@ py::object colonne(const Tableau<T>& t, std::size_t n) {
 py::object colonne(const Valeur& v, std::size_t n) {
     return std::visit(
         [&](const auto& x) -> py::object {
-            if constexpr (requires { typename std::decay_t<decltype(x)>::value_type; } &&
-                          !std::is_same_v<std::decay_t<decltype(x)>, std::string>)
+            if constexpr (estTableau<std::decay_t<decltype(x)>>)
                 return colonne(x, n);
             else
                 return vide(n);  // a scalar left in a by-reference output: the file has no cells for it
@@ -515,14 +482,14 @@ py::object colonne(const Valeur& v, std::size_t n) {
 
 py::dict table(const vimbo::Calcul& c) {
     py::dict t;
-    if (!détails(c)) {
+    if (!vimbo::EstDétails(c)) {
         t[c.horaire ? "dateHeure" : "date"] = dates(c.dates);
         for (const auto& [nom, v] : c.sorties) t[py::str(nom)] = colonne(v, c.dates.size());
         return t;
     }
     // one row per element of the longest output
     std::size_t n = 0;
-    for (const auto& [nom, v] : c.sorties) n = std::max(n, taille(v));
+    for (const auto& [nom, v] : c.sorties) n = std::max(n, TailleTableau(v));
     py::array_t<int32_t> indice(static_cast<py::ssize_t>(n));
     for (std::size_t i = 0; i < n; ++i) indice.mutable_data()[i] = static_cast<int32_t>(i);
     t["indice"] = indice;
