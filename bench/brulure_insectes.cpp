@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/csv.hpp"
-#include "cli/texte.hpp"
+#include "saison/csv.hpp"
+#include "saison/texte.hpp"
 #include "fireblight/brulure_cougarblight.hpp"
 #include "insects/charancon_prune.hpp"
 #include "insects/tord_orient_qel.hpp"

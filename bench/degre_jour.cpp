@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/csv.hpp"
-#include "cli/texte.hpp"
+#include "saison/csv.hpp"
+#include "saison/texte.hpp"
 #include "insects/carpocapse_pct.hpp"
 
 using namespace QEL_Vimbo10;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/csv.hpp"
-#include "cli/texte.hpp"
+#include "saison/csv.hpp"
+#include "saison/texte.hpp"
 #include "fruit/brunissement.hpp"
 #include "fruit/echaudure.hpp"
 #include "fruit/fermete_mcintosh.hpp"

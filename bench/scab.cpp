@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "cli/csv.hpp"
-#include "cli/texte.hpp"
+#include "saison/csv.hpp"
+#include "saison/texte.hpp"
 #include "scab/moteur_tavelure.hpp"
 #include "scab/probit.hpp"
 #include "scab/tavelure_mills.hpp"

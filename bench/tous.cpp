@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "cli/commandes.hpp"
-#include "cli/station.hpp"
+#include "frame/conventions.hpp"
 #include "frame/enumerations.hpp"
 #include "frame/registre.hpp"
+#include "saison/station.hpp"
 
 using namespace QEL_Vimbo10;
 
@@ -105,7 +106,7 @@ void mesurer(benchmark::State& state, const DescriptionClasse* classe, const Des
         const auto& p = m->paramètres[k];
         if (!p.parRéférence) {
             modèle[k] = parValeur(p);
-        } else if (vimbo::EstSortie(p)) {
+        } else if (QEL_Vimbo10::EstSortie(p)) {
             sorties.push_back(k);
         } else if (p.nom == "dateHeure" && p.type.base == TypeBase::Date) {
             modèle[k] = Tableau<Date>(0, s.dates);
@@ -155,7 +156,7 @@ void mesurer(benchmark::State& state, const DescriptionClasse* classe, const Des
 void enregistrer() {
     for (const auto& c : Registre::Instance().Classes())
         for (const auto& m : c->membres) {
-            if (m.genre != Genre::Méthode || m.nom.rfind("Vimbo", 0) != 0) continue;
+            if (!EstCalcul(m)) continue;
             for (const std::size_t longueur : {std::size_t{0}, longueurLongue}) {
                 const std::string nom = c->nom + "." + m.nom + (longueur ? "/32000" : "/saison");
                 benchmark::RegisterBenchmark(

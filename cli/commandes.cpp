@@ -10,8 +10,9 @@
 #include <sstream>
 
 #include "cli/commande_saison.hpp"
-#include "cli/csv.hpp"
-#include "cli/texte.hpp"
+#include "frame/conventions.hpp"
+#include "saison/csv.hpp"
+#include "saison/texte.hpp"
 
 namespace vimbo {
 
@@ -24,10 +25,6 @@ namespace {
 struct ErreurUsage : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-bool commencePar(std::string_view s, std::string_view p) {
-    return s.substr(0, p.size()) == p;
-}
 
 const DescriptionClasse& trouverClasse(const std::string& nom) {
     const DescriptionClasse* c = Registre::Instance().Trouver(nom);
@@ -304,11 +301,6 @@ int exécuter(const OptionsRun& o, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-bool EstSortie(const DescriptionParamètre& p) {
-    return p.parRéférence &&
-           (commencePar(p.nom, "output") || commencePar(p.nom, "str") || commencePar(p.nom, "sng"));
-}
-
 int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app{"vimbo — orchard pest, disease and fruit models on weather-station data", "vimbo"};
     app.require_subcommand(1);
@@ -339,29 +331,34 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
     lancer->get_option("--arg")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 
     OptionsCommandeSaison saison;
-    int année = 0;
+    int64_t année = 0;
+    std::string boutonRose, site;
     auto* commandeSaison =
         app.add_subcommand("season", "Run every model on a station's season and write its report");
     commandeSaison->add_option("STATION", saison.fichiers, "Hourly station CSV files, or folders of them")
         ->required();
-    commandeSaison->add_flag("--hour-beginning", saison.heureDébut,
+    commandeSaison->add_flag("--hour-beginning", saison.demande.heureDébut,
                              "Rows are labelled by the beginning of their hour (default: by its end)");
-    commandeSaison->add_option("--year", année, "Season year (default: the year of most rows)");
-    commandeSaison->add_option("--lang", saison.langue, "Labels in French (fr, default) or English (en)");
-    commandeSaison->add_option("--out", saison.sortie, "Report folder (default vimbo-season-STATION-YEAR)");
-    commandeSaison->add_option("--scenario", saison.scénario,
+    auto* optionAnnée =
+        commandeSaison->add_option("--year", année, "Season year (default: the year of most rows)");
+    commandeSaison->add_option("--lang", saison.demande.langue,
+                               "Labels in French (fr, default) or English (en)");
+    commandeSaison->add_option("--out", saison.sorties.sortie,
+                               "Report folder (default vimbo-season-STATION-YEAR)");
+    commandeSaison->add_option("--scenario", saison.demande.scénario,
                                "Fire blight risk-class scenario 1, 2 or 3 (default 1)");
     commandeSaison
         ->add_option("--biofix", saison.biofix, "Season start CLASS=DATE of a class with no calendar start")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    commandeSaison->add_option("--pink-bud", saison.boutonRose, "Pink-bud date for the fire blight model");
-    commandeSaison->add_option("--site", saison.site,
-                               "Station LATITUDE,LONGITUDE,TIMEZONE (e.g. 42.44,-76.25,-5)");
+    auto* optionBoutonRose =
+        commandeSaison->add_option("--pink-bud", boutonRose, "Pink-bud date for the fire blight model");
+    auto* optionSite = commandeSaison->add_option(
+        "--site", site, "Station LATITUDE,LONGITUDE,TIMEZONE (e.g. 42.44,-76.25,-5)");
     commandeSaison->add_option("--arg", saison.arguments, "Other by-value parameter NAME=VALUE (repeatable)")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     commandeSaison->add_option("--jobs", saison.jobs, "Stations run in parallel (default: all cores)");
     commandeSaison->add_flag(
-        "--no-html", [&](std::int64_t) { saison.html = false; }, "Write no HTML report");
+        "--no-html", [&](std::int64_t) { saison.sorties.html = false; }, "Write no HTML report");
 
     try {
         app.parse(argc, argv);
@@ -386,7 +383,9 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
         if (*description) return décrire(classeDécrite, décrireJson, out, err);
         if (*lancer) return exécuter(run, out, err);
         if (*commandeSaison) {
-            if (année) saison.année = année;
+            if (optionAnnée->count()) saison.demande.année = année;
+            if (optionBoutonRose->count()) saison.demande.boutonRose = boutonRose;
+            if (optionSite->count()) saison.demande.site = site;
             return CommandeSaison(saison, out, err);
         }
     } catch (const ErreurUsage& e) {

@@ -14,8 +14,4 @@ namespace vimbo {
 int Vimbo(int argc, const char* const* argv, std::ostream& sortie, std::ostream& erreurs);
 int Vimbo(const std::vector<std::string>& arguments, std::ostream& sortie, std::ostream& erreurs);
 
-// True for the by-reference parameters a member fills: "output…", and the stage operations'
-// "str…" and "sng…".
-bool EstSortie(const QEL_Vimbo10::DescriptionParamètre& p);
-
 }  // namespace vimbo

@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "cli/commandes.hpp"
-#include "cli/csv.hpp"
-#include "cli/rapport.hpp"
-#include "cli/saison.hpp"
-#include "cli/station.hpp"
+#include "saison/csv.hpp"
+#include "saison/rapport.hpp"
+#include "saison/calcul.hpp"
+#include "saison/station.hpp"
 #include "fuzz/verification_membres.hpp"
 
 namespace qel_fuzz {

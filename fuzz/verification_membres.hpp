@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "cli/commandes.hpp"
+#include "frame/conventions.hpp"
 #include "frame/registre.hpp"
 #include "fuzz/octets.hpp"
 
@@ -762,9 +763,9 @@ inline std::string Contrôler(const Appel& a) {
                     fixeAvant = t.EstFixe(), verrouilléAvant = t.EstVerrouillé();
             },
             avant);
-        if (!vimbo::EstSortie(p) || fixeAvant || verrouilléAvant) {
+        if (!QEL_Vimbo10::EstSortie(p) || fixeAvant || verrouilléAvant) {
             // an input stays the caller's; a fixed or locked output keeps its bounds
-            if (!vimbo::EstSortie(p) && !Identiques(args[k], avant))
+            if (!QEL_Vimbo10::EstSortie(p) && !Identiques(args[k], avant))
                 return faute("input " + quoi + " changed");
             bool pareil = true;
             std::visit(
@@ -782,7 +783,7 @@ inline std::string Contrôler(const Appel& a) {
         }
         // An output the call wrote holds no NaN or infinity after a success; one it left as the
         // caller gave it (an unknown fire blight scenario leaves the arrays untouched) is the caller's.
-        if (s.ok() && vimbo::EstSortie(p) && !Identiques(args[k], avant))
+        if (s.ok() && QEL_Vimbo10::EstSortie(p) && !Identiques(args[k], avant))
             if (const std::string nf = NonFini(args[k]); !nf.empty())
                 return faute("after success, output " + quoi + ": " + nf);
     }

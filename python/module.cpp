@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/commandes.hpp"
+#include "frame/conventions.hpp"
 #include "frame/registre.hpp"
 #include "python/conversions.hpp"
 #include "python/saison.hpp"
@@ -85,9 +85,8 @@ Module& Mod() {
     return *m;
 }
 
-// The by-reference parameters a member fills ("output…", and the stage operations' "str…"
-// and "sng…") come back in the result instead of being passed: the command line's rule.
-using vimbo::EstSortie;
+// The by-reference parameters a member fills come back in the result instead of being passed.
+using QEL_Vimbo10::EstSortie;
 
 std::string_view vue(py::handle s) {
     Py_ssize_t n = 0;

@@ -1,10 +1,6 @@
-// qel_vimbo10.saison(): the season pipeline of the command line (cli/saison.hpp) on a station
-// file or on columns held in memory, with the outputs of each computation as a table of NumPy
-// columns laid out as the report's CSV file lays them out.
-//
-// Columns are written out as the text of a station file and read back by the file reader, so
-// that they pass exactly the checks a file passes and fail with the same reasons; only the
-// place of a fault is told in their terms (column and element) instead of the file's.
+// qel_vimbo10.saison(): the season host on a station file or on columns held in memory, with
+// the outputs of each computation as a table of NumPy columns laid out as the host lays out its
+// tables. This file converts Python values to the host's and back; the host checks them.
 #include "python/saison.hpp"
 
 #include <pybind11/eval.h>
@@ -21,14 +17,15 @@
 #include <type_traits>
 #include <vector>
 
-#include "cli/csv.hpp"
-#include "cli/rapport.hpp"
-#include "cli/saison.hpp"
-#include "cli/station.hpp"
-#include "cli/texte.hpp"
 #include "frame/enumerations.hpp"
 #include "frame/registre.hpp"
 #include "python/conversions.hpp"
+#include "saison/calcul.hpp"
+#include "saison/csv.hpp"
+#include "saison/options.hpp"
+#include "saison/station.hpp"
+#include "saison/table.hpp"
+#include "saison/texte.hpp"
 
 namespace qel_python {
 namespace {
@@ -170,14 +167,10 @@ Date uneDate(py::handle x, const std::string& quoi) {
     }
 }
 
-// A date option: a date object, or text as the command line reads it.
-Date dateOption(py::handle x, const std::string& quoi) {
-    if (PyUnicode_Check(x.ptr())) {
-        const std::string t = utf8(x, quoi);
-        if (auto d = vimbo::LireDate(t)) return *d;
-        fauteValeur(quoi + ": \"" + t + "\" is not a date (YYYY-MM-DD)");
-    }
-    return uneDate(x, quoi);
+// A date option: its text as given, or the text of a date object.
+std::string texteDate(py::handle x, const std::string& quoi) {
+    if (PyUnicode_Check(x.ptr())) return utf8(x, quoi);
+    return vimbo::TexteDate(uneDate(x, quoi));
 }
 
 // The text of a by-value argument, as the command line would be given it; the pipeline reads
@@ -218,71 +211,51 @@ std::string clé(py::handle k, const std::string& quoi) {
     return utf8(k, quoi);
 }
 
-// The options of the season, checked as `vimbo season` checks its own.
-vimbo::OptionsSaison options(py::handle heureDébut, py::handle année, py::handle langue, py::handle scénario,
+// The options as the host takes them: Python values to the text or numbers a user types.
+vimbo::DemandeSaison demande(py::handle heureDébut, py::handle année, py::handle langue, py::handle scénario,
                              py::handle biofix, py::handle boutonRose, py::handle site,
                              py::handle arguments) {
-    vimbo::OptionsSaison o;
+    vimbo::DemandeSaison d;
     if (!estBooléen(heureDébut)) fauteType("heure_début: expected a bool, got " + nomType(heureDébut));
-    o.base = PyObject_IsTrue(heureDébut.ptr()) == 1 ? vimbo::BaseHoraire::DébutDHeure
-                                                    : vimbo::BaseHoraire::FinDHeure;
-    if (!année.is_none()) {
-        const int64_t a = entier(année, "année");
-        // the dates of a season must lie within the calendar of automation dates
-        if (a < 100 || a > 9999) fauteValeur("année: " + std::to_string(a) + " is outside 100 to 9999");
-        o.année = static_cast<int>(a);
-    }
+    d.heureDébut = PyObject_IsTrue(heureDébut.ptr()) == 1;
+    if (!année.is_none()) d.année = entier(année, "année");
     if (PyUnicode_Check(langue.ptr())) {
-        const std::string l = utf8(langue, "langue");
-        if (l != "fr" && l != "en") fauteValeur("langue takes \"fr\" or \"en\", got \"" + l + "\"");
-        o.anglais = l == "en";
+        d.langue = utf8(langue, "langue");
     } else if (estEntier(langue)) {
         const int64_t l = entier(langue, "langue");
-        if (l != FRANÇAIS && l != ANGLAIS)
-            fauteValeur("langue takes FRANÇAIS (0) or ANGLAIS (1), got " + std::to_string(l));
-        o.anglais = l == ANGLAIS;
+        d.langue = l == FRANÇAIS ? "fr" : l == ANGLAIS ? "en" : std::to_string(l);
     } else {
         fauteType("langue: expected \"fr\" or \"en\", got " + nomType(langue));
     }
-    const int64_t s = entier(scénario, "scénario");
-    if (s < 1 || s > 3) fauteValeur("scénario takes 1, 2 or 3, got " + std::to_string(s));
-    o.scénario = static_cast<int16_t>(s);
+    d.scénario = entier(scénario, "scénario");
     if (!biofix.is_none())
         for (const auto& [k, v] : paires(biofix, "biofix")) {
             const std::string nom = clé(k, "biofix");
-            const DescriptionClasse* c = Registre::Instance().Trouver(nom);
-            if (!c) fauteValeur("biofix: unknown class \"" + nom + "\" (qel_vimbo10.classes() lists them)");
-            o.biofix[c->nom] = dateOption(v, "biofix[\"" + nom + "\"]");
+            d.biofix.emplace_back(nom, texteDate(v, "biofix[\"" + nom + "\"]"));
         }
-    if (!boutonRose.is_none()) o.boutonRose = dateOption(boutonRose, "bouton_rose");
+    if (!boutonRose.is_none()) d.boutonRose = texteDate(boutonRose, "bouton_rose");
     if (!site.is_none()) {
         if (PyUnicode_Check(site.ptr()) || PyBytes_Check(site.ptr()) || !PySequence_Check(site.ptr()))
             fauteType("site: expected (latitude, longitude, fuseauHoraire), got " + nomType(site));
         const auto p = py::reinterpret_borrow<py::sequence>(site);
-        if (p.size() != 3)
-            fauteValeur("site: expected (latitude, longitude, fuseauHoraire), got " +
-                        std::to_string(p.size()) + " values");
         const char* noms[] = {"latitude", "longitude", "fuseauHoraire"};
-        for (std::size_t k = 0; k < 3; ++k)
-            o.arguments[noms[k]] = texteArgument(p[k], std::string("site: ") + noms[k]);
+        std::string texte;
+        for (std::size_t k = 0; k < p.size(); ++k)
+            texte += (k ? "," : "") +
+                     texteArgument(p[k], std::string("site: ") + noms[std::min<std::size_t>(k, 2)]);
+        d.site = texte;
     }
     if (!arguments.is_none())
         for (const auto& [k, v] : paires(arguments, "arguments")) {
             const std::string nom = clé(k, "arguments");
-            if (nom.empty()) fauteValeur("arguments: empty parameter name");
-            o.arguments[nom] = texteArgument(v, "arguments[\"" + nom + "\"]");
+            d.arguments.emplace_back(nom, texteArgument(v, "arguments[\"" + nom + "\"]"));
         }
-    return o;
+    return d;
 }
 
-// ---- Columns to the text of a station file ----------------------------------------------
+// ---- Columns to the host's columns --------------------------------------------------------
 
-bool estLue(const std::string& nom) {
-    return nom == "dateHeure" || nom == "codeDonnée" ||
-           std::find(vimbo::colonnesMesures.begin(), vimbo::colonnesMesures.end(), nom) !=
-               vimbo::colonnesMesures.end();
-}
-
+// A text cell of an object array, as a file would hold it (None is an empty cell).
 std::string cellule(py::handle e, const std::string& quoi, std::size_t i) {
     if (e.is_none()) return "";
     const std::string où = quoi + ", element " + std::to_string(i);
@@ -298,13 +271,13 @@ std::string cellule(py::handle e, const std::string& quoi, std::size_t i) {
 }
 
 template <class T>
-py::array_t<T, py::array::c_style | py::array::forcecast> vue(const py::array& a) {
-    return py::array_t<T, py::array::c_style | py::array::forcecast>(a);
+std::vector<T> copie(const py::array& a) {
+    const auto v = py::array_t<T, py::array::c_style | py::array::forcecast>(a);
+    return std::vector<T>(v.data(), v.data() + v.size());
 }
 
-// The cells of one column, as a file would hold them: shortest decimals that read back to the
-// same value, ISO dates, an empty cell for NaN or None.
-std::vector<std::string> cellules(py::handle x, const std::string& nom) {
+// One column: numbers and dates as they are, cells of object or text arrays as text.
+vimbo::ColonneMémoire colonneEntrée(py::handle x, const std::string& nom) {
     const std::string quoi = "column '" + nom + "'";
     if (PyUnicode_Check(x.ptr()) || PyBytes_Check(x.ptr()))
         fauteType(quoi + ": expected an array or a sequence, got " + nomType(x));
@@ -319,108 +292,68 @@ std::vector<std::string> cellules(py::handle x, const std::string& nom) {
     if (a.ndim() != 1)
         fauteValeur(quoi + ": expected a one-dimensional array, got " + std::to_string(a.ndim()) +
                     " dimensions");
-    std::vector<std::string> r;
-    r.reserve(static_cast<std::size_t>(a.size()));
-    const auto ajouter = [&](const auto& valeurs, auto texte) {
-        for (py::ssize_t i = 0; i < valeurs.size(); ++i) r.push_back(texte(valeurs.data()[i]));
-    };
+    vimbo::ColonneMémoire c{nom, {}};
     switch (a.dtype().kind()) {
         case 'f':
             if (a.dtype().itemsize() == 4)
-                ajouter(vue<float>(a),
-                        [](float v) { return std::isnan(v) ? std::string() : vimbo::TexteSingle(v); });
+                c.valeurs = copie<float>(a);
             else
-                ajouter(vue<double>(a),
-                        [](double v) { return std::isnan(v) ? std::string() : vimbo::TexteDouble(v); });
+                c.valeurs = copie<double>(a);
             break;
         case 'i':
-            ajouter(vue<int64_t>(a), [](int64_t v) { return std::to_string(v); });
-            break;
         case 'u':
-            ajouter(vue<uint64_t>(a), [](uint64_t v) { return std::to_string(v); });
+            c.valeurs = copie<double>(a);
             break;
-        case 'b':
-            ajouter(vue<bool>(a), [](bool v) { return std::string(v ? "true" : "false"); });
+        case 'b': {
+            std::vector<std::string> t;
+            for (bool v : copie<bool>(a)) t.emplace_back(v ? "true" : "false");
+            c.valeurs = std::move(t);
             break;
+        }
         case 'M':
             try {
-                for (Date d : VersDates(a, false)) r.push_back(vimbo::TexteDate(d));
+                c.valeurs = VersDates(a, false);
             } catch (const ErreurConversion& e) {
                 fauteValeur(quoi + ": " + e.texte);
             }
             break;
         case 'U':
         case 'O': {
+            std::vector<std::string> t;
+            t.reserve(static_cast<std::size_t>(a.size()));
             std::size_t i = 0;
-            for (auto e : a) r.push_back(cellule(e, quoi, i++));
+            for (auto e : a) t.push_back(cellule(e, quoi, i++));
+            c.valeurs = std::move(t);
             break;
         }
         default:
             fauteType(quoi + ": expected numbers, dates or str, got an array of " +
                       py::str(a.dtype()).cast<std::string>());
     }
-    return r;
+    return c;
 }
 
-struct Colonnes {
-    std::string texte;
-    std::vector<std::string> noms;  // in the order of the text's header
-};
-
-Colonnes texteColonnes(py::handle source) {
-    Colonnes c;
-    std::vector<std::vector<std::string>> valeurs;
+// The columns the station reads; the others are named in a warning.
+std::vector<vimbo::ColonneMémoire> colonnes(py::handle source) {
+    std::vector<vimbo::ColonneMémoire> c;
     const py::object normaliser = py::module_::import("unicodedata").attr("normalize");
     std::vector<std::string> ignorées;
     for (auto k : source.attr("keys")()) {
         if (!PyUnicode_Check(k.ptr())) fauteType("column names must be str, got " + nomType(k));
         // a name typed in decomposed form is still the column's name
         const std::string nom = utf8(normaliser("NFC", k), "column name");
-        if (!estLue(nom)) {
+        if (!vimbo::ColonneLue(nom)) {
             ignorées.push_back(nom);
             continue;
         }
-        if (std::find(c.noms.begin(), c.noms.end(), nom) != c.noms.end())
-            fauteValeur("column '" + nom + "' given twice");
-        valeurs.push_back(cellules(source[k], nom));
-        c.noms.push_back(nom);
-        if (valeurs.back().size() != valeurs.front().size())
-            fauteValeur("column '" + nom + "' has " + std::to_string(valeurs.back().size()) + " values, '" +
-                        c.noms.front() + "' " + std::to_string(valeurs.front().size()));
+        c.push_back(colonneEntrée(source[k], nom));
     }
     if (!ignorées.empty()) {
         std::string m = "saison(): column(s) ignored, the season reads none of them: ";
         for (std::size_t k = 0; k < ignorées.size(); ++k) m += (k ? ", '" : "'") + ignorées[k] + "'";
         if (PyErr_WarnEx(PyExc_UserWarning, m.c_str(), 2) != 0) throw py::error_already_set();
     }
-    const std::size_t n = valeurs.empty() ? 0 : valeurs.front().size();
-    if (!valeurs.empty() && n == 0) fauteValeur("the columns hold no values");
-    for (std::size_t k = 0; k < c.noms.size(); ++k) c.texte += (k ? "," : "") + vimbo::CelluleCSV(c.noms[k]);
-    c.texte += '\n';
-    for (std::size_t r = 0; r < n; ++r) {
-        for (std::size_t k = 0; k < valeurs.size(); ++k) {
-            if (k) c.texte += ',';
-            c.texte += vimbo::CelluleCSV(valeurs[k][r]);
-        }
-        c.texte += '\n';
-    }
     return c;
-}
-
-// The reader's fault in the terms of columns: row r of the text is element r − 2, its
-// column k the k-th name of the header.
-std::string fauteColonnes(const vimbo::ErreurEntrée& e, const std::string& fichier, const Colonnes& c) {
-    std::string message = e.what();
-    std::string préfixe = fichier;
-    if (e.ligne()) préfixe += ":" + std::to_string(e.ligne());
-    if (e.colonne()) préfixe += ":" + std::to_string(e.colonne());
-    préfixe += ": ";
-    if (message.starts_with(préfixe)) message.erase(0, préfixe.size());
-    std::string où;
-    if (e.colonne() >= 1 && e.colonne() <= c.noms.size()) où = "column '" + c.noms[e.colonne() - 1] + "'";
-    if (e.ligne() >= 2)
-        où += (où.empty() ? "" : ", ") + std::string("element ") + std::to_string(e.ligne() - 2);
-    return où.empty() ? message : où + ": " + message;
 }
 
 // ---- Results to tables ------------------------------------------------------------------
@@ -481,19 +414,16 @@ py::object colonne(const Valeur& v, std::size_t n) {
 }
 
 py::dict table(const vimbo::Calcul& c) {
+    const vimbo::TableCalcul tc = vimbo::Table(c);
     py::dict t;
-    if (!vimbo::EstDétails(c)) {
-        t[c.horaire ? "dateHeure" : "date"] = dates(c.dates);
-        for (const auto& [nom, v] : c.sorties) t[py::str(nom)] = colonne(v, c.dates.size());
-        return t;
+    if (tc.détails) {
+        py::array_t<int32_t> indice(static_cast<py::ssize_t>(tc.lignes));
+        for (std::size_t i = 0; i < tc.lignes; ++i) indice.mutable_data()[i] = static_cast<int32_t>(i);
+        t[py::str(tc.première)] = indice;
+    } else {
+        t[py::str(tc.première)] = dates(c.dates);
     }
-    // one row per element of the longest output
-    std::size_t n = 0;
-    for (const auto& [nom, v] : c.sorties) n = std::max(n, TailleTableau(v));
-    py::array_t<int32_t> indice(static_cast<py::ssize_t>(n));
-    for (std::size_t i = 0; i < n; ++i) indice.mutable_data()[i] = static_cast<int32_t>(i);
-    t["indice"] = indice;
-    for (const auto& [nom, v] : c.sorties) t[py::str(nom)] = colonne(v, n);
+    for (const auto* s : tc.sorties) t[py::str(s->first)] = colonne(s->second, tc.lignes);
     return t;
 }
 
@@ -508,12 +438,16 @@ Contexte& Ctx() {
 py::object saison(py::handle source, py::handle heureDébut, py::handle année, py::handle langue,
                   py::handle scénario, py::handle biofix, py::handle boutonRose, py::handle site,
                   py::handle arguments) {
-    const vimbo::OptionsSaison opt =
-        options(heureDébut, année, langue, scénario, biofix, boutonRose, site, arguments);
-    const auto L = [&](const char* fr, const char* en) { return std::string(opt.anglais ? en : fr); };
+    vimbo::OptionsSaison opt;
+    try {
+        opt =
+            vimbo::Valider(demande(heureDébut, année, langue, scénario, biofix, boutonRose, site, arguments));
+    } catch (const vimbo::ErreurOption& e) {
+        fauteValeur(e.what());
+    }
 
     std::optional<std::string> chemin;
-    Colonnes colonnes;
+    std::vector<vimbo::ColonneMémoire> enMémoire;
     const py::module_ os = py::module_::import("os");
     if (PyUnicode_Check(source.ptr()) || PyBytes_Check(source.ptr()) ||
         py::isinstance(source, os.attr("PathLike"))) {
@@ -527,13 +461,12 @@ py::object saison(py::handle source, py::handle heureDébut, py::handle année, 
         if (!std::filesystem::exists(état)) leverOS(PyExc_FileNotFoundError, ENOENT);
         if (std::filesystem::is_directory(état)) leverOS(PyExc_IsADirectoryError, EISDIR);
     } else if (py::hasattr(source, "keys") && py::hasattr(source, "__getitem__")) {
-        colonnes = texteColonnes(source);
+        enMémoire = colonnes(source);
     } else {
         fauteType("source: expected the path of a station file or a mapping of columns, got " +
                   nomType(source));
     }
 
-    const std::string fichier = "colonnes";
     std::optional<vimbo::Station> station;
     std::optional<vimbo::Saison> résultat;
     std::optional<vimbo::ErreurEntrée> fauteEntrée;
@@ -541,8 +474,7 @@ py::object saison(py::handle source, py::handle heureDébut, py::handle année, 
     {
         py::gil_scoped_release libre;
         try {
-            station =
-                chemin ? vimbo::LireStation(*chemin) : vimbo::StationDepuisTexte(colonnes.texte, fichier);
+            station = chemin ? vimbo::LireStation(*chemin) : vimbo::StationDepuisColonnes(enMémoire);
             résultat = vimbo::CalculerSaison(*station, opt);
         } catch (const vimbo::ErreurEntrée& e) {
             fauteEntrée = e;
@@ -551,7 +483,7 @@ py::object saison(py::handle source, py::handle heureDébut, py::handle année, 
         }
     }
     if (fauteEntrée) {
-        if (!chemin) fauteValeur(fauteColonnes(*fauteEntrée, fichier, colonnes));
+        if (!chemin) fauteValeur(fauteEntrée->what());
         // the file could not be read at all
         if (fauteEntrée->ligne() == 0) {
             PyErr_SetString(PyExc_OSError, ("saison(): " + std::string(fauteEntrée->what())).c_str());
@@ -570,7 +502,7 @@ py::object saison(py::handle source, py::handle heureDébut, py::handle année, 
     for (const auto& cs : résultat->classes) {
         const py::str nomClasse(cs.classe->nom);
         if (!cs.erreur.empty()) {
-            état[nomClasse] = L("non créé : ", "not created: ") + cs.erreur;
+            état[nomClasse] = vimbo::ÉtatClasse(cs, opt.anglais);
             continue;
         }
         fenêtres[nomClasse] = py::make_tuple(VersPython(Valeur(cs.début)), VersPython(Valeur(cs.fin)));
@@ -588,14 +520,8 @@ py::object saison(py::handle source, py::handle heureDébut, py::handle année, 
         }
         for (const auto& c : cs.calculs) {
             const py::str clé(cs.classe->nom + "." + c.méthode->nom);
-            if (!c.Lancé()) {
-                état[clé] = L("non lancé : ", "not run: ") + c.nonLancé;
-                continue;
-            }
-            if (!c.statut.ok())
-                état[clé] = L("échec : ", "failed: ") + "statut " + std::to_string(c.statut.numéro()) + ": " +
-                            c.statut.description();
-            tables[clé] = table(c);
+            if (const std::string e = vimbo::ÉtatCalcul(c, opt.anglais); !e.empty()) état[clé] = e;
+            if (c.Lancé()) tables[clé] = table(c);
         }
     }
     for (const auto& a : station->avertissements) {

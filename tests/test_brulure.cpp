@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/csv.hpp"
-#include "cli/texte.hpp"
+#include "saison/csv.hpp"
+#include "saison/texte.hpp"
 #include "fireblight/brulure_cougarblight.hpp"
 #include "frame/calculateurs.hpp"
 #include "frame/calendrier.hpp"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "cli/texte.hpp"
+#include "saison/texte.hpp"
 #include "frame/calendrier.hpp"
 #include "frame/date.hpp"
 #include "frame/statut.hpp"

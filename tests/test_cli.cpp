@@ -13,8 +13,8 @@
 #include <sstream>
 
 #include "cli/commandes.hpp"
-#include "cli/csv.hpp"
-#include "cli/texte.hpp"
+#include "saison/csv.hpp"
+#include "saison/texte.hpp"
 #include "dossier_temporaire.hpp"
 
 namespace fs = std::filesystem;

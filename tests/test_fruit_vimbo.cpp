@@ -11,7 +11,7 @@
 #include <map>
 #include <sstream>
 
-#include "cli/csv.hpp"
+#include "saison/csv.hpp"
 #include "frame/registre.hpp"
 
 using namespace QEL_Vimbo10;

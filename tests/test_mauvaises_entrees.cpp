@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "cli/commandes.hpp"
-#include "cli/station.hpp"
+#include "saison/station.hpp"
 #include "frame/calculateurs.hpp"
 #include "frame/calendrier.hpp"
 #include "frame/enumerations.hpp"

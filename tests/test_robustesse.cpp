@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "cli/commandes.hpp"
+#include "frame/conventions.hpp"
 #include "fuzz/verification_csv.hpp"
 #include "fuzz/verification_membres.hpp"
 
@@ -148,7 +149,7 @@ TEST(Robustesse, AnInfiniteReadingNeverReachesAnOutput) {
                     if (p.nom == faussée) v[0] = INFINITY;
                     if (!p.parRéférence)
                         args[k] = ValeurVide(p.type);
-                    else if (vimbo::EstSortie(p))
+                    else if (QEL_Vimbo10::EstSortie(p))
                         continue;
                     else if (p.nom == "dateHeure") {
                         std::vector<Date> d;
@@ -168,7 +169,7 @@ TEST(Robustesse, AnInfiniteReadingNeverReachesAnOutput) {
                 ++appels;
                 if (!s.ok()) continue;
                 for (std::size_t k = 0; k < m.paramètres.size(); ++k) {
-                    if (!vimbo::EstSortie(m.paramètres[k])) continue;
+                    if (!QEL_Vimbo10::EstSortie(m.paramètres[k])) continue;
                     const std::string où = c->nom + "." + m.nom + " " + faussée + " → " + m.paramètres[k].nom;
                     if (const auto* t = std::get_if<Tableau<float>>(&args[k])) {
                         for (float x : t->Valeurs()) EXPECT_TRUE(std::isfinite(x)) << où;

@@ -8,10 +8,10 @@
 #include <sstream>
 
 #include "cli/commandes.hpp"
-#include "cli/csv.hpp"
-#include "cli/saison.hpp"
-#include "cli/station.hpp"
-#include "cli/texte.hpp"
+#include "saison/csv.hpp"
+#include "saison/calcul.hpp"
+#include "saison/station.hpp"
+#include "saison/texte.hpp"
 #include "dossier_temporaire.hpp"
 
 namespace fs = std::filesystem;

@@ -5,8 +5,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "cli/csv.hpp"
-#include "cli/texte.hpp"
+#include "saison/csv.hpp"
+#include "saison/texte.hpp"
 #include "frame/calendrier.hpp"
 #include "frame/numerique.hpp"
 #include "siblings/calculateurs.hpp"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/saison.hpp"
-#include "cli/station.hpp"
-#include "cli/texte.hpp"
+#include "saison/calcul.hpp"
+#include "saison/station.hpp"
+#include "saison/texte.hpp"
 #include "frame/registre.hpp"
 #include "tests/test_scab_outils.hpp"
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/csv.hpp"
-#include "cli/texte.hpp"
+#include "saison/csv.hpp"
+#include "saison/texte.hpp"
 #include "frame/calculateurs.hpp"
 #include "frame/composants.hpp"
 #include "frame/registre.hpp"

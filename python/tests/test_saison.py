@@ -350,18 +350,10 @@ class EntréesRefusées(unittest.TestCase):
              ({**d, "précipitations": "0"},), {}),
             (TypeError, "heure_début: expected a bool, got str", (d,), {"heure_début": "oui"}),
             (TypeError, "année: expected an integer, got float", (d,), {"année": 2022.0}),
-            (ValueError, "année: 50 is outside 100 to 9999", (d,), {"année": 50}),
-            (ValueError, "langue takes \"fr\" or \"en\", got \"de\"", (d,), {"langue": "de"}),
-            (ValueError, "langue takes FRANÇAIS (0) or ANGLAIS (1), got 2", (d,), {"langue": 2}),
-            (ValueError, "scénario takes 1, 2 or 3, got 4", (d,), {"scénario": 4}),
             (TypeError, "scénario: expected an integer, got str", (d,), {"scénario": "2"}),
-            (ValueError, "biofix: unknown class \"clsInconnue\"", (d,), {"biofix": {"clsInconnue": "2022-04-01"}}),
-            (ValueError, "biofix[\"clsHoplocampe\"]: \"2022-13-01\" is not a date",
-             (d,), {"biofix": {"clsHoplocampe": "2022-13-01"}}),
             (TypeError, "biofix: expected a dict, got list", (d,), {"biofix": ["clsHoplocampe"]}),
             (ValueError, "bouton_rose: datetime.datetime(2022, 5, 10, 12, 0, tzinfo=",
              (d,), {"bouton_rose": datetime.datetime(2022, 5, 10, 12, tzinfo=fuseau)}),
-            (ValueError, "site: expected (latitude, longitude, fuseauHoraire), got 2 values", (d,), {"site": (42, -76)}),
             (TypeError, "site: expected (latitude, longitude, fuseauHoraire), got str", (d,), {"site": "42,-76,-5"}),
             (TypeError, "arguments[\"stadeBBCH\"]: expected a number, a bool, a date or str, got object",
              (d,), {"arguments": {"stadeBBCH": object()}}),
@@ -374,6 +366,27 @@ class EntréesRefusées(unittest.TestCase):
                 self.assertTrue(str(e.exception).startswith("saison(): " + message), str(e.exception))
         with self.assertRaises(TypeError):
             qv.saison(d, True)  # the options are keyword-only
+
+    def test_unusable_options_are_refused_as_vimbo_season_refuses_them(self):
+        exiger_vimbo(self)
+        cas = [
+            (["--year", "50"], {"année": 50}),
+            (["--year", "0"], {"année": 0}),
+            (["--lang", "de"], {"langue": "de"}),
+            (["--lang", "2"], {"langue": 2}),
+            (["--scenario", "4"], {"scénario": 4}),
+            (["--biofix", "clsInconnue=2022-04-01"], {"biofix": {"clsInconnue": "2022-04-01"}}),
+            (["--biofix", "clsHoplocampe=2022-13-01"], {"biofix": {"clsHoplocampe": "2022-13-01"}}),
+            (["--pink-bud", "demain"], {"bouton_rose": "demain"}),
+            (["--site", "42,-76"], {"site": (42, -76)}),
+        ]
+        for options, kwargs in cas:
+            with self.subTest(options=options):
+                code, _, erreurs = vimbo_season(dossier_temporaire(self), *options)
+                self.assertEqual(code, 2)
+                with self.assertRaises(ValueError) as e:
+                    qv.saison(SAISON, **kwargs)
+                self.assertEqual(str(e.exception), "saison(): " + erreurs.strip().removeprefix("vimbo: "))
 
     def test_a_file_that_is_not_there_or_not_a_file(self):
         dossier = dossier_temporaire(self)

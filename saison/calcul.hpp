@@ -9,21 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/station.hpp"
 #include "frame/registre.hpp"
+#include "saison/options.hpp"
+#include "saison/station.hpp"
 
 namespace vimbo {
-
-struct OptionsSaison {
-    BaseHoraire base = BaseHoraire::FinDHeure;
-    std::optional<int> année;  // default: the year of most rows
-    bool anglais = false;
-    int16_t scénario = 1;                             // fire blight risk classes
-    std::map<std::string, QEL_Vimbo10::Date> biofix;  // season start of classes with no calendar start
-    std::optional<QEL_Vimbo10::Date> boutonRose;
-    // By-value arguments a class may need, by parameter name (latitude, longitude, fuseauHoraire, …).
-    std::map<std::string, std::string> arguments;
-};
 
 // One computation method as it ran.
 struct Calcul {
@@ -59,6 +49,11 @@ struct Saison {
     OptionsSaison options;
     std::vector<ClasseSaison> classes;
 };
+
+// What the report says of a class that could not be created, and of a computation that did
+// not run or failed; "" for one that was created or ran well.
+std::string ÉtatClasse(const ClasseSaison& cs, bool anglais);
+std::string ÉtatCalcul(const Calcul& c, bool anglais);
 
 // Runs every registered class on the station. Never throws for a model's failure: each one
 // is recorded with its status.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/saison.hpp"
+#include "saison/calcul.hpp"
 
 namespace vimbo {
 
@@ -31,13 +31,5 @@ std::vector<std::pair<std::string, std::string>> Manchettes(const Saison& s);
 void ÉcrireIndex(
     const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>& stations,
     const std::string& chemin, bool anglais);
-
-// Whether an output has one element per record of its computation (from index 0), and whether a
-// computation is a details one: an output whose elements are not one per record (periods).
-bool ParEnregistrement(const Calcul& c, const QEL_Vimbo10::Valeur& v);
-bool EstDétails(const Calcul& c);
-
-// The date (or date and time) at index i of a computation, "" outside.
-std::string DateCalcul(const Calcul& c, std::size_t i);
 
 }  // namespace vimbo

@@ -1,4 +1,4 @@
-#include "cli/csv.hpp"
+#include "saison/csv.hpp"
 
 #include <cstdint>
 #include <fstream>
@@ -14,6 +14,9 @@ ErreurEntrée::ErreurEntrée(std::string fichier, std::size_t ligne, std::size_t
       fichier_(std::move(fichier)),
       ligne_(ligne),
       colonne_(colonne) {}
+
+ErreurEntrée::ErreurEntrée(const std::string& lieu, const std::string& message)
+    : std::runtime_error(lieu.empty() ? message : lieu + ": " + message), ligne_(0), colonne_(0) {}
 
 long TableCSV::Colonne(std::string_view nom) const {
     for (std::size_t c = 0; c < entêtes.size(); ++c)

@@ -1,4 +1,4 @@
-#include "cli/rapport.hpp"
+#include "saison/rapport.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -9,8 +9,10 @@
 #include <ostream>
 #include <sstream>
 
-#include "cli/csv.hpp"
-#include "cli/texte.hpp"
+#include "saison/csv.hpp"
+#include "saison/quantites.hpp"
+#include "saison/table.hpp"
+#include "saison/texte.hpp"
 
 namespace vimbo {
 
@@ -152,35 +154,23 @@ std::string titre(const ClasseSaison& cs, const Langue& L) {
                                     : L(", journalier", ", daily"));
 }
 
-std::string enTête(const Calcul& c) {
-    return c.horaire ? "dateHeure" : "date";
-}
-
-// The table of a details computation (one row per period).
+// The cells of a details computation's table (one row per period), times to the minute.
 std::vector<std::vector<std::string>> tableDétails(const Calcul& c) {
+    const TableCalcul tc = Table(c);
     std::vector<std::vector<std::string>> t;
-    std::vector<std::string> e{"indice"};
-    std::size_t n = 0;
-    for (const auto& [nom, v] : c.sorties) e.push_back(nom), n = std::max(n, TailleTableau(v));
+    std::vector<std::string> e{tc.première};
+    for (const auto* s : tc.sorties) e.push_back(s->first);
     t.push_back(e);
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < tc.lignes; ++i) {
         std::vector<std::string> r{std::to_string(i)};
-        for (const auto& [nom, v] : c.sorties) {
-            std::string x = TexteÉlément(v, static_cast<int64_t>(i));
-            if (std::holds_alternative<Tableau<Date>>(v) && x.size() == 19) x = x.substr(0, 16);
+        for (const auto* s : tc.sorties) {
+            std::string x = TexteÉlément(s->second, static_cast<int64_t>(i));
+            if (std::holds_alternative<Tableau<Date>>(s->second) && x.size() == 19) x = x.substr(0, 16);
             r.push_back(x);
         }
         t.push_back(std::move(r));
     }
     return t;
-}
-
-std::string état(const Calcul& c, const Langue& L) {
-    if (!c.Lancé()) return std::string(L("non lancé : ", "not run: ")) + c.nonLancé;
-    if (!c.statut.ok())
-        return std::string(L("échec : ", "failed: ")) + "statut " + std::to_string(c.statut.numéro()) + ": " +
-               c.statut.description();
-    return "";
 }
 
 // ---- HTML ----------------------------------------------------------------------------------
@@ -321,45 +311,23 @@ std::string graphique(const Calcul& c, const std::vector<Série>& ss, const Stad
     return o.str();
 }
 
-std::string unitéDe(const std::string& sortie) {
-    if (sortie.find("DegJour") != std::string::npos) return "°C·jour / °C·day";
-    if (sortie.find("Pourc") != std::string::npos || sortie.find("Pc") != std::string::npos ||
-        sortie.find("Ascospores") != std::string::npos || sortie.find("TauxActivité") != std::string::npos)
-        return "%";
-    if (sortie.find("Newton") != std::string::npos) return "N";
-    if (sortie.find("NbHres") != std::string::npos) return "h";
-    return sortie;
+// The y axis label of a chart: the unit of its first output, or the output's name for a
+// quantity without one.
+std::string unitéDe(const std::string& sortie, const Langue& L) {
+    const Quantité* q = QuantitéDe(sortie);
+    if (!q || q->unitéFr.empty()) return sortie;
+    return std::string(L.anglais ? q->unitéEn : q->unitéFr);
 }
-
-}  // namespace
-
-bool ParEnregistrement(const Calcul& c, const Valeur& v) {
-    const auto b = Bornes(v);
-    return b && b->taille == c.dates.size() && b->taille > 0 && b->inf == 0;
-}
-
-bool EstDétails(const Calcul& c) {
-    for (const auto& [nom, v] : c.sorties)
-        if (TailleTableau(v) > 0 && !ParEnregistrement(c, v)) return true;
-    return false;
-}
-
-std::string DateCalcul(const Calcul& c, std::size_t i) {
-    if (i >= c.dates.size()) return "";
-    return c.horaire ? TexteDate(c.dates[i]) : TexteDate(c.dates[i]).substr(0, 10);
-}
-
-namespace {
 
 // The summary of one class: each computation with its stage dates, class counts or extremes.
 void résuméClasse(const ClasseSaison& cs, const Langue& L, std::ostream& out) {
     if (!cs.erreur.empty()) {
-        out << "  " << L("non créé : ", "not created: ") << cs.erreur << "\n";
+        out << "  " << ÉtatClasse(cs, L.anglais) << "\n";
         return;
     }
     for (const auto& c : cs.calculs) {
         out << "  " << c.méthode->nom;
-        if (const std::string e = état(c, L); !e.empty()) out << "  — " << e;
+        if (const std::string e = ÉtatCalcul(c, L.anglais); !e.empty()) out << "  — " << e;
         out << "\n";
         if (!c.Lancé()) continue;
         if (EstDétails(c)) {
@@ -496,25 +464,23 @@ std::vector<std::string> ÉcrireCSV(const Saison& s, const std::string& dossier)
         for (const auto& c : cs.calculs) {
             if (!c.Lancé()) continue;
             const std::string nom = cs.classe->nom + "-" + c.méthode->nom + ".csv";
+            const TableCalcul t = Table(c);
             texte.clear();
-            const bool parDate = !EstDétails(c);
-            texte += parDate ? enTête(c) : "indice";
-            std::size_t n = parDate ? c.dates.size() : 0;
-            for (const auto& [x, v] : c.sorties) {
+            texte += t.première;
+            for (const auto* x : t.sorties) {
                 texte += ',';
-                ajouterCellule(texte, x);
-                if (!parDate) n = std::max(n, TailleTableau(v));
+                ajouterCellule(texte, x->first);
             }
             texte += '\n';
-            texte.reserve(texte.size() + n * (20 + 12 * c.sorties.size()));
-            for (std::size_t i = 0; i < n; ++i) {
-                if (parDate)
-                    datesLignes.ajouter(texte, c.dates[i], c.horaire);
-                else
+            texte.reserve(texte.size() + t.lignes * (20 + 12 * t.sorties.size()));
+            for (std::size_t i = 0; i < t.lignes; ++i) {
+                if (t.détails)
                     texte += std::to_string(i);
-                for (const auto& [x, v] : c.sorties) {
+                else
+                    datesLignes.ajouter(texte, c.dates[i], c.horaire);
+                for (const auto* x : t.sorties) {
                     texte += ',';
-                    ajouterÉlément(texte, v, i, datesValeurs);
+                    ajouterÉlément(texte, x->second, i, datesValeurs);
                 }
                 texte += '\n';
             }
@@ -570,7 +536,7 @@ void ÉcrireHTML(const Saison& s, const std::string& chemin) {
         if (!cs.erreur.empty()) o << "<p class=\"échec\">" << échapper(cs.erreur) << "</p>\n";
         for (const auto& c : cs.calculs) {
             o << "<h3>" << échapper(c.méthode->nom) << "</h3>\n";
-            if (const std::string e = état(c, L); !e.empty())
+            if (const std::string e = ÉtatCalcul(c, L.anglais); !e.empty())
                 o << "<p class=\"échec\">" << échapper(e) << "</p>\n";
             if (!c.Lancé()) continue;
             if (EstDétails(c)) {
@@ -609,7 +575,7 @@ void ÉcrireHTML(const Saison& s, const std::string& chemin) {
             }
             for (std::size_t k = 0; k < groupes.size(); ++k)
                 o << graphique(c, groupes[k], k == 0 && cs.stades ? &*cs.stades : nullptr,
-                               unitéDe(groupes[k][0].nom));
+                               unitéDe(groupes[k][0].nom, L));
         }
         o << "</section>\n";
     }

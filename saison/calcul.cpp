@@ -1,10 +1,10 @@
-#include "cli/saison.hpp"
+#include "saison/calcul.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "cli/commandes.hpp"
-#include "cli/texte.hpp"
+#include "frame/conventions.hpp"
+#include "saison/texte.hpp"
 
 namespace vimbo {
 
@@ -29,9 +29,9 @@ std::optional<int16_t> propriété(ObjetAuto& o, const char* nom) {
 
 // The season window of a class, from its own start and end properties.
 void fenêtre(ObjetAuto& o, const Station& s, const OptionsSaison& opt, int année, Date& début, Date& fin) {
-    const int16_t mois = propriété(o, "MoisDébutModèle").value_or(0),
-                  jour = propriété(o, "JourDébutModèle").value_or(0);
-    const int16_t heure = std::max<int16_t>(0, propriété(o, "HeureDébutModèle").value_or(0));
+    const int16_t mois = propriété(o, membre::moisDébut).value_or(0),
+                  jour = propriété(o, membre::jourDébut).value_or(0);
+    const int16_t heure = std::max<int16_t>(0, propriété(o, membre::heureDébut).value_or(0));
     if (mois >= 1 && mois <= 12 && jour >= 1) {
         début = DateHeure(année, mois, jour, heure);
     } else if (auto b = opt.biofix.find(o.Classe().nom); b != opt.biofix.end()) {
@@ -39,9 +39,9 @@ void fenêtre(ObjetAuto& o, const Station& s, const OptionsSaison& opt, int ann�
     } else {
         début = DateHeure(année, 3, 1);
     }
-    const auto moisFin = propriété(o, "MoisFinModèle"), jourFin = propriété(o, "JourFinModèle");
+    const auto moisFin = propriété(o, membre::moisFin), jourFin = propriété(o, membre::jourFin);
     if (moisFin && jourFin && *moisFin >= 1 && *moisFin <= 12 && *jourFin >= 1) {
-        const int16_t heureFin = propriété(o, "HeureFinModèle").value_or(23);
+        const int16_t heureFin = propriété(o, membre::heureFin).value_or(23);
         fin = DateHeure(année, *moisFin, *jourFin, heureFin < 0 ? 23 : heureFin);
     } else {
         fin = s.dateHeure.back();
@@ -92,7 +92,7 @@ std::optional<Valeur> argumentHôte(const DescriptionParamètre& p, const Option
 // its records are those days. (The details methods list periods, not a series: they keep
 // the input's dates and are shown as tables.)
 void datesDesSorties(Calcul& c) {
-    if (c.méthode->nom.find("Détails") != std::string::npos || c.sorties.empty()) return;
+    if (EstCalculDétails(*c.méthode) || c.sorties.empty()) return;
     std::size_t n = 0;
     bool égales = true;
     const Tableau<Date>* dates = nullptr;
@@ -183,8 +183,8 @@ Calcul lancer(ObjetAuto& o, const DescriptionMembre& m, const Station& s, const 
 }
 
 std::optional<Stades> stades(ObjetAuto& o, const OptionsSaison& opt) {
-    const DescriptionMembre* noms = o.Classe().Membre("StadesNoms");
-    const DescriptionMembre* valeurs = o.Classe().Membre("StadesValeurs");
+    const DescriptionMembre* noms = o.Classe().Membre(membre::stadesNoms);
+    const DescriptionMembre* valeurs = o.Classe().Membre(membre::stadesValeurs);
     if (!noms || !valeurs) return std::nullopt;
     const auto appeler = [&](const DescriptionMembre& m, std::vector<Valeur>& args) {
         args.resize(m.paramètres.size());
@@ -215,6 +215,19 @@ std::optional<Stades> stades(ObjetAuto& o, const OptionsSaison& opt) {
 
 }  // namespace
 
+std::string ÉtatClasse(const ClasseSaison& cs, bool anglais) {
+    if (cs.erreur.empty()) return "";
+    return (anglais ? "not created: " : "non créé : ") + cs.erreur;
+}
+
+std::string ÉtatCalcul(const Calcul& c, bool anglais) {
+    if (!c.Lancé()) return (anglais ? "not run: " : "non lancé : ") + c.nonLancé;
+    if (!c.statut.ok())
+        return (anglais ? "failed: statut " : "échec : statut ") + std::to_string(c.statut.numéro()) + ": " +
+               c.statut.description();
+    return "";
+}
+
 Saison CalculerSaison(const Station& s, const OptionsSaison& opt) {
     Saison r;
     r.station = &s;
@@ -239,8 +252,7 @@ Saison CalculerSaison(const Station& s, const OptionsSaison& opt) {
         }
         cs.stades = stades(*o, opt);
         for (const auto& m : d->membres)
-            if (m.genre == Genre::Méthode && m.nom.rfind("Vimbo", 0) == 0)
-                cs.calculs.push_back(lancer(*o, m, s, tousLesJours, opt, cs.début, cs.fin));
+            if (EstCalcul(m)) cs.calculs.push_back(lancer(*o, m, s, tousLesJours, opt, cs.début, cs.fin));
         r.classes.push_back(std::move(cs));
     }
     return r;

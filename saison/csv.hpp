@@ -14,6 +14,9 @@ namespace vimbo {
 class ErreurEntrée : public std::runtime_error {
   public:
     ErreurEntrée(std::string fichier, std::size_t ligne, std::size_t colonne, const std::string& message);
+    // A fault in data held in memory: lieu says where in its own terms ("column 'x', element 3"),
+    // or is empty when the whole of it is at fault.
+    ErreurEntrée(const std::string& lieu, const std::string& message);
     const std::string& fichier() const noexcept { return fichier_; }
     std::size_t ligne() const noexcept { return ligne_; }
     std::size_t colonne() const noexcept { return colonne_; }

@@ -5,6 +5,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "frame/date.hpp"
@@ -32,6 +34,22 @@ struct Station {
 // Missing hours are a warning listing the gaps. Throws ErreurEntrée.
 Station LireStation(const std::string& chemin);
 Station StationDepuisTexte(const std::string& texte, const std::string& fichier);
+
+// A column of a station held in memory by a host program: numbers (NaN for an empty cell),
+// dates, or text read as a file's cells are.
+struct ColonneMémoire {
+    std::string nom;
+    std::variant<std::vector<float>, std::vector<double>, std::vector<QEL_Vimbo10::Date>,
+                 std::vector<std::string>>
+        valeurs;
+};
+
+// The same checks on columns; a fault names the column and element ("column 'x', element 3"),
+// as ErreurEntrée without a file. Columns the station does not read are ignored.
+Station StationDepuisColonnes(const std::vector<ColonneMémoire>& colonnes);
+
+// Whether a station reads a column of that name: dateHeure, codeDonnée and the measurements.
+bool ColonneLue(std::string_view nom);
 
 // How the rows' timestamps are labelled: by the end of their hour (a calendar day is 01:00 to
 // 23:00 plus the next day's 00:00) or by its beginning (00:00 to 23:00).

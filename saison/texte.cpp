@@ -1,4 +1,4 @@
-#include "cli/texte.hpp"
+#include "saison/texte.hpp"
 
 #include <charconv>
 #include <cmath>

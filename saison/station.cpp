@@ -1,14 +1,16 @@
-#include "cli/station.hpp"
+#include "saison/station.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
+#include <variant>
 
-#include "cli/csv.hpp"
-#include "cli/texte.hpp"
+#include "saison/csv.hpp"
+#include "saison/texte.hpp"
 
 namespace vimbo {
 
@@ -104,63 +106,157 @@ Cellules cellules(const std::string& texte, const std::string& fichier) {
     return c;
 }
 
-}  // namespace
+// The cells of a station file, for the checks below.
+struct SourceFichier {
+    const Cellules& t;
+    const std::string& fichier;
 
-Station StationDepuisTexte(const std::string& texte, const std::string& fichier) {
-    const Cellules t = cellules(texte, fichier);
+    std::size_t n() const { return t.n(); }
+    long colonne(std::string_view nom) const { return t.Colonne(nom); }
+    bool vide(std::size_t r, std::size_t c) const { return t(r, c).empty(); }
+    std::string texte(std::size_t r, std::size_t c) const { return std::string(t(r, c)); }
+    std::optional<Date> date(std::size_t r, std::size_t c) const { return LireDate(t(r, c)); }
+    std::optional<float> nombre(std::size_t r, std::size_t c) const {
+        std::string raison;
+        const auto x = LireValeur(t(r, c), TypeAuto{TypeBase::Single}, raison);
+        if (!x || !std::isfinite(std::get<float>(*x))) return std::nullopt;
+        return std::get<float>(*x);
+    }
+    [[noreturn]] void faute(std::size_t r, std::size_t c, const std::string& message) const {
+        throw ErreurEntrée(fichier, t.lignes[r], c + 1, message);
+    }
+    // a fault of the header (ligne 1) or of the rows as a whole (ligne 2)
+    [[noreturn]] void faute(std::size_t ligne, const std::string& message) const {
+        throw ErreurEntrée(fichier, ligne, 0, message);
+    }
+};
+
+// Columns held in memory: typed values, NaN for an empty cell; text cells are read as a
+// file's are.
+struct SourceMémoire {
+    const std::vector<ColonneMémoire>& colonnes;
+
+    std::size_t n() const { return colonnes.empty() ? 0 : taille(colonnes.front()); }
+    static std::size_t taille(const ColonneMémoire& c) {
+        return std::visit([](const auto& v) { return v.size(); }, c.valeurs);
+    }
+    long colonne(std::string_view nom) const {
+        for (std::size_t c = 0; c < colonnes.size(); ++c)
+            if (colonnes[c].nom == nom) return static_cast<long>(c);
+        return -1;
+    }
+    template <class F>
+    auto visiter(std::size_t r, std::size_t c, F f) const {
+        return std::visit([&](const auto& v) { return f(v[r]); }, colonnes[c].valeurs);
+    }
+    bool vide(std::size_t r, std::size_t c) const {
+        return visiter(r, c, [](const auto& x) {
+            using X = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<X, std::string>)
+                return x.empty();
+            else if constexpr (std::is_same_v<X, Date>)
+                return false;
+            else
+                return std::isnan(x);
+        });
+    }
+    std::string texte(std::size_t r, std::size_t c) const {
+        return visiter(r, c, [](const auto& x) -> std::string {
+            using X = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<X, std::string>)
+                return x;
+            else if constexpr (std::is_same_v<X, Date>)
+                return TexteDate(x);
+            else if constexpr (std::is_same_v<X, float>)
+                return TexteSingle(x);
+            else
+                return TexteDouble(x);
+        });
+    }
+    std::optional<Date> date(std::size_t r, std::size_t c) const {
+        return visiter(r, c, [](const auto& x) -> std::optional<Date> {
+            using X = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<X, std::string>)
+                return LireDate(x);
+            else if constexpr (std::is_same_v<X, Date>)
+                return x;
+            else
+                return std::nullopt;
+        });
+    }
+    std::optional<float> nombre(std::size_t r, std::size_t c) const {
+        return visiter(r, c, [](const auto& x) -> std::optional<float> {
+            using X = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<X, std::string>) {
+                std::string raison;
+                const auto v = LireValeur(x, TypeAuto{TypeBase::Single}, raison);
+                if (!v || !std::isfinite(std::get<float>(*v))) return std::nullopt;
+                return std::get<float>(*v);
+            } else if constexpr (std::is_same_v<X, Date>) {
+                return std::nullopt;
+            } else {
+                // a Single, as the models take it: a Double beyond its range is no number
+                if (!std::isfinite(x) || std::fabs(x) > std::numeric_limits<float>::max())
+                    return std::nullopt;
+                return static_cast<float>(x);
+            }
+        });
+    }
+    [[noreturn]] void faute(std::size_t r, std::size_t c, const std::string& message) const {
+        throw ErreurEntrée("column '" + colonnes[c].nom + "', element " + std::to_string(r), message);
+    }
+    [[noreturn]] void faute(std::size_t, const std::string& message) const {
+        throw ErreurEntrée("", message);
+    }
+};
+
+// A station from its cells: the checks a station passes, whatever holds it.
+template <class Source>
+Station construire(const Source& t, const std::string& fichier, std::string nom) {
     Station s;
     s.fichier = fichier;
-    s.nom = nomStation(fichier);
-    const long cd = t.Colonne("dateHeure");
-    if (cd < 0) throw ErreurEntrée(fichier, 1, 0, "no dateHeure column");
-    if (t.n() == 0) throw ErreurEntrée(fichier, 2, 0, "no data rows");
+    s.nom = std::move(nom);
+    const long cd = t.colonne("dateHeure");
+    if (cd < 0) t.faute(1, "no dateHeure column");
+    if (t.n() == 0) t.faute(2, "no data rows");
     const std::size_t n = t.n();
     const auto colonne = [](long c) { return static_cast<std::size_t>(c); };
     s.dateHeure.reserve(n);
     for (std::size_t r = 0; r < n; ++r) {
-        const std::string_view cellule = t(r, colonne(cd));
-        const auto d = LireDate(cellule);
-        if (!d)
-            throw ErreurEntrée(fichier, t.lignes[r], colonne(cd) + 1,
-                               "dateHeure \"" + std::string(cellule) + "\" is not a date");
+        const auto d = t.date(r, colonne(cd));
+        if (!d) t.faute(r, colonne(cd), "dateHeure \"" + t.texte(r, colonne(cd)) + "\" is not a date");
         if (!s.dateHeure.empty() && *d <= s.dateHeure.back())
-            throw ErreurEntrée(fichier, t.lignes[r], colonne(cd) + 1,
-                               *d == s.dateHeure.back()
-                                   ? "timestamp " + TexteDate(*d) + " repeated"
-                                   : "timestamp " + TexteDate(*d) + " earlier than the row before");
+            t.faute(r, colonne(cd),
+                    *d == s.dateHeure.back() ? "timestamp " + TexteDate(*d) + " repeated"
+                                             : "timestamp " + TexteDate(*d) + " earlier than the row before");
         s.dateHeure.push_back(*d);
     }
     for (const std::string& nom : colonnesMesures) {
-        const long c = t.Colonne(nom);
+        const long c = t.colonne(nom);
         if (c < 0) continue;
         bool vide = true;
-        for (std::size_t r = 0; r < n && vide; ++r) vide = t(r, colonne(c)).empty();
+        for (std::size_t r = 0; r < n && vide; ++r) vide = t.vide(r, colonne(c));
         if (vide) continue;  // an empty column counts as absent
         const Plage* plage = nullptr;
         for (const auto& p : plages)
             if (nom == p.colonne) plage = &p;
         std::vector<float> v(n);
         for (std::size_t r = 0; r < n; ++r) {
-            const std::string_view cellule = t(r, colonne(c));
-            if (cellule.empty())
-                throw ErreurEntrée(fichier, t.lignes[r], colonne(c) + 1, nom + " is missing");
-            std::string raison;
-            const auto x = LireValeur(cellule, TypeAuto{TypeBase::Single}, raison);
-            if (!x || !std::isfinite(std::get<float>(*x)))
-                throw ErreurEntrée(fichier, t.lignes[r], colonne(c) + 1,
-                                   nom + " \"" + std::string(cellule) + "\" is not a number");
-            v[r] = std::get<float>(*x);
+            if (t.vide(r, colonne(c))) t.faute(r, colonne(c), nom + " is missing");
+            const auto x = t.nombre(r, colonne(c));
+            if (!x) t.faute(r, colonne(c), nom + " \"" + t.texte(r, colonne(c)) + "\" is not a number");
+            v[r] = *x;
             if (plage && (v[r] < plage->min || v[r] > plage->max))
-                throw ErreurEntrée(fichier, t.lignes[r], colonne(c) + 1,
-                                   nom + " " + std::string(cellule) + ": " + plage->quoi);
+                t.faute(r, colonne(c), nom + " " + t.texte(r, colonne(c)) + ": " + plage->quoi);
         }
         s.mesures.emplace(nom, std::move(v));
     }
-    const long cc = t.Colonne("codeDonnée");
+    const long cc = t.colonne("codeDonnée");
     s.aCodeDonnée = cc >= 0;
     s.codeDonnée.resize(n);
     if (cc >= 0)
-        for (std::size_t r = 0; r < n; ++r) s.codeDonnée[r] = t(r, colonne(cc));
+        for (std::size_t r = 0; r < n; ++r)
+            s.codeDonnée[r] = t.vide(r, colonne(cc)) ? "" : t.texte(r, colonne(cc));
 
     // Missing hours: a warning listing the gaps (the models treat a missing hour in their own way).
     std::vector<std::string> trous;
@@ -180,6 +276,33 @@ Station StationDepuisTexte(const std::string& texte, const std::string& fichier)
         s.avertissements.push_back(m);
     }
     return s;
+}
+
+}  // namespace
+
+Station StationDepuisTexte(const std::string& texte, const std::string& fichier) {
+    const Cellules t = cellules(texte, fichier);
+    return construire(SourceFichier{t, fichier}, fichier, nomStation(fichier));
+}
+
+bool ColonneLue(std::string_view nom) {
+    return nom == "dateHeure" || nom == "codeDonnée" ||
+           std::find(colonnesMesures.begin(), colonnesMesures.end(), nom) != colonnesMesures.end();
+}
+
+Station StationDepuisColonnes(const std::vector<ColonneMémoire>& colonnes) {
+    const SourceMémoire source{colonnes};
+    for (const auto& c : colonnes) {
+        if (std::count_if(colonnes.begin(), colonnes.end(), [&](const auto& x) { return x.nom == c.nom; }) >
+            1)
+            throw ErreurEntrée("", "column '" + c.nom + "' given twice");
+        if (SourceMémoire::taille(c) != source.n())
+            throw ErreurEntrée("", "column '" + c.nom + "' has " + std::to_string(SourceMémoire::taille(c)) +
+                                       " values, '" + colonnes.front().nom + "' " +
+                                       std::to_string(source.n()));
+    }
+    if (!colonnes.empty() && source.n() == 0) throw ErreurEntrée("", "the columns hold no values");
+    return construire(source, "", "");
 }
 
 Station LireStation(const std::string& chemin) {

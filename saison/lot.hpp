@@ -1,0 +1,46 @@
+// Seasons of many stations: the station files of the paths given, each station run and its
+// report folder written, in parallel, and the index page of a network of stations.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "saison/options.hpp"
+
+namespace vimbo {
+
+struct OptionsSorties {
+    // The report folder of a single station, or the parent folder of the stations' folders;
+    // empty: the current folder.
+    std::string sortie;
+    bool html = true;
+    bool résumé = true;  // a single station's terminal summary
+};
+
+// The station files the paths name: files as given, and the .csv files of folders in name
+// order. Throws ErreurOption for a folder without one, or no path at all.
+std::vector<std::string> Stations(const std::vector<std::string>& chemins);
+
+// What became of one station.
+struct BilanStation {
+    std::string fichier;
+    std::string dossier;  // its report folder (relative to the parent folder for several stations)
+    std::string erreur;   // an input fault: the station was not run
+    std::string résumé;   // the terminal summary, when asked for
+    std::vector<std::string> avertissements;
+    std::vector<std::pair<std::string, std::string>> manchettes;  // for the index page
+};
+
+// Called after each station, one call at a time: the number done, the total, the station's file.
+using Progression = std::function<void(std::size_t fait, std::size_t total, const std::string& fichier)>;
+
+// Runs the stations on `jobs` threads (0: one per core), writes their folders and, for several
+// stations with HTML, the index page; the results come in the order of the files.
+std::vector<BilanStation> ExécuterLot(const std::vector<std::string>& fichiers, const OptionsSaison& opt,
+                                      const OptionsSorties& sorties, unsigned jobs,
+                                      const Progression& progrès);
+
+}  // namespace vimbo
