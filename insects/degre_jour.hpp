@@ -2,7 +2,8 @@
 // cumulative degree-days from the season start. Each class carries its season start, reported
 // method, thresholds and stage table; its computation hands the daily maximum and minimum
 // series to the thermal-time calculator, which fills outputDegJourCumul with the total
-// reached on each day. The classes differ only in their values (insects/degre_jour.cpp).
+// reached on each day. The classes differ only in their values, one line each in
+// insects/degre_jour.def.
 #pragma once
 
 #include <string>
@@ -61,142 +62,17 @@ class ModèleDegJourFenêtres : public ModèleDegJour, public AvecStadesMinMax {
         : ModèleDegJour(p), AvecStadesMinMax(p.stades) {}
 };
 
-// codling moth, degree-days (10–40 °C)
-class clsCarpocapseDJ : public ModèleDegJourStades {
-  public:
-    clsCarpocapseDJ();
-    [[nodiscard]] Statut VimboCarpocapseDJ(Tableau<float>& températureMaxAir,
-                                           Tableau<float>& températureMinAir,
-                                           Tableau<float>& outputDegJourCumul) {
-        return Calculer(températureMaxAir, températureMinAir, outputDegJourCumul);
-    }
-};
-// apple sawfly (4.5–40 °C)
-class clsHoplocampe : public ModèleDegJourStades {
-  public:
-    clsHoplocampe();
-    [[nodiscard]] Statut VimboHoplocampe(Tableau<float>& températureMaxAir, Tableau<float>& températureMinAir,
-                                         Tableau<float>& outputDegJourCumul) {
-        return Calculer(températureMaxAir, températureMinAir, outputDegJourCumul);
-    }
-};
-// spotted tentiform leafminer (6.7–40 °C)
-class clsMineuseMarbrée : public ModèleDegJourStades {
-  public:
-    clsMineuseMarbrée();
-    [[nodiscard]] Statut VimboMineuseMarbrée(Tableau<float>& températureMaxAir,
-                                             Tableau<float>& températureMinAir,
-                                             Tableau<float>& outputDegJourCumul) {
-        return Calculer(températureMaxAir, températureMinAir, outputDegJourCumul);
-    }
-};
-// apple maggot (6.4–40 °C)
-class clsMouche : public ModèleDegJourStades {
-  public:
-    clsMouche();
-    [[nodiscard]] Statut VimboMouche(Tableau<float>& températureMaxAir, Tableau<float>& températureMinAir,
-                                     Tableau<float>& outputDegJourCumul) {
-        return Calculer(températureMaxAir, températureMinAir, outputDegJourCumul);
-    }
-};
-// green fruitworm (3–40 °C)
-class clsNoctuelleFruitVert : public ModèleDegJourStades {
-  public:
-    clsNoctuelleFruitVert();
-    [[nodiscard]] Statut VimboNoctuelleFruitVert(Tableau<float>& températureMaxAir,
-                                                 Tableau<float>& températureMinAir,
-                                                 Tableau<float>& outputDegJourCumul) {
-        return Calculer(températureMaxAir, températureMinAir, outputDegJourCumul);
-    }
-};
-// McIntosh bud stages (5–40 °C); also read by the fire blight and firmness models
-class clsPhénoMcIntoshDJ : public ModèleDegJourStades {
-  public:
-    clsPhénoMcIntoshDJ();
-    [[nodiscard]] Statut VimboPhénoMcIntoshDJ(Tableau<float>& températureMaxAir,
-                                              Tableau<float>& températureMinAir,
-                                              Tableau<float>& outputDegJourCumul) {
-        return Calculer(températureMaxAir, températureMinAir, outputDegJourCumul);
-    }
-};
-// tarnished plant bug (0–40 °C)
-class clsPunaiseTerne : public ModèleDegJourStades {
-  public:
-    clsPunaiseTerne();
-    [[nodiscard]] Statut VimboPunaiseTerne(Tableau<float>& températureMaxAir,
-                                           Tableau<float>& températureMinAir,
-                                           Tableau<float>& outputDegJourCumul) {
-        return Calculer(températureMaxAir, températureMinAir, outputDegJourCumul);
-    }
-};
-// dogwood borer (4–40 °C)
-class clsSésieCornouiller : public ModèleDegJourStades {
-  public:
-    clsSésieCornouiller();
-    [[nodiscard]] Statut VimboSésieCornouiller(Tableau<float>& températureMaxAir,
-                                               Tableau<float>& températureMinAir,
-                                               Tableau<float>& outputDegJourCumul) {
-        return Calculer(températureMaxAir, températureMinAir, outputDegJourCumul);
-    }
-};
-// European red mite (5–40 °C, average method)
-class clsTétranyqueRouge : public ModèleDegJourStades {
-  public:
-    clsTétranyqueRouge();
-    [[nodiscard]] Statut VimboTétranyqueRouge(Tableau<float>& températureMaxAir,
-                                              Tableau<float>& températureMinAir,
-                                              Tableau<float>& outputDegJourCumul) {
-        return Calculer(températureMaxAir, températureMinAir, outputDegJourCumul);
-    }
-};
-// leafroller (5–40 °C)
-class clsTordeuse : public ModèleDegJourStades {
-  public:
-    clsTordeuse();
-    [[nodiscard]] Statut VimboTordeuse(Tableau<float>& températureMaxAir, Tableau<float>& températureMinAir,
-                                       Tableau<float>& outputDegJourCumul) {
-        return Calculer(températureMaxAir, températureMinAir, outputDegJourCumul);
-    }
-};
-// obliquebanded leafroller (6–40 °C)
-class clsTordeuseBandesObliq : public ModèleDegJourStades {
-  public:
-    clsTordeuseBandesObliq();
-    [[nodiscard]] Statut VimboTordeuseBandesObliques(Tableau<float>& températureMaxAir,
-                                                     Tableau<float>& températureMinAir,
-                                                     Tableau<float>& outputDegJourCumul) {
-        return Calculer(températureMaxAir, températureMinAir, outputDegJourCumul);
-    }
-};
-// redbanded leafroller (0–40 °C)
-class clsTordeuseBandesRouges : public ModèleDegJourStades {
-  public:
-    clsTordeuseBandesRouges();
-    [[nodiscard]] Statut VimboTordeuseBandesRouges(Tableau<float>& températureMaxAir,
-                                                   Tableau<float>& températureMinAir,
-                                                   Tableau<float>& outputDegJourCumul) {
-        return Calculer(températureMaxAir, températureMinAir, outputDegJourCumul);
-    }
-};
-// oriental fruit moth, adults and egg-laying windows (7.2–32.2 °C)
-class clsTordOrientPêcherMich : public ModèleDegJourFenêtres {
-  public:
-    clsTordOrientPêcherMich();
-    [[nodiscard]] Statut VimboTordOrientPêcherMich(Tableau<float>& températureMaxAir,
-                                                   Tableau<float>& températureMinAir,
-                                                   Tableau<float>& outputDegJourCumul) {
-        return Calculer(températureMaxAir, températureMinAir, outputDegJourCumul);
-    }
-};
-// oriental fruit moth, egg-hatch windows from a biofix (7.2–32.2 °C)
-class clsTordOrientPêcherPenn : public ModèleDegJourFenêtres {
-  public:
-    clsTordOrientPêcherPenn();
-    [[nodiscard]] Statut VimboTordOrientPêcherPenn(Tableau<float>& températureMaxAir,
-                                                   Tableau<float>& températureMinAir,
-                                                   Tableau<float>& outputDegJourCumul) {
-        return Calculer(températureMaxAir, températureMinAir, outputDegJourCumul);
-    }
-};
+// The fourteen classes, one per line of insects/degre_jour.def: a constructor, which gives the
+// class its values (insects/degre_jour.cpp), and the computation under the method name of its line.
+#define DEGRE_JOUR(classe, méthode, sujet, jour, mois, méthodeDJ, tBase, tOpt, forme, ...)                 \
+    class classe : public ModèleDegJour##forme {                                                           \
+      public:                                                                                              \
+        classe();                                                                                          \
+        [[nodiscard]] Statut méthode(Tableau<float>& températureMaxAir, Tableau<float>& températureMinAir, \
+                                     Tableau<float>& outputDegJourCumul) {                                 \
+            return Calculer(températureMaxAir, températureMinAir, outputDegJourCumul);                     \
+        }                                                                                                  \
+    };
+#include "insects/degre_jour.def"
 
 }  // namespace QEL_Vimbo10
