@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <ostream>
 
+#include "saison/ecriture.hpp"
 #include "saison/texte.hpp"
 
 namespace vimbo {
@@ -41,27 +43,48 @@ int CommandeSaison(const OptionsCommandeSaison& o, std::ostream& out, std::ostre
     const bool plusieurs = fichiers.size() > 1, terminal = ::isatty(2);
     const auto progrès = [&](std::size_t fait, std::size_t total, const std::string& fichier) {
         if (terminal)
-            err << "\r[" << fait << "/" << total << "] " << fichier << "\x1b[K" << std::flush;
+            err << "\r[" << fait << "/" << total << "] " << UneLigne(fichier) << "\x1b[K" << std::flush;
         else if (plusieurs && (fait == total || fait % std::max<std::size_t>(1, total / 20) == 0))
-            err << "[" << fait << "/" << total << "] " << fichier << "\n";
+            err << "[" << fait << "/" << total << "] " << UneLigne(fichier) << "\n";
     };
-    const auto bilans = ExécuterLot(fichiers, opt, o.sorties, o.jobs, progrès);
+    std::vector<BilanStation> bilans;
+    std::string fauteIndex;
+    try {
+        bilans = ExécuterLot(fichiers, opt, o.sorties, o.jobs, progrès);
+    } catch (const ErreurÉcriture& e) {
+        fauteIndex = e.what();
+    }
     if (terminal) err << "\r\x1b[K" << std::flush;
 
+    // 2 for a station whose data did not pass the checks, else 1 for any other failure
     int code = 0;
     for (const auto& b : bilans) {
+        using I = BilanStation::Issue;
+        code = std::max(code, b.issue == I::Entrée ? 2 : b.issue == I::Succès ? 0 : 1);
         if (!b.erreur.empty()) {
             err << "vimbo: " << UneLigne(b.erreur) << "\n";
-            code = 2;
             continue;
         }
         for (const auto& a : b.avertissements)
             err << "vimbo: " << UneLigne(b.fichier) << ": "
-                << (opt.anglais ? "warning: " : "avertissement : ") << a << "\n";
+                << (opt.anglais ? "warning: " : "avertissement : ") << UneLigne(a) << "\n";
+        if (b.issue == I::ÉchecCalcul)
+            err << "vimbo: " << UneLigne(b.fichier) << ": "
+                << (opt.anglais ? "a computation failed (see the report)"
+                                : "un calcul a échoué (voir le rapport)")
+                << "\n";
         if (!b.résumé.empty())
             out << b.résumé;
         else if (plusieurs)
-            out << b.fichier << " → " << b.dossier << "\n";
+            out << UneLigne(b.fichier) << " → " << UneLigne(b.dossier) << "\n";
+    }
+    if (!fauteIndex.empty()) {
+        err << "vimbo: " << UneLigne(fauteIndex) << "\n";
+        code = std::max(code, 1);
+    }
+    if (ArrêtDemandé().load()) {
+        err << "vimbo: interrupted; the stations not finished were not written\n";
+        return 130;
     }
     return code;
 }

@@ -359,6 +359,8 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
     commandeSaison->add_option("--jobs", saison.jobs, "Stations run in parallel (default: all cores)");
     commandeSaison->add_flag(
         "--no-html", [&](std::int64_t) { saison.sorties.html = false; }, "Write no HTML report");
+    commandeSaison->add_flag("--force", saison.sorties.forcer,
+                             "Write into report folders, and over an index page, that vimbo did not write");
 
     try {
         app.parse(argc, argv);

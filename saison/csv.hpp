@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -39,7 +40,11 @@ struct TableCSV {
 // empty cells; a UTF-8 byte-order mark and CRLF line ends are accepted.
 TableCSV LireCSV(std::string_view texte, const std::string& fichier);
 TableCSV LireFichierCSV(const std::string& chemin);
-// The whole content of a file; a file that cannot be opened or read is ErreurEntrée.
+// The largest input file read: a year of one-minute records takes about 50 MiB.
+inline constexpr std::uint64_t tailleMaxFichier = std::uint64_t{512} << 20;
+
+// The whole content of a file; a file that cannot be opened or read, one that is not a regular
+// file (a folder, a FIFO, a device) or one larger than tailleMaxFichier is ErreurEntrée.
 std::string LireTexte(const std::string& chemin);
 
 // A cell as RFC 4180 writes it: quoted when it holds a comma, quote, CR or LF.

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
 
 #include "saison/csv.hpp"
+#include "saison/ecriture.hpp"
 #include "saison/rapport.hpp"
+#include "saison/texte.hpp"
 
 namespace fs = std::filesystem;
 
@@ -33,25 +36,44 @@ std::vector<std::string> Stations(const std::vector<std::string>& chemins) {
     return r;
 }
 
+std::vector<std::string> NomsStations(const std::vector<std::string>& fichiers) {
+    std::vector<std::string> noms;
+    for (const auto& f : fichiers) noms.push_back(fs::path(f).stem().string());
+    std::map<std::string, std::size_t> fois;
+    for (const auto& n : noms) ++fois[n];
+    for (std::size_t k = 0; k < noms.size(); ++k)
+        if (fois[noms[k]] > 1) {
+            const std::string parent = fs::absolute(fichiers[k]).parent_path().filename().string();
+            if (!parent.empty()) noms[k] = parent + "_" + noms[k];
+        }
+    std::map<std::string, std::size_t> vus;
+    for (auto& n : noms)
+        if (const std::size_t v = ++vus[n]; v > 1) n += "-" + std::to_string(v);
+    return noms;
+}
+
 namespace {
 
-BilanStation traiter(const std::string& fichier, const OptionsSaison& opt, const OptionsSorties& o,
-                     bool plusieurs) {
+BilanStation traiter(const std::string& fichier, const std::string& nomDossier, const OptionsSaison& opt,
+                     const OptionsSorties& o, bool plusieurs) {
     BilanStation b;
     b.fichier = fichier;
     try {
         const Station s = LireStation(fichier);
         const Saison saison = CalculerSaison(s, opt);
-        const std::string nom = "vimbo-season-" + s.nom + "-" + std::to_string(saison.année);
-        fs::path dossier = o.sortie.empty() ? fs::path(nom)
-                           : plusieurs      ? fs::path(o.sortie) / nom
-                                            : fs::path(o.sortie);
-        std::error_code e;
-        fs::create_directories(dossier, e);
-        if (e) throw ErreurEntrée(dossier.string(), 0, 0, "cannot create the folder: " + e.message());
+        const std::string nom = "vimbo-season-" + nomDossier + "-" + std::to_string(saison.année);
+        const fs::path dossier = o.sortie.empty() ? fs::path(nom)
+                                 : plusieurs      ? fs::path(o.sortie) / nom
+                                                  : fs::path(o.sortie);
+        DossierStation d(dossier, o.forcer);
+        bool échec = false;
+        ÉcrireCSV(saison, [&](const std::string& f, std::string_view texte) { d.Écrire(f, texte); });
+        for (const auto& cs : saison.classes)
+            for (const auto& c : cs.calculs) échec |= c.Lancé() && !c.statut.ok();
+        if (o.html) d.Écrire("rapport.html", HTML(saison));
+        d.Valider();
+        b.issue = échec ? BilanStation::Issue::ÉchecCalcul : BilanStation::Issue::Succès;
         b.dossier = plusieurs ? nom : dossier.string();
-        ÉcrireCSV(saison, dossier.string());
-        if (o.html) ÉcrireHTML(saison, (dossier / "rapport.html").string());
         if (plusieurs && o.html) b.manchettes = Manchettes(saison);
         b.avertissements = s.avertissements;
         if (o.résumé && !plusieurs) {
@@ -60,10 +82,20 @@ BilanStation traiter(const std::string& fichier, const OptionsSaison& opt, const
             r << "\n"
               << (opt.anglais ? "Report: " : "Rapport : ") << dossier.string()
               << (o.html ? "/rapport.html" : "") << "\n";
-            b.résumé = r.str();
+            b.résumé = Affichable(r.str());
         }
     } catch (const ErreurEntrée& e) {
+        b.issue = BilanStation::Issue::Entrée;
         b.erreur = e.what();
+    } catch (const ErreurÉcriture& e) {
+        b.issue = BilanStation::Issue::Échec;
+        b.erreur = e.what();
+    } catch (const std::bad_alloc&) {
+        b.issue = BilanStation::Issue::Échec;
+        b.erreur = fichier + ": out of memory";
+    } catch (const std::exception& e) {
+        b.issue = BilanStation::Issue::Échec;
+        b.erreur = fichier + ": " + e.what();
     }
     return b;
 }
@@ -74,6 +106,7 @@ std::vector<BilanStation> ExécuterLot(const std::vector<std::string>& fichiers,
                                       const OptionsSorties& sorties, unsigned jobs,
                                       const Progression& progrès) {
     const bool plusieurs = fichiers.size() > 1;
+    const std::vector<std::string> noms = NomsStations(fichiers);
     std::vector<BilanStation> bilans(fichiers.size());
     const unsigned cœurs = std::max(1u, std::thread::hardware_concurrency());
     const unsigned n = std::min<unsigned>(jobs ? jobs : cœurs, static_cast<unsigned>(fichiers.size()));
@@ -81,7 +114,12 @@ std::vector<BilanStation> ExécuterLot(const std::vector<std::string>& fichiers,
     std::mutex verrou;
     const auto travail = [&] {
         for (std::size_t k; (k = suivant++) < fichiers.size();) {
-            bilans[k] = traiter(fichiers[k], opt, sorties, plusieurs);
+            if (ArrêtDemandé().load()) {
+                bilans[k] = {
+                    BilanStation::Issue::Échec, fichiers[k], "", fichiers[k] + ": interrupted", "", {}, {}};
+                continue;
+            }
+            bilans[k] = traiter(fichiers[k], noms[k], opt, sorties, plusieurs);
             const std::size_t f = ++faits;
             std::lock_guard l(verrou);
             if (progrès) progrès(f, fichiers.size(), fichiers[k]);
@@ -92,12 +130,12 @@ std::vector<BilanStation> ExécuterLot(const std::vector<std::string>& fichiers,
     travail();
     for (auto& t : fils) t.join();
 
-    if (plusieurs && sorties.html) {
-        std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> index;
+    if (plusieurs && sorties.html && !ArrêtDemandé().load()) {
+        std::vector<EntréeIndex> index;
         for (const auto& b : bilans)
-            if (b.erreur.empty()) index.emplace_back(b.dossier, b.manchettes);
+            if (b.erreur.empty()) index.push_back({b.dossier, b.fichier, b.manchettes});
         const fs::path racine = sorties.sortie.empty() ? fs::path(".") : fs::path(sorties.sortie);
-        ÉcrireIndex(index, (racine / "index.html").string(), opt.anglais);
+        RemplacerFichier(racine / "index.html", HTMLIndex(index, opt.anglais), marqueIndex, sorties.forcer);
     }
     return bilans;
 }

@@ -17,7 +17,8 @@ struct OptionsSorties {
     // empty: the current folder.
     std::string sortie;
     bool html = true;
-    bool résumé = true;  // a single station's terminal summary
+    bool résumé = true;   // a single station's terminal summary
+    bool forcer = false;  // write into folders (and over an index page) the tool did not write
 };
 
 // The station files the paths name: files as given, and the .csv files of folders in name
@@ -26,9 +27,16 @@ std::vector<std::string> Stations(const std::vector<std::string>& chemins);
 
 // What became of one station.
 struct BilanStation {
+    enum class Issue {
+        Succès,
+        ÉchecCalcul,  // the report was written; a computation returned a failing status
+        Entrée,       // the station's data or an option did not pass the checks: nothing written
+        Échec,        // the run or the writing failed (the disk, memory): nothing written
+    };
+    Issue issue = Issue::Succès;
     std::string fichier;
     std::string dossier;  // its report folder (relative to the parent folder for several stations)
-    std::string erreur;   // an input fault: the station was not run
+    std::string erreur;   // why nothing was written
     std::string résumé;   // the terminal summary, when asked for
     std::vector<std::string> avertissements;
     std::vector<std::pair<std::string, std::string>> manchettes;  // for the index page
@@ -37,8 +45,14 @@ struct BilanStation {
 // Called after each station, one call at a time: the number done, the total, the station's file.
 using Progression = std::function<void(std::size_t fait, std::size_t total, const std::string& fichier)>;
 
-// Runs the stations on `jobs` threads (0: one per core), writes their folders and, for several
-// stations with HTML, the index page; the results come in the order of the files.
+// The report folder of each station file, by the stations' names: files of the same name in
+// different folders get distinct folders (the name of their folder added, then a number).
+std::vector<std::string> NomsStations(const std::vector<std::string>& fichiers);
+
+// Runs the stations on `jobs` threads (0: one per core), writes their folders, each all or
+// nothing, and, for several stations with HTML, the index page; the results come in the order of
+// the files. A station's failure, whatever it is, is that station's; an index page that cannot be
+// written is an ErreurÉcriture.
 std::vector<BilanStation> ExécuterLot(const std::vector<std::string>& fichiers, const OptionsSaison& opt,
                                       const OptionsSorties& sorties, unsigned jobs,
                                       const Progression& progrès);

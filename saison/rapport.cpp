@@ -456,14 +456,15 @@ void ajouterÉlément(std::string& out, const Valeur& v, std::size_t i, Écrivai
 
 }  // namespace
 
-std::vector<std::string> ÉcrireCSV(const Saison& s, const std::string& dossier) {
-    std::vector<std::string> fichiers;
+void ÉcrireCSV(const Saison& s,
+               const std::function<void(const std::string& nom, std::string_view texte)>& écrire) {
     std::string texte;
     ÉcrivainDates datesLignes, datesValeurs;
     for (const auto& cs : s.classes)
         for (const auto& c : cs.calculs) {
             if (!c.Lancé()) continue;
-            const std::string nom = cs.classe->nom + "-" + c.méthode->nom + ".csv";
+            const std::string nom =
+                cs.classe->nom + "-" + c.méthode->nom + (c.statut.ok() ? ".csv" : ".failed.csv");
             const TableCalcul t = Table(c);
             texte.clear();
             texte += t.première;
@@ -484,12 +485,8 @@ std::vector<std::string> ÉcrireCSV(const Saison& s, const std::string& dossier)
                 }
                 texte += '\n';
             }
-            std::ofstream f(dossier + "/" + nom, std::ios::binary);
-            f.write(texte.data(), static_cast<std::streamsize>(texte.size()));
-            if (!f) throw ErreurEntrée(dossier + "/" + nom, 0, 0, "cannot write the file");
-            fichiers.push_back(nom);
+            écrire(nom, texte);
         }
-    return fichiers;
 }
 
 namespace {
@@ -503,13 +500,13 @@ pre{font-size:.85em;background:#f6f6f6;padding:.5em}
 )";
 }  // namespace
 
-void ÉcrireHTML(const Saison& s, const std::string& chemin) {
+std::string HTML(const Saison& s) {
     const Langue L{s.options.anglais};
     std::ostringstream o;
     o << "<!DOCTYPE html>\n<html lang=\"" << (s.options.anglais ? "en" : "fr")
-      << "\"><head><meta charset=\"utf-8\"><title>" << échapper(s.station->nom) << " " << s.année
+      << "\"><head><meta charset=\"utf-8\"><title>" << échapper(Affichable(s.station->nom)) << " " << s.année
       << "</title><style>" << style << "</style></head><body>\n";
-    o << "<h1>" << L("Saison ", "Season ") << s.année << " — " << échapper(s.station->nom)
+    o << "<h1>" << L("Saison ", "Season ") << s.année << " — " << échapper(Affichable(s.station->nom))
       << "</h1>\n<p class=\"note\">" << s.station->dateHeure.size() << " "
       << L("enregistrements horaires", "hourly records") << ", "
       << échapper(TexteDate(s.station->dateHeure.front())) << " → "
@@ -521,7 +518,8 @@ void ÉcrireHTML(const Saison& s, const std::string& chemin) {
               : L("Heures étiquetées par leur début : un jour civil va de 00:00 à 23:00.",
                   "Hours labelled by their beginning: a calendar day is 00:00 to 23:00."))
       << "</p>\n";
-    for (const auto& a : s.station->avertissements) o << "<p class=\"note\">" << échapper(a) << "</p>\n";
+    for (const auto& a : s.station->avertissements)
+        o << "<p class=\"note\">" << échapper(Affichable(a)) << "</p>\n";
     o << "<nav><ul>";
     for (const auto& cs : s.classes)
         o << "<li><a href=\"#" << échapper(cs.classe->nom) << "\">" << échapper(cs.classe->nom) << "</a> — "
@@ -532,7 +530,7 @@ void ÉcrireHTML(const Saison& s, const std::string& chemin) {
           << échapper(titre(cs, L)) << "</h2>\n";
         std::ostringstream résumé;
         résuméClasse(cs, L, résumé);
-        o << "<pre>" << échapper(résumé.str()) << "</pre>\n";
+        o << "<pre>" << échapper(Affichable(résumé.str())) << "</pre>\n";
         if (!cs.erreur.empty()) o << "<p class=\"échec\">" << échapper(cs.erreur) << "</p>\n";
         for (const auto& c : cs.calculs) {
             o << "<h3>" << échapper(c.méthode->nom) << "</h3>\n";
@@ -586,10 +584,7 @@ void ÉcrireHTML(const Saison& s, const std::string& chemin) {
          "b=p.getBBox();if(b.width>0&&b.height>=0&&p.getTotalLength()>0)n++;}});"
          "document.body.dataset.graphiques=g.length;document.body.dataset.graphiquesRendus=n;});</script>\n";
     o << "</body></html>\n";
-    std::ofstream f(chemin, std::ios::binary);
-    const std::string t = o.str();
-    f.write(t.data(), static_cast<std::streamsize>(t.size()));
-    if (!f) throw ErreurEntrée(chemin, 0, 0, "cannot write the file");
+    return o.str();
 }
 
 std::vector<std::pair<std::string, std::string>> Manchettes(const Saison& s) {
@@ -615,23 +610,22 @@ std::vector<std::pair<std::string, std::string>> Manchettes(const Saison& s) {
     return r;
 }
 
-void ÉcrireIndex(
-    const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>& stations,
-    const std::string& chemin, bool anglais) {
+std::string HTMLIndex(const std::vector<EntréeIndex>& stations, bool anglais) {
     const Langue L{anglais};
     std::ostringstream o;
-    o << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" << L("Stations", "Stations")
-      << "</title><style>" << style << "</style></head><body><h1>"
+    o << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">" << marqueIndex << "<title>"
+      << L("Stations", "Stations") << "</title><style>" << style << "</style></head><body><h1>"
       << L("Réseau de stations", "Station network") << "</h1>\n";
-    for (const auto& [dossier, manchettes] : stations) {
-        o << "<h2><a href=\"" << échapper(dossier) << "/rapport.html\">" << échapper(dossier)
-          << "</a></h2>\n<table>";
-        for (const auto& [quoi, texte] : manchettes)
-            o << "<tr><th>" << échapper(quoi) << "</th><td>" << échapper(texte) << "</td></tr>\n";
+    for (const auto& e : stations) {
+        o << "<h2><a href=\"" << échapper(EncoderURL(e.dossier)) << "/rapport.html\">"
+          << échapper(Affichable(e.dossier)) << "</a></h2>\n<p class=\"note\">"
+          << échapper(Affichable(e.fichier)) << "</p>\n<table>";
+        for (const auto& [quoi, texte] : e.manchettes)
+            o << "<tr><th>" << échapper(quoi) << "</th><td>" << échapper(Affichable(texte)) << "</td></tr>\n";
         o << "</table>\n";
     }
     o << "</body></html>\n";
-    std::ofstream(chemin, std::ios::binary) << o.str();
+    return o.str();
 }
 
 }  // namespace vimbo

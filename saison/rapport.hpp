@@ -2,8 +2,10 @@
 // page with an SVG chart per computation.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "saison/calcul.hpp"
@@ -22,14 +24,22 @@ struct Résumé {
 };
 
 void ÉcrireRésumé(const Saison& s, std::ostream& out);
-// Writes DIR/<class>-<method>.csv for every computation that ran; returns the file names.
-std::vector<std::string> ÉcrireCSV(const Saison& s, const std::string& dossier);
-void ÉcrireHTML(const Saison& s, const std::string& chemin);
+// The CSV file of every computation that ran, <class>-<method>.csv (…-<method>.failed.csv for
+// one whose status is a failure), handed to écrire one at a time.
+void ÉcrireCSV(const Saison& s,
+               const std::function<void(const std::string& nom, std::string_view texte)>& écrire);
+// The report page.
+std::string HTML(const Saison& s);
 
 // Headline of a station for the index page: stages reached, infection periods, days per class.
 std::vector<std::pair<std::string, std::string>> Manchettes(const Saison& s);
-void ÉcrireIndex(
-    const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>& stations,
-    const std::string& chemin, bool anglais);
+// The index page of a network of stations: per station its folder, the file it came from and its
+// headlines. It carries `marqueIndex`, by which a rerun knows the page as its own.
+struct EntréeIndex {
+    std::string dossier, fichier;
+    std::vector<std::pair<std::string, std::string>> manchettes;
+};
+inline constexpr const char* marqueIndex = "<meta name=\"generator\" content=\"vimbo season\">";
+std::string HTMLIndex(const std::vector<EntréeIndex>& stations, bool anglais);
 
 }  // namespace vimbo

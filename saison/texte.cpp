@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "saison/csv.hpp"
+
 namespace vimbo {
 
 using namespace QEL_Vimbo10;
@@ -264,23 +266,68 @@ std::string TexteÉlément(const Valeur& v, int64_t i) {
         v);
 }
 
-std::string UneLigne(std::string_view texte) {
+namespace {
+
+void hexa(std::string& r, unsigned char u) {
+    static const char chiffres[] = "0123456789abcdef";
+    r += "\\x";
+    r += chiffres[u >> 4];
+    r += chiffres[u & 15];
+}
+
+// Copies texte with its invalid UTF-8 bytes, and the control characters for which garder says
+// no, shown as \xHH (line ends as \n and \r).
+template <class Garder>
+std::string montrer(std::string_view texte, Garder garder) {
     std::string r;
     r.reserve(texte.size());
-    for (const char c : texte) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '\n')
+    for (std::size_t i = 0; i < texte.size();) {
+        const auto u = static_cast<unsigned char>(texte[i]);
+        if (u >= 0x80) {
+            // a whole valid sequence passes; a stray byte is shown
+            std::size_t n = (u & 0xE0) == 0xC0 ? 2 : (u & 0xF0) == 0xE0 ? 3 : (u & 0xF8) == 0xF0 ? 4 : 0;
+            if (n && i + n <= texte.size() && UTF8Valide(texte.substr(i, n))) {
+                r.append(texte.substr(i, n));
+                i += n;
+            } else {
+                hexa(r, u);
+                ++i;
+            }
+            continue;
+        }
+        const char c = texte[i++];
+        if ((u >= 0x20 && u != 0x7F) || garder(c))
+            r += c;
+        else if (c == '\n')
             r += "\\n";
         else if (c == '\r')
             r += "\\r";
-        else if ((u < 0x20 && c != '\t') || u == 0x7F) {
-            static const char chiffres[] = "0123456789abcdef";
-            r += "\\x";
-            r += chiffres[u >> 4];
-            r += chiffres[u & 15];
-        } else {
+        else
+            hexa(r, u);
+    }
+    return r;
+}
+
+}  // namespace
+
+std::string UneLigne(std::string_view texte) {
+    return montrer(texte, [](char c) { return c == '\t'; });
+}
+
+std::string Affichable(std::string_view texte) {
+    return montrer(texte, [](char c) { return c == '\t' || c == '\n'; });
+}
+
+std::string EncoderURL(std::string_view texte) {
+    static const char chiffres[] = "0123456789ABCDEF";
+    std::string r;
+    for (const char c : texte) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || c == '-' ||
+            c == '_' || c == '.' || c == '~' || c == '/')
             r += c;
-        }
+        else
+            r += '%', r += chiffres[u >> 4], r += chiffres[u & 15];
     }
     return r;
 }

@@ -31,5 +31,10 @@ std::string TexteScalaire(const QEL_Vimbo10::Valeur& v);
 // A message as one line of a terminal: line ends and other control characters that it echoes
 // from the input (a quoted cell, an argument) are shown as \n, \r or \xHH.
 std::string UneLigne(std::string_view texte);
+// A text of several lines from a file, or a file name, as a terminal or a UTF-8 page shows it:
+// line ends and tabs kept, other control characters and bytes that are not UTF-8 as \xHH.
+std::string Affichable(std::string_view texte);
+// A path as a link: bytes outside the unreserved characters (and /) as %HH.
+std::string EncoderURL(std::string_view texte);
 
 }  // namespace vimbo

@@ -27,11 +27,17 @@ def vimbo_season(dossier, *options, station=SAISON):
     return p.returncode, p.stdout, p.stderr
 
 
-def fichiers_csv(dossier):
-    """{"CLASS.METHOD": (header, rows)} of the CSV files of a season folder."""
+def fichiers_csv(dossier, échecs=None):
+    """{"CLASS.METHOD": (header, rows)} of the CSV files of a season folder; the computations
+    whose file is named as failed (CLASS-METHOD.failed.csv) are added to échecs."""
     r = {}
     for chemin in sorted(glob.glob(os.path.join(dossier, "*.csv"))):
-        classe, méthode = os.path.basename(chemin)[:-len(".csv")].split("-", 1)
+        nom = os.path.basename(chemin)[:-len(".csv")]
+        if nom.endswith(".failed"):
+            nom = nom[:-len(".failed")]
+            if échecs is not None:
+                échecs.add(nom.replace("-", ".", 1))
+        classe, méthode = nom.split("-", 1)
         with open(chemin, encoding="utf-8", newline="") as f:
             lignes = list(csv.reader(f))
         r[f"{classe}.{méthode}"] = (lignes[0], lignes[1:])
@@ -77,8 +83,11 @@ class CasSaison(unittest.TestCase):
     def assertCommeVimbo(self, résultat, dossier, résumé):
         """Every table equals its CSV file, column by column and cell by cell, and état says what
         the summary says."""
-        fichiers = fichiers_csv(dossier)
+        échecs = set()
+        fichiers = fichiers_csv(dossier, échecs)
         self.assertEqual(sorted(résultat), sorted(fichiers))
+        # a failed computation's file says so in its name, and only a failed one's
+        self.assertEqual(échecs, {clé for clé, e in résultat.état.items() if e.startswith(("failed", "échec"))})
         for clé, table in résultat.items():
             entêtes, lignes = fichiers[clé]
             with self.subTest(table=clé):
