@@ -23,9 +23,9 @@ void OuvrirPériode(PériodeMouillure& w, const HeureMouillure& h) {
                              std::to_string(minute) + " lies outside 0 to 59");
         w.début = AjoutDate("n", minute - 60, h.dateHeure);
     }
-    w.d = Single(static_cast<double>(DifférenceMinutes(w.début, h.dateHeure)) / 60, "duration");
-    w.Σ = Single(static_cast<double>(h.températureMoyAir) * w.d, "temperature sum");
-    w.p = Single(h.précipitations, "rainfall");  // an infinite reading is an overflow, not a total
+    w.d = VersSingle(static_cast<double>(DifférenceMinutes(w.début, h.dateHeure)) / 60, "duration");
+    w.Σ = VersSingle(static_cast<double>(h.températureMoyAir) * w.d, "temperature sum");
+    w.p = VersSingle(h.précipitations, "rainfall");  // an infinite reading is an overflow, not a total
     w.D = w.d;
     w.S = w.Σ;
     w.R = w.p;
@@ -33,9 +33,9 @@ void OuvrirPériode(PériodeMouillure& w, const HeureMouillure& h) {
 
 namespace {
 void compterHeure(PériodeMouillure& w, const HeureMouillure& h) {
-    w.d = Single(static_cast<double>(w.d) + 1, "duration");
-    AjouterSingleRapide(w.Σ, h.températureMoyAir);
-    AjouterSingleRapide(w.p, h.précipitations);
+    w.d = VersSingle(static_cast<double>(w.d) + 1, "duration");
+    AjouterSingle(w.Σ, h.températureMoyAir);
+    AjouterSingle(w.p, h.précipitations);
 }
 void figer(PériodeMouillure& w) noexcept {
     w.D = w.d;
@@ -106,7 +106,7 @@ constexpr Polynôme polynômes[4] = {
 };
 
 float durée(const Polynôme& c, double t, double t2, double t3, double t4) {
-    float L = Single((c.c2 * t2 + (c.c1 * t + c.c0)) + c.c3 * t3 + c.c4 * t4, "wetness duration");
+    float L = VersSingle((c.c2 * t2 + (c.c1 * t + c.c0)) + c.c3 * t3 + c.c4 * t4, "wetness duration");
     if (L > c.haut)
         L = c.haut;
     else if (L < c.bas)
@@ -116,7 +116,7 @@ float durée(const Polynôme& c, double t, double t2, double t3, double t4) {
 
 // Ratios in extended precision, stored as Single.
 float versSingle(long double v) {
-    return Single(static_cast<double>(static_cast<float>(v)), "infection value");
+    return VersSingle(static_cast<double>(static_cast<float>(v)), "infection value");
 }
 
 }  // namespace
@@ -148,7 +148,7 @@ void CoterPériode(PériodeMouillure& w) {
         w.V = 0;
         return;
     }
-    if (w.D > 0) w.M = Single(static_cast<double>(w.S) / w.D, "mean temperature");
+    if (w.D > 0) w.M = VersSingle(static_cast<double>(w.S) / w.D, "mean temperature");
     const float T = w.M > 25 ? 25.0f : w.M;  // no lower limit
     w.V = ValeurInfection(w.D, Durées(T));
 }

@@ -16,12 +16,14 @@ SeuilsMills SeuilsInfectionMills(float M) {
     if (Tc < 1) return {999, 999, 999};
     if (Tc < 5) return {48, 999, 999};
     const double t = Tc;
-    const double e = Single(Exp(t)), r = Single(Puissance(t, 0.5));
+    const double e = VersSingle(Exp(t)), r = VersSingle(Puissance(t, 0.5));
     SeuilsMills s{};
-    s.D1 = Single(96.8493 / r + ((0.3273 * t - 20.1963) + 7.2997e-11 * e) + 1104.0556 / e, "Mills threshold");
-    s.D2 = Single(168.905 / r + ((0.7751 * t - 42.1051) + 7.6068e-11 * e) + 187.3514 / e, "Mills threshold");
-    s.D3 =
-        Single(180.5861 / r + (1.4002e-10 * e + (0.6442 * t - 35.8542)) + 9198.8621 / e, "Mills threshold");
+    s.D1 = VersSingle(96.8493 / r + ((0.3273 * t - 20.1963) + 7.2997e-11 * e) + 1104.0556 / e,
+                      "Mills threshold");
+    s.D2 =
+        VersSingle(168.905 / r + ((0.7751 * t - 42.1051) + 7.6068e-11 * e) + 187.3514 / e, "Mills threshold");
+    s.D3 = VersSingle(180.5861 / r + (1.4002e-10 * e + (0.6442 * t - 35.8542)) + 9198.8621 / e,
+                      "Mills threshold");
     if (s.D1 < 9) s.D1 = 9;
     if (s.D2 < 12) s.D2 = 12;
     if (s.D3 < 18) s.D3 = 18;
@@ -98,8 +100,8 @@ void clsTavelureMills::CalculTavelureMills(Tableau<std::string>& codeDonnée, Ta
                 état = 1;
                 heuresSèches = 0;
                 n = 1;
-                ΣT = Single(T, "temperature sum");  // a non-finite reading is an overflow, not a total
-                ΣP = Single(P, "rainfall");
+                ΣT = VersSingle(T, "temperature sum");  // a non-finite reading is an overflow, not a total
+                ΣP = VersSingle(P, "rainfall");
                 figer();
                 // the period's start goes out as a Date: it must be one
                 if (!DateValide(dh))
@@ -113,16 +115,16 @@ void clsTavelureMills::CalculTavelureMills(Tableau<std::string>& codeDonnée, Ta
         } else if (EstHeurePluie(P) || HR >= 85) {
             heuresSèches = 0;
             n = Suivant(n);
-            AjouterSingleRapide(ΣT, T);
-            AjouterSingleRapide(ΣP, P);
+            AjouterSingle(ΣT, T);
+            AjouterSingle(ΣP, P);
             figer();
         } else {
             heuresSèches = Suivant(heuresSèches);
             if (heuresSèches == 1) figer();  // the period up to its last wet hour
             if (heuresSèches <= 4) {
                 n = Suivant(n);
-                AjouterSingleRapide(ΣT, T);
-                AjouterSingleRapide(ΣP, P);
+                AjouterSingle(ΣT, T);
+                AjouterSingle(ΣP, P);
             } else {
                 // The fifth dry hour closes the period, graded as it was at the previous hour.
                 if (détails && niveau >= 1) {
@@ -139,7 +141,7 @@ void clsTavelureMills::CalculTavelureMills(Tableau<std::string>& codeDonnée, Ta
             }
         }
 
-        M = N > 0 ? Single(static_cast<double>(ST) / N, "mean temperature") : 0.0f;
+        M = N > 0 ? VersSingle(static_cast<double>(ST) / N, "mean temperature") : 0.0f;
         niveau = NiveauMills(N, SeuilsInfectionMills(M));
 
         if (!détails) {
