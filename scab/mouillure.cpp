@@ -8,8 +8,6 @@
 namespace QEL_Vimbo10 {
 
 void OuvrirPériode(PériodeMouillure& w, const HeureMouillure& h) {
-    w.état = 1;
-    w.heuresSèches = 0;
     const int16_t débutPluie = h.débutPluieHeureMinute;
     if (Heure(h.dateHeure) * 100 == débutPluie) {
         w.début = AjoutDate("n", -30, h.dateHeure);  // no minute given: the middle of the hour
@@ -23,58 +21,19 @@ void OuvrirPériode(PériodeMouillure& w, const HeureMouillure& h) {
                              std::to_string(minute) + " lies outside 0 to 59");
         w.début = AjoutDate("n", minute - 60, h.dateHeure);
     }
-    w.d = VersSingle(static_cast<double>(DifférenceMinutes(w.début, h.dateHeure)) / 60, "duration");
-    w.Σ = VersSingle(static_cast<double>(h.températureMoyAir) * w.d, "temperature sum");
-    w.p = VersSingle(h.précipitations, "rainfall");  // an infinite reading is an overflow, not a total
-    w.D = w.d;
-    w.S = w.Σ;
-    w.R = w.p;
-}
-
-namespace {
-void compterHeure(PériodeMouillure& w, const HeureMouillure& h) {
-    w.d = VersSingle(static_cast<double>(w.d) + 1, "duration");
-    AjouterSingle(w.Σ, h.températureMoyAir);
-    AjouterSingle(w.p, h.précipitations);
-}
-void figer(PériodeMouillure& w) noexcept {
-    w.D = w.d;
-    w.S = w.Σ;
-    w.R = w.p;
-}
-}  // namespace
-
-void HeureHumide(PériodeMouillure& w, const HeureMouillure& h) {
-    w.heuresSèches = 0;
-    compterHeure(w, h);
-    figer(w);
+    // The first hour counts for the fraction of it that was wet, its temperature weighted by it.
+    const float d = VersSingle(static_cast<double>(DifférenceMinutes(w.début, h.dateHeure)) / 60, "duration");
+    const float Σ = VersSingle(static_cast<double>(h.températureMoyAir) * d, "temperature sum");
+    const float p =
+        VersSingle(h.précipitations, "rainfall");  // an infinite reading is an overflow, not a total
+    w.Commencer(d, Σ, p);
 }
 
 void FermerPériode(PériodeMouillure& w) {
     w.début = Date{};
     w.état = 0;
-    w.d = w.Σ = w.p = w.D = w.M = w.S = w.R = w.V = 0;
-}
-
-bool RègleMouillure1::HeureDansPériode(PériodeMouillure& w, const HeureMouillure& h) {
-    if (EstHeurePluie(h.précipitations) || h.humiditéRelative >= 85) {
-        HeureHumide(w, h);
-        return false;
-    }
-    w.heuresSèches = Suivant(w.heuresSèches);
-    switch (w.heuresSèches) {
-        case 1:
-            figer(w);  // the period up to its last wet hour
-            compterHeure(w, h);
-            return false;
-        case 2:
-        case 3:
-        case 4:
-            compterHeure(w, h);  // counted, should wetness resume
-            return false;
-        default:
-            return w.heuresSèches >= heuresSèchesFermeture;
-    }
+    w.RemettreÀZéro();
+    w.M = w.V = 0;
 }
 
 bool RègleMouillure2::HeureDansPériode(PériodeMouillure& w, const HeureMouillure& h) {
