@@ -39,11 +39,14 @@ inline double Fini(double v, const char* quoi = "result") {
 }
 
 // Storing a double into a Single: rounds to nearest; beyond the float range, or not finite, is error 6.
+// The models store every step this way, so the way that succeeds is one test, inline: a value
+// below the midpoint between the largest Single and 2^128 rounds to a finite Single; anything
+// else (from that midpoint on, infinite, NaN) is the error.
 inline float VersSingle(double v, const char* quoi = "Single result") {
+    if (std::fabs(v) < 0x1.ffffffp+127) [[likely]]
+        return static_cast<float>(v);
     if (!std::isfinite(v)) ErreurDépassement(std::string(quoi) + " is not a finite number");
-    const float f = static_cast<float>(v);
-    if (!std::isfinite(f)) ErreurDépassement(std::string(quoi) + " exceeds the Single range");
-    return f;
+    ErreurDépassement(std::string(quoi) + " exceeds the Single range");
 }
 
 // Single running total: the sum is formed and stored back as a Single.

@@ -40,19 +40,20 @@ class Ascospores {
             if (heure == 23) {
                 float d = 0;
                 Vérifier(calculateur.CalculDegJour(jourMax_, jourMin_, 6, 40, d));
-                AjouterSingleRapide(DD_, d);
+                AjouterSingle(DD_, d);
                 if (DD_ >= seuilDegJour) {
                     maturationCommencée_ = true;
-                    DD_ =
-                        Single(static_cast<double>(DD_) - seuilDegJour);  // the excess starts the hourly sum
+                    DD_ = VersSingle(static_cast<double>(DD_) -
+                                     seuilDegJour);  // the excess starts the hourly sum
                 }
             }
             return;
         }
-        if (tMoy > 0) DD_ = Single(static_cast<double>(DD_) + static_cast<double>(tMoy) / 24, "degree-days");
-        probit_ = Single(static_cast<double>(DD_) * 0.01 + 2.51, "probit");
+        if (tMoy > 0)
+            DD_ = VersSingle(static_cast<double>(DD_) + static_cast<double>(tMoy) / 24, "degree-days");
+        probit_ = VersSingle(static_cast<double>(DD_) * 0.01 + 2.51, "probit");
         const float p = probitEnPourcentage(probit_);
-        incrément_ = Single(static_cast<double>(p) - mature_);
+        incrément_ = VersSingle(static_cast<double>(p) - mature_);
         mature_ = p;
         rang_ = EstHeurePluie(précipitations) ? int16_t{1} : Suivant(rang_);
         // The pool here is the pool before this hour's increment.
@@ -60,14 +61,14 @@ class Ascospores {
         if (rang_ >= 1 && rang_ <= 6) {
             const float taux =
                 static_cast<float>(intTauxÉjection[static_cast<std::size_t>(rang_ - 1)]) / 100.0f;
-            éjectéMaintenant = Single(static_cast<double>(taux) * réserve_);
+            éjectéMaintenant = VersSingle(static_cast<double>(taux) * réserve_);
         }
-        réserve_ = Single(static_cast<double>(incrément_) + réserve_ - éjectéMaintenant, "pool");
-        éjectés_ = Single(static_cast<double>(éjectés_) + éjectéMaintenant, "ejected");
+        réserve_ = VersSingle(static_cast<double>(incrément_) + réserve_ - éjectéMaintenant, "pool");
+        éjectés_ = VersSingle(static_cast<double>(éjectés_) + éjectéMaintenant, "ejected");
     }
 
     // Cumulative percentage matured, ejected or not: pool + ejected.
-    float MaturesEtÉjectés() const { return Single(static_cast<double>(réserve_) + éjectés_); }
+    float MaturesEtÉjectés() const { return VersSingle(static_cast<double>(réserve_) + éjectés_); }
     float Éjectés() const noexcept { return éjectés_; }
 
     bool MaturationCommencée() const noexcept { return maturationCommencée_; }

@@ -1,6 +1,6 @@
 // What the scab models share: the rain hour, reading an hour's value from an input series with
-// an error that names the series when it lacks the index, the result lists that the engines
-// fill and the public methods copy out, and Single rounding with its checks kept inline.
+// an error that names the series when it lacks the index, and the result lists that the engines
+// fill and the public methods copy out.
 #pragma once
 
 #include <cmath>
@@ -18,19 +18,6 @@ namespace QEL_Vimbo10 {
 inline constexpr float seuilPluie = 0.1f;
 inline bool EstHeurePluie(float précipitations) noexcept {
     return précipitations >= seuilPluie;
-}
-
-// VersSingle, with the test of the way that succeeds inline: a value below the midpoint between
-// the largest Single and 2^128 rounds to a finite Single; anything else (beyond it, infinite,
-// NaN) goes to VersSingle, which reports it as error 6.
-inline float Single(double v, const char* quoi = "Single result") {
-    if (std::fabs(v) < 0x1.ffffffp+127) [[likely]]
-        return static_cast<float>(v);
-    return VersSingle(v, quoi);
-}
-// AjouterSingle the same way.
-inline void AjouterSingleRapide(float& total, float valeur) {
-    total = Single(static_cast<double>(total) + static_cast<double>(valeur), "running total");
 }
 
 [[noreturn]] void ErreurIndiceEntrée(const char* nom, int64_t i, bool dimensionnée, int64_t borneInf,

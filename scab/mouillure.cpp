@@ -8,8 +8,6 @@
 namespace QEL_Vimbo10 {
 
 void OuvrirPériode(PériodeMouillure& w, const HeureMouillure& h) {
-    w.état = 1;
-    w.heuresSèches = 0;
     const int16_t débutPluie = h.débutPluieHeureMinute;
     if (Heure(h.dateHeure) * 100 == débutPluie) {
         w.début = AjoutDate("n", -30, h.dateHeure);  // no minute given: the middle of the hour
@@ -23,58 +21,19 @@ void OuvrirPériode(PériodeMouillure& w, const HeureMouillure& h) {
                              std::to_string(minute) + " lies outside 0 to 59");
         w.début = AjoutDate("n", minute - 60, h.dateHeure);
     }
-    w.d = Single(static_cast<double>(DifférenceMinutes(w.début, h.dateHeure)) / 60, "duration");
-    w.Σ = Single(static_cast<double>(h.températureMoyAir) * w.d, "temperature sum");
-    w.p = Single(h.précipitations, "rainfall");  // an infinite reading is an overflow, not a total
-    w.D = w.d;
-    w.S = w.Σ;
-    w.R = w.p;
-}
-
-namespace {
-void compterHeure(PériodeMouillure& w, const HeureMouillure& h) {
-    w.d = Single(static_cast<double>(w.d) + 1, "duration");
-    AjouterSingleRapide(w.Σ, h.températureMoyAir);
-    AjouterSingleRapide(w.p, h.précipitations);
-}
-void figer(PériodeMouillure& w) noexcept {
-    w.D = w.d;
-    w.S = w.Σ;
-    w.R = w.p;
-}
-}  // namespace
-
-void HeureHumide(PériodeMouillure& w, const HeureMouillure& h) {
-    w.heuresSèches = 0;
-    compterHeure(w, h);
-    figer(w);
+    // The first hour counts for the fraction of it that was wet, its temperature weighted by it.
+    const float d = VersSingle(static_cast<double>(DifférenceMinutes(w.début, h.dateHeure)) / 60, "duration");
+    const float Σ = VersSingle(static_cast<double>(h.températureMoyAir) * d, "temperature sum");
+    const float p =
+        VersSingle(h.précipitations, "rainfall");  // an infinite reading is an overflow, not a total
+    w.Commencer(d, Σ, p);
 }
 
 void FermerPériode(PériodeMouillure& w) {
     w.début = Date{};
     w.état = 0;
-    w.d = w.Σ = w.p = w.D = w.M = w.S = w.R = w.V = 0;
-}
-
-bool RègleMouillure1::HeureDansPériode(PériodeMouillure& w, const HeureMouillure& h) {
-    if (EstHeurePluie(h.précipitations) || h.humiditéRelative >= 85) {
-        HeureHumide(w, h);
-        return false;
-    }
-    w.heuresSèches = Suivant(w.heuresSèches);
-    switch (w.heuresSèches) {
-        case 1:
-            figer(w);  // the period up to its last wet hour
-            compterHeure(w, h);
-            return false;
-        case 2:
-        case 3:
-        case 4:
-            compterHeure(w, h);  // counted, should wetness resume
-            return false;
-        default:
-            return w.heuresSèches >= heuresSèchesFermeture;
-    }
+    w.RemettreÀZéro();
+    w.M = w.V = 0;
 }
 
 bool RègleMouillure2::HeureDansPériode(PériodeMouillure& w, const HeureMouillure& h) {
@@ -106,7 +65,7 @@ constexpr Polynôme polynômes[4] = {
 };
 
 float durée(const Polynôme& c, double t, double t2, double t3, double t4) {
-    float L = Single((c.c2 * t2 + (c.c1 * t + c.c0)) + c.c3 * t3 + c.c4 * t4, "wetness duration");
+    float L = VersSingle((c.c2 * t2 + (c.c1 * t + c.c0)) + c.c3 * t3 + c.c4 * t4, "wetness duration");
     if (L > c.haut)
         L = c.haut;
     else if (L < c.bas)
@@ -116,7 +75,7 @@ float durée(const Polynôme& c, double t, double t2, double t3, double t4) {
 
 // Ratios in extended precision, stored as Single.
 float versSingle(long double v) {
-    return Single(static_cast<double>(static_cast<float>(v)), "infection value");
+    return VersSingle(static_cast<double>(static_cast<float>(v)), "infection value");
 }
 
 }  // namespace
@@ -148,7 +107,7 @@ void CoterPériode(PériodeMouillure& w) {
         w.V = 0;
         return;
     }
-    if (w.D > 0) w.M = Single(static_cast<double>(w.S) / w.D, "mean temperature");
+    if (w.D > 0) w.M = VersSingle(static_cast<double>(w.S) / w.D, "mean temperature");
     const float T = w.M > 25 ? 25.0f : w.M;  // no lower limit
     w.V = ValeurInfection(w.D, Durées(T));
 }

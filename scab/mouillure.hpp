@@ -1,5 +1,6 @@
 // Leaf-wetness periods and their infection value, hour by hour, as the combined scab engine runs
-// them after its ascospore step.
+// them after its ascospore step. The Mills scale tracks its periods by the same wetness step and
+// the first rule set, with durations in whole hours and a grading of its own.
 //
 // A period opens at a rain hour (≥ 0.1 mm), its start taken to the minute from the minute at
 // which rain began (or the middle of the hour when no minute is given), so that its first hour
@@ -13,8 +14,11 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "frame/date.hpp"
+#include "frame/numerique.hpp"
 #include "scab/commun.hpp"
 
 namespace QEL_Vimbo10 {
@@ -27,15 +31,52 @@ struct HeureMouillure {
     int16_t débutPluieHeureMinute;
 };
 
-// Working values of the tracker, kept from hour to hour within one engine call.
-struct PériodeMouillure {
+// The running and graded values of an open wetness period, which every tracker of the wetness
+// rule keeps. Heures is the type of its durations: Single hours, the first one to the minute, in
+// the combined engine; a whole number of hours (Integer) on the Mills scale.
+template <class Heures>
+struct CumulsMouillure {
     int16_t état = 0;          // 0 = no period open, 1 = a period is open
     int16_t heuresSèches = 0;  // consecutive dry hours inside the open period
-    float d = 0;               // running duration, hours
-    float Σ = 0;               // running temperature-time sum, °C·h
+    Heures d = 0;              // running duration, hours
+    float Σ = 0;               // running temperature(-time) sum, °C·h
     float p = 0;               // running rainfall, mm
-    float D = 0, S = 0,
-          R = 0;         // graded duration, temperature-time sum and rainfall (up to the last wet hour)
+    Heures D = 0;              // graded duration: up to the last wet hour
+    float S = 0, R = 0;        // graded temperature sum and rainfall
+
+    // A period opens with its first hour's duration, temperature sum and rain, all graded.
+    void Commencer(Heures durée, float somme, float pluie) noexcept {
+        état = 1;
+        heuresSèches = 0;
+        d = durée;
+        Σ = somme;
+        p = pluie;
+        Figer();
+    }
+    // The values that grade the period: the period so far.
+    void Figer() noexcept {
+        D = d;
+        S = Σ;
+        R = p;
+    }
+    // One more hour in the period: its duration of one hour, its temperature and its rain.
+    void CompterHeure(float températureMoyAir, float précipitations) {
+        if constexpr (std::is_integral_v<Heures>)
+            d = Suivant(d);  // a 16-bit hour count: a period of 32768 hours is an overflow
+        else
+            d = VersSingle(static_cast<double>(d) + 1, "duration");
+        AjouterSingle(Σ, températureMoyAir);
+        AjouterSingle(p, précipitations);
+    }
+    // No period: every value back to 0.
+    void RemettreÀZéro() noexcept {
+        d = D = 0;
+        Σ = p = S = R = 0;
+    }
+};
+
+// Working values of the combined engine's tracker, kept from hour to hour within one engine call.
+struct PériodeMouillure : CumulsMouillure<float> {
     Date début{};        // start of the open period, to the minute; the zero date when none is open
     float M = 0;         // mean temperature of the period, °C
     float V = 0;         // infection value, 0 to 4
@@ -49,37 +90,71 @@ struct PériodeMouillure {
 // so a wrong infection value: it is error 5, naming the index and the value.
 void OuvrirPériode(PériodeMouillure& w, const HeureMouillure& h);
 
-// A wet hour inside the open period: one more hour, its temperature and rain, all graded.
-void HeureHumide(PériodeMouillure& w, const HeureMouillure& h);
-
 // Closes the period: no period, every value back to 0, the start to the zero date.
 void FermerPériode(PériodeMouillure& w);
+// A tracker that keeps nothing beyond the running and graded values.
+template <class Heures>
+void FermerPériode(CumulsMouillure<Heures>& w) noexcept {
+    w.état = 0;
+    w.RemettreÀZéro();
+}
 
-// The wetness step of both variants: opens a period at a rain hour, or hands the hour of an open
-// period to the variant's rule. True when the period closed at this hour.
-template <class Règle>
-bool ÉtapeMouillure(PériodeMouillure& w, const HeureMouillure& h) {
+// A wet hour inside the open period: one more hour, its temperature and rain, all graded.
+template <class Heures, class Heure>
+void HeureHumide(CumulsMouillure<Heures>& w, const Heure& h) {
+    w.heuresSèches = 0;
+    w.CompterHeure(h.températureMoyAir, h.précipitations);
+    w.Figer();
+}
+
+// Nothing to do when a period closes.
+struct SansEffet {
+    template <class Période>
+    void operator()(const Période&) const noexcept {}
+};
+
+// The wetness step: a period opens only at a rain hour (humidity alone never opens one), and the
+// hours of an open period go to the wetness rule, which says whether the period closes. The
+// period type says how its first hour counts (OuvrirPériode) and what closing clears
+// (FermerPériode); àLaFermeture sees the period as it closes, graded up to its last wet hour,
+// before it is cleared. True when the period closed at this hour.
+template <class Règle, class Période, class Heure, class ÀLaFermeture = SansEffet>
+bool ÉtapeMouillure(Période& w, const Heure& h, ÀLaFermeture&& àLaFermeture = {}) {
     if (w.état == 0) {
         if (EstHeurePluie(h.précipitations)) {
             OuvrirPériode(w, h);
             Règle::ÀLOuverture(w);
         } else {
-            w.d = w.Σ = w.p = w.D = w.S = w.R = 0;
+            w.RemettreÀZéro();
         }
         return false;
     }
     if (!Règle::HeureDansPériode(w, h)) return false;
+    àLaFermeture(std::as_const(w));
     FermerPériode(w);
     return true;
 }
 
-// Variant 1: wet at rain or 85 % humidity; a dry spell of up to four hours counts in the period
-// if wetness resumes; the fifth dry hour in a row closes it, graded up to its last wet hour.
+// Variant 1, and the Mills scale: wet at rain or 85 % humidity; a dry spell of up to four hours
+// counts in the period if wetness resumes; the fifth dry hour in a row closes it, graded up to
+// its last wet hour.
 struct RègleMouillure1 {
     static constexpr int16_t heuresSèchesFermeture = 5;
     static constexpr int16_t enregistrementsRemisÀZéro = 4;  // the dry hours before the closing one
-    static void ÀLOuverture(PériodeMouillure&) noexcept {}
-    static bool HeureDansPériode(PériodeMouillure& w, const HeureMouillure& h);
+    template <class Période>
+    static void ÀLOuverture(Période&) noexcept {}
+    template <class Heures, class Heure>
+    static bool HeureDansPériode(CumulsMouillure<Heures>& w, const Heure& h) {
+        if (EstHeurePluie(h.précipitations) || h.humiditéRelative >= 85) {
+            HeureHumide(w, h);
+            return false;
+        }
+        w.heuresSèches = Suivant(w.heuresSèches);
+        if (w.heuresSèches == 1) w.Figer();  // the period up to its last wet hour
+        if (w.heuresSèches >= heuresSèchesFermeture) return true;
+        w.CompterHeure(h.températureMoyAir, h.précipitations);  // counted, should wetness resume
+        return false;
+    }
 };
 
 // Variant 2: wet at rain or 90 % humidity, and above 85 % while no dry hour has broken the

@@ -3,6 +3,7 @@
 #include "frame/numerique.hpp"
 #include "frame/registre.hpp"
 #include "scab/commun.hpp"
+#include "scab/mouillure.hpp"
 
 namespace QEL_Vimbo10 {
 
@@ -16,12 +17,14 @@ SeuilsMills SeuilsInfectionMills(float M) {
     if (Tc < 1) return {999, 999, 999};
     if (Tc < 5) return {48, 999, 999};
     const double t = Tc;
-    const double e = Single(Exp(t)), r = Single(Puissance(t, 0.5));
+    const double e = VersSingle(Exp(t)), r = VersSingle(Puissance(t, 0.5));
     SeuilsMills s{};
-    s.D1 = Single(96.8493 / r + ((0.3273 * t - 20.1963) + 7.2997e-11 * e) + 1104.0556 / e, "Mills threshold");
-    s.D2 = Single(168.905 / r + ((0.7751 * t - 42.1051) + 7.6068e-11 * e) + 187.3514 / e, "Mills threshold");
-    s.D3 =
-        Single(180.5861 / r + (1.4002e-10 * e + (0.6442 * t - 35.8542)) + 9198.8621 / e, "Mills threshold");
+    s.D1 = VersSingle(96.8493 / r + ((0.3273 * t - 20.1963) + 7.2997e-11 * e) + 1104.0556 / e,
+                      "Mills threshold");
+    s.D2 =
+        VersSingle(168.905 / r + ((0.7751 * t - 42.1051) + 7.6068e-11 * e) + 187.3514 / e, "Mills threshold");
+    s.D3 = VersSingle(180.5861 / r + (1.4002e-10 * e + (0.6442 * t - 35.8542)) + 9198.8621 / e,
+                      "Mills threshold");
     if (s.D1 < 9) s.D1 = 9;
     if (s.D2 < 12) s.D2 = 12;
     if (s.D3 < 18) s.D3 = 18;
@@ -38,6 +41,40 @@ int16_t NiveauMills(int16_t N, const SeuilsMills& s) noexcept {
 
 clsTavelureMills::clsTavelureMills()
     : AvecStades(stadesMills), heureDébut_(-1), jourDébut_(0), moisDébut_(0) {}
+
+namespace {
+
+// The Mills scale tracks wetness periods by the same rule as the combined engine's first variant
+// (RègleMouillure1: opened by rain, wet at rain or 85 %, dry spells of up to four hours counted
+// when wetness resumes, closed at the fifth dry hour and graded up to the last wet hour). What
+// it keeps differs: it counts whole hours. The rain hour that opens a period counts as one hour
+// whatever minute the rain began, the period starts at that hour's time stamp, the duration is an
+// Integer number of hours (graded against thresholds in hours) and the temperature sum is the
+// plain sum of the hourly means. Its per-hour levels are not reset when a period closes: the dry
+// hours before the closing one keep the period's level.
+struct HeureMills {
+    int64_t indice;
+    Date dateHeure;
+    float températureMoyAir, humiditéRelative, précipitations;
+};
+struct PériodeMills : CumulsMouillure<int16_t> {
+    Date début{};  // time stamp of the rain hour that opened the period
+};
+
+void OuvrirPériode(PériodeMills& w, const HeureMills& h) {
+    // a non-finite reading is an overflow, not a total
+    const float ΣT = VersSingle(h.températureMoyAir, "temperature sum");
+    const float ΣP = VersSingle(h.précipitations, "rainfall");
+    // the period's start goes out as a Date: it must be one
+    if (!DateValide(h.dateHeure))
+        throw Erreur(err::argumentInvalide, "Invalid procedure call or argument: dateHeure(" +
+                                                std::to_string(h.indice) +
+                                                ") is not a date of the years 100 to 9999");
+    w.Commencer(1, ΣT, ΣP);
+    w.début = h.dateHeure;
+}
+
+}  // namespace
 
 void clsTavelureMills::CalculTavelureMills(Tableau<std::string>& codeDonnée, Tableau<Date>& dateHeure,
                                            Tableau<float>& températureMoyAir,
@@ -69,77 +106,28 @@ void clsTavelureMills::CalculTavelureMills(Tableau<std::string>& codeDonnée, Ta
     const Lecture<float> températures(températureMoyAir, "températureMoyAir"),
         humidités(humiditéRelative, "humiditéRelative"), pluies(précipitations, "précipitations");
 
-    int16_t état = 0;  // 0 = no period open, 1 = a period is open
-    int16_t heuresSèches = 0;
-    int16_t n = 0;         // running hours, a dry spell inside the period included
-    float ΣT = 0, ΣP = 0;  // running temperature and rain sums
-    int16_t N = 0;         // graded hours: up to the last wet hour
-    float ST = 0, SP = 0;  // graded sums
-    Date début{};
-    float M = 0;         // mean temperature, kept from hour to hour
-    int16_t niveau = 0;  // level, kept from hour to hour
+    PériodeMills période;  // D hours up to the last wet hour, S and R their temperature and rain sums
+    float M = 0;           // mean temperature, kept from hour to hour
+    int16_t niveau = 0;    // level, kept from hour to hour
 
-    const auto remettreÀZéro = [&] {
-        n = N = 0;
-        ΣT = ΣP = ST = SP = 0;
-    };
-    const auto figer = [&] {
-        N = n;
-        ST = ΣT;
-        SP = ΣP;
+    // The fifth dry hour closes the period, graded as it was at the previous hour.
+    const auto enregistrer = [&](const PériodeMills& w) {
+        if (!détails || niveau < 1) return;
+        strCodesDonnée.Ajouter(codes(i));  // the code of the closing hour
+        datDébutsInfection.Ajouter(w.début);
+        intNbHeuresMouillure.Ajouter(w.D);
+        sngTempMoy.Ajouter(M);
+        sngPrécipTot.Ajouter(w.R);
+        intValeursInfection.Ajouter(niveau);
+        j = Suivant(j);
     };
 
     while (i <= dernier) {
-        const Date dh = dates(i);
-        const float T = températures(i), HR = humidités(i), P = pluies(i);
+        const HeureMills h{i, dates(i), températures(i), humidités(i), pluies(i)};
+        ÉtapeMouillure<RègleMouillure1>(période, h, enregistrer);
 
-        if (état == 0) {
-            if (EstHeurePluie(P)) {  // humidity alone never opens a period
-                état = 1;
-                heuresSèches = 0;
-                n = 1;
-                ΣT = Single(T, "temperature sum");  // a non-finite reading is an overflow, not a total
-                ΣP = Single(P, "rainfall");
-                figer();
-                // the period's start goes out as a Date: it must be one
-                if (!DateValide(dh))
-                    throw Erreur(err::argumentInvalide, "Invalid procedure call or argument: dateHeure(" +
-                                                            std::to_string(i) +
-                                                            ") is not a date of the years 100 to 9999");
-                début = dh;
-            } else {
-                remettreÀZéro();
-            }
-        } else if (EstHeurePluie(P) || HR >= 85) {
-            heuresSèches = 0;
-            n = Suivant(n);
-            AjouterSingleRapide(ΣT, T);
-            AjouterSingleRapide(ΣP, P);
-            figer();
-        } else {
-            heuresSèches = Suivant(heuresSèches);
-            if (heuresSèches == 1) figer();  // the period up to its last wet hour
-            if (heuresSèches <= 4) {
-                n = Suivant(n);
-                AjouterSingleRapide(ΣT, T);
-                AjouterSingleRapide(ΣP, P);
-            } else {
-                // The fifth dry hour closes the period, graded as it was at the previous hour.
-                if (détails && niveau >= 1) {
-                    strCodesDonnée.Ajouter(codes(i));  // the code of the closing hour
-                    datDébutsInfection.Ajouter(début);
-                    intNbHeuresMouillure.Ajouter(N);
-                    sngTempMoy.Ajouter(M);
-                    sngPrécipTot.Ajouter(SP);
-                    intValeursInfection.Ajouter(niveau);
-                    j = Suivant(j);
-                }
-                état = 0;
-                remettreÀZéro();
-            }
-        }
-
-        M = N > 0 ? Single(static_cast<double>(ST) / N, "mean temperature") : 0.0f;
+        const int16_t N = période.D;
+        M = N > 0 ? VersSingle(static_cast<double>(période.S) / N, "mean temperature") : 0.0f;
         niveau = NiveauMills(N, SeuilsInfectionMills(M));
 
         if (!détails) {

@@ -48,7 +48,7 @@ Statut clsTavelureStArnaud::VimboTavelureStArnaud(
 
             float d = 0;
             Vérifier(calculateur->CalculDegJourBis(jourMax, jourMin, 0, 40, d));
-            AjouterSingleRapide(DD, d);
+            AjouterSingle(DD, d);
             if (pluiesJour > 0) {
                 bascule = bascule == 0 ? int16_t{1} : int16_t{0};
                 pluiesJour = VersEntier(pluiesJour - bascule);
@@ -56,14 +56,14 @@ Statut clsTavelureStArnaud::VimboTavelureStArnaud(
             H = VersEntier(int64_t{H} + pluiesJour);
 
             const double h = H, dd = DD;
-            float y = Single(((0.0249 * h - 0.7301) + 0.0024 * dd) - (h * 0.000017) * dd + facteurZ,
-                             "transformed value");
+            float y = VersSingle(((0.0249 * h - 0.7301) + 0.0024 * dd) - (h * 0.000017) * dd + facteurZ,
+                                 "transformed value");
             if (y < 0)
                 y = 0;
             else if (y > yMax)
                 y = yMax;
             const double s = Sin(static_cast<double>(y) / 2);
-            float p = Single(100 * (s * s), "percentage");
+            float p = VersSingle(100 * (s * s), "percentage");
             if (p < plusHaut)
                 p = plusHaut;
             else
