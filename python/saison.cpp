@@ -485,7 +485,7 @@ py::object saison(py::handle source, py::handle heureDébut, py::handle année, 
     if (fauteEntrée) {
         if (!chemin) fauteValeur(fauteEntrée->what());
         // the file could not be read at all
-        if (fauteEntrée->ligne() == 0) {
+        if (fauteEntrée->Lecture()) {
             PyErr_SetString(PyExc_OSError, ("saison(): " + std::string(fauteEntrée->what())).c_str());
             throw py::error_already_set();
         }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "frame/conventions.hpp"
+#include "saison/csv.hpp"
 #include "saison/texte.hpp"
 
 namespace vimbo {
@@ -27,13 +28,22 @@ std::optional<int16_t> propriété(ObjetAuto& o, const char* nom) {
     return std::nullopt;
 }
 
-// The season window of a class, from its own start and end properties.
-void fenêtre(ObjetAuto& o, const Station& s, const OptionsSaison& opt, int année, Date& début, Date& fin) {
+}  // namespace
+
+std::optional<DébutCalendrier> DébutDe(ObjetAuto& o) {
     const int16_t mois = propriété(o, membre::moisDébut).value_or(0),
                   jour = propriété(o, membre::jourDébut).value_or(0);
     const int16_t heure = std::max<int16_t>(0, propriété(o, membre::heureDébut).value_or(0));
-    if (mois >= 1 && mois <= 12 && jour >= 1) {
-        début = DateHeure(année, mois, jour, heure);
+    if (mois >= 1 && mois <= 12 && jour >= 1) return DébutCalendrier{mois, jour, heure};
+    return std::nullopt;
+}
+
+namespace {
+
+// The season window of a class, from its own start and end properties.
+void fenêtre(ObjetAuto& o, const Station& s, const OptionsSaison& opt, int année, Date& début, Date& fin) {
+    if (const auto d = DébutDe(o)) {
+        début = DateHeure(année, d->mois, d->jour, d->heure);
     } else if (auto b = opt.biofix.find(o.Classe().nom); b != opt.biofix.end()) {
         début = b->second;
     } else {
@@ -65,6 +75,16 @@ std::pair<std::size_t, std::size_t> rangées(const Station& s, Date début, Date
 // buds are dormant and the orchard is not transplanted; no shift of the ascospore curve.
 const std::map<std::string, std::string, std::less<>> défautsHôte{
     {"stadeBBCH", "0"}, {"délaiTransplant", "0"}, {"facteurZ", "0"}};
+
+}  // namespace
+
+const char* OptionHôte(std::string_view paramètre) {
+    if (paramètre == "langue") return "the language of the report (--lang, langue=)";
+    if (paramètre == "noScénario") return "the fire blight scenario (--scenario, scénario=)";
+    return nullptr;
+}
+
+namespace {
 
 // A by-value argument the host can supply, or nothing with the reason.
 std::optional<Valeur> argumentHôte(const DescriptionParamètre& p, const OptionsSaison& o,
@@ -228,7 +248,32 @@ std::string ÉtatCalcul(const Calcul& c, bool anglais) {
     return "";
 }
 
+namespace {
+
+ErreurEntrée fauteStation(const Station& s, const std::string& message) {
+    return s.fichier.empty() ? ErreurEntrée("", message) : ErreurEntrée(s.fichier, 0, 0, message);
+}
+
+}  // namespace
+
+void VérifierAvecStation(const Station& s, const OptionsSaison& opt) {
+    const auto jour = [](Date d) { return TexteDate(d).substr(0, 10); };
+    const std::string étendue =
+        "the station's rows run from " + jour(s.dateHeure.front()) + " to " + jour(s.dateHeure.back());
+    if (opt.année) {
+        const int a0 = Décomposer(s.dateHeure.front()).année, a1 = Décomposer(s.dateHeure.back()).année;
+        if (*opt.année < a0 || *opt.année > a1)
+            throw fauteStation(s,
+                               "the season year " + std::to_string(*opt.année) + " has no data: " + étendue);
+    }
+    for (const auto& [classe, d] : opt.biofix)
+        if (d < s.dateHeure.front() || d > s.dateHeure.back())
+            throw fauteStation(
+                s, "the biofix of " + classe + ", " + TexteDate(d) + ", is outside the data: " + étendue);
+}
+
 Saison CalculerSaison(const Station& s, const OptionsSaison& opt) {
+    VérifierAvecStation(s, opt);
     Saison r;
     r.station = &s;
     r.options = opt;

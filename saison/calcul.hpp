@@ -55,6 +55,21 @@ struct Saison {
 std::string ÉtatClasse(const ClasseSaison& cs, bool anglais);
 std::string ÉtatCalcul(const Calcul& c, bool anglais);
 
+// The calendar start of a class, from its season properties; nothing for a class whose season
+// starts at a date the host gives (a biofix).
+struct DébutCalendrier {
+    int16_t mois, jour, heure;
+};
+std::optional<DébutCalendrier> DébutDe(QEL_Vimbo10::ObjetAuto& o);
+
+// The option that sets a by-value parameter the host passes itself (the report's language, the
+// fire blight scenario), or nullptr for one the user gives as an argument.
+const char* OptionHôte(std::string_view paramètre);
+
+// The options that depend on the station's data: a season year with rows, biofix dates within
+// the rows. Throws ErreurEntrée (CalculerSaison checks them first).
+void VérifierAvecStation(const Station& s, const OptionsSaison& opt);
+
 // Runs every registered class on the station. Never throws for a model's failure: each one
 // is recorded with its status.
 Saison CalculerSaison(const Station& s, const OptionsSaison& o);

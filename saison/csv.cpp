@@ -170,26 +170,25 @@ std::string LireTexte(const std::string& chemin) {
     // of a size the reader takes: a device such as /dev/zero never ends.
     const int fd = ::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        throw ErreurEntrée(chemin, 0, 0, std::string("cannot open the file: ") + std::strerror(errno));
+        throw ErreurEntrée::DeLecture(chemin, std::string("cannot open the file: ") + std::strerror(errno));
     struct Fermer {
         int fd;
         ~Fermer() { ::close(fd); }
     } fermer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        throw ErreurEntrée(chemin, 0, 0, std::string("cannot read the file: ") + std::strerror(errno));
+        throw ErreurEntrée::DeLecture(chemin, std::string("cannot read the file: ") + std::strerror(errno));
     if (!S_ISREG(st.st_mode))
-        throw ErreurEntrée(chemin, 0, 0,
-                           std::string("not a regular file (") +
-                               (S_ISDIR(st.st_mode)    ? "a folder"
-                                : S_ISFIFO(st.st_mode) ? "a FIFO"
-                                : S_ISSOCK(st.st_mode) ? "a socket"
-                                                       : "a device") +
-                               ")");
+        throw ErreurEntrée::DeLecture(chemin, std::string("not a regular file (") +
+                                                  (S_ISDIR(st.st_mode)    ? "a folder"
+                                                   : S_ISFIFO(st.st_mode) ? "a FIFO"
+                                                   : S_ISSOCK(st.st_mode) ? "a socket"
+                                                                          : "a device") +
+                                                  ")");
     if (static_cast<uint64_t>(st.st_size) > tailleMaxFichier)
-        throw ErreurEntrée(chemin, 0, 0,
-                           "the file has " + std::to_string(st.st_size) + " bytes, more than the limit of " +
-                               std::to_string(tailleMaxFichier >> 20) + " MiB");
+        throw ErreurEntrée::DeLecture(chemin, "the file has " + std::to_string(st.st_size) +
+                                                  " bytes, more than the limit of " +
+                                                  std::to_string(tailleMaxFichier >> 20) + " MiB");
     std::string texte;
     texte.resize(static_cast<std::size_t>(st.st_size));
     std::size_t lu = 0;
@@ -197,7 +196,8 @@ std::string LireTexte(const std::string& chemin) {
         const ssize_t n = ::read(fd, texte.data() + lu, texte.size() - lu);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0)
-            throw ErreurEntrée(chemin, 0, 0, std::string("cannot read the file: ") + std::strerror(errno));
+            throw ErreurEntrée::DeLecture(chemin,
+                                          std::string("cannot read the file: ") + std::strerror(errno));
         if (n == 0) break;  // shorter than it was: what is there
         lu += static_cast<std::size_t>(n);
     }

@@ -20,11 +20,19 @@ class ErreurEntrée : public std::runtime_error {
     ErreurEntrée(const std::string& lieu, const std::string& message);
     const std::string& fichier() const noexcept { return fichier_; }
     std::size_t ligne() const noexcept { return ligne_; }
+    // The file itself could not be read (missing, not a regular file, too large, unreadable).
+    static ErreurEntrée DeLecture(std::string fichier, const std::string& message) {
+        ErreurEntrée e(std::move(fichier), 0, 0, message);
+        e.lecture_ = true;
+        return e;
+    }
+    bool Lecture() const noexcept { return lecture_; }
     std::size_t colonne() const noexcept { return colonne_; }
 
   private:
     std::string fichier_;
     std::size_t ligne_, colonne_;
+    bool lecture_ = false;
 };
 
 struct TableCSV {

@@ -1,11 +1,77 @@
 #include "saison/options.hpp"
 
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <memory>
+
+#include "frame/conventions.hpp"
 #include "frame/registre.hpp"
+#include "saison/calcul.hpp"
 #include "saison/texte.hpp"
 
 namespace vimbo {
 
 using namespace QEL_Vimbo10;
+
+namespace {
+
+// The by-value parameters of every registered class's computations and stage operations, by
+// name: the ones a user may set.
+std::map<std::string, std::vector<const DescriptionParamètre*>> paramètresParValeur() {
+    std::map<std::string, std::vector<const DescriptionParamètre*>> r;
+    for (const auto& c : Registre::Instance().Classes())
+        for (const auto& m : c->membres)
+            if (EstCalcul(m) || EstOpérationStades(m))
+                for (const auto& p : m.paramètres)
+                    if (!p.parRéférence) r[p.nom].push_back(&p);
+    return r;
+}
+
+// A name folded for comparison: lower case, the accented Latin letters as their base letter.
+std::string plié(std::string_view t) {
+    static const std::pair<std::string_view, char> accents[] = {
+        {"à", 'a'}, {"â", 'a'}, {"ä", 'a'}, {"ç", 'c'}, {"é", 'e'}, {"è", 'e'}, {"ê", 'e'},
+        {"ë", 'e'}, {"î", 'i'}, {"ï", 'i'}, {"ô", 'o'}, {"ö", 'o'}, {"ù", 'u'}, {"û", 'u'},
+        {"ü", 'u'}, {"É", 'e'}, {"È", 'e'}, {"À", 'a'}, {"Ç", 'c'}, {"Ô", 'o'}};
+    std::string r;
+    for (std::size_t i = 0; i < t.size();) {
+        bool trouvé = false;
+        for (const auto& [a, b] : accents)
+            if (t.substr(i, a.size()) == a) {
+                r += b, i += a.size(), trouvé = true;
+                break;
+            }
+        if (!trouvé) r += static_cast<char>(std::tolower(static_cast<unsigned char>(t[i++])));
+    }
+    return r;
+}
+
+std::size_t distance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> ligne(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) ligne[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonale = ligne[0];
+        ligne[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t haut = ligne[j];
+            ligne[j] = std::min({ligne[j] + 1, ligne[j - 1] + 1, diagonale + (a[i - 1] != b[j - 1])});
+            diagonale = haut;
+        }
+    }
+    return ligne[b.size()];
+}
+
+}  // namespace
+
+std::string NomProche(std::string_view nom, const std::vector<std::string>& noms) {
+    const std::string p = plié(nom);
+    std::string meilleur;
+    std::size_t d = std::max<std::size_t>(2, p.size() / 3) + 1;
+    for (const auto& n : noms)
+        if (const std::size_t x = distance(p, plié(n)); x < d) d = x, meilleur = n;
+    return meilleur;
+}
 
 OptionsSaison Valider(const DemandeSaison& d) {
     OptionsSaison o;
@@ -25,6 +91,18 @@ OptionsSaison Valider(const DemandeSaison& d) {
     for (const auto& [classe, date] : d.biofix) {
         const DescriptionClasse* c = Registre::Instance().Trouver(classe);
         if (!c) throw ErreurOption("biofix: unknown class \"" + classe + "\" (vimbo list shows the classes)");
+        // a class with a calendar start counts its season from that start, whatever the biofix
+        std::unique_ptr<ObjetAuto> objet;
+        if (CréerObjet(c->progid, objet).ok())
+            if (const auto début = DébutDe(*objet)) {
+                static const char* const mois[] = {"January",   "February", "March",    "April",
+                                                   "May",       "June",     "July",     "August",
+                                                   "September", "October",  "November", "December"};
+                throw ErreurOption("biofix: " + c->nom + " begins on " + std::to_string(début->jour) + " " +
+                                   mois[début->mois - 1] +
+                                   " by its own calendar; a biofix sets the start of a class "
+                                   "without one");
+            }
         const auto j = LireDate(date);
         if (!j) throw ErreurOption("biofix of " + c->nom + ": \"" + date + "\" is not a date (YYYY-MM-DD)");
         o.biofix[c->nom] = *j;
@@ -49,9 +127,40 @@ OptionsSaison Valider(const DemandeSaison& d) {
         o.arguments["longitude"] = p[1];
         o.arguments["fuseauHoraire"] = p[2];
     }
+    const auto paramètres = paramètresParValeur();
     for (const auto& [nom, valeur] : d.arguments) {
         if (nom.empty()) throw ErreurOption("argument with an empty parameter name");
+        if (const char* option = OptionHôte(nom))
+            throw ErreurOption("argument " + nom + ": set by " + option + ", not as an argument");
+        const auto p = paramètres.find(nom);
+        if (p == paramètres.end()) {
+            std::vector<std::string> noms;
+            for (const auto& [n, _] : paramètres)
+                if (!OptionHôte(n)) noms.push_back(n);
+            const std::string proche = NomProche(nom, noms);
+            std::string liste;
+            for (const auto& n : noms) liste += (liste.empty() ? "" : ", ") + n;
+            throw ErreurOption(
+                "argument " + nom + ": no model takes it" +
+                (proche.empty() ? " (the arguments are " + liste + ")" : "; did you mean " + proche + "?"));
+        }
         o.arguments[nom] = valeur;
+    }
+    // every value read as the parameters that take it read it
+    for (const auto& [nom, valeur] : o.arguments) {
+        const auto p = paramètres.find(nom);
+        if (p == paramètres.end()) continue;
+        for (const DescriptionParamètre* x : p->second) {
+            std::string raison;
+            if (LireValeur(valeur, x->type, raison)) continue;
+            if (nom == "fuseauHoraire")
+                throw ErreurOption(
+                    "site: the time zone \"" + valeur +
+                    "\" is not a number of hours from UTC (e.g. -5 for the eastern standard time)");
+            throw ErreurOption(
+                (d.site && (nom == "latitude" || nom == "longitude") ? "site: " : "argument ") + nom +
+                ": \"" + valeur + "\" is " + raison);
+        }
     }
     return o;
 }

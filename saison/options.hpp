@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -46,7 +47,11 @@ struct OptionsSaison {
     std::map<std::string, std::string> arguments;
 };
 
-// Checks every option; throws ErreurOption.
+// Checks every option against the registered classes; throws ErreurOption. What depends on the
+// station's data (the year, biofix dates) is checked with it (VérifierAvecStation).
 OptionsSaison Valider(const DemandeSaison& d);
+
+// The name among noms closest to nom (accents and case aside, a few letters off), or "".
+std::string NomProche(std::string_view nom, const std::vector<std::string>& noms);
 
 }  // namespace vimbo

@@ -151,11 +151,11 @@ class CommeVimboSeason(CasSaison):
         exiger_vimbo(self)
         dossier = dossier_temporaire(self)
         code, résumé, _ = vimbo_season(dossier, "--hour-beginning", "--lang", "en", "--scenario", "3", "--year",
-                                       "2022", "--pink-bud", "2022-04-20", "--biofix", "clsHoplocampe=2022-04-01",
+                                       "2022", "--pink-bud", "2022-04-20", "--biofix", "clsTavelureMills=2022-04-01",
                                        "--site", "42.44,-76.25,-5", "--arg", "délaiTransplant=3")
         self.assertEqual(code, 0)
         r = qv.saison(pathlib.Path(SAISON), heure_début=True, langue="en", scénario=3, année=2022,
-                      bouton_rose=datetime.date(2022, 4, 20), biofix={"QEL_Vimbo10.clsHoplocampe": "2022-04-01"},
+                      bouton_rose=datetime.date(2022, 4, 20), biofix={"QEL_Vimbo10.clsTavelureMills": "2022-04-01"},
                       site=("42.44", -76.25, np.int64(-5)), arguments={"délaiTransplant": 3})
         self.assertCommeVimbo(r, dossier, résumé)
         # and they make a difference: the pink bud to the fire blight risk, the hour labels to
@@ -163,6 +163,7 @@ class CommeVimboSeason(CasSaison):
         for clé, sortie in (("clsBrulureCougarblight.VimboBrulureCougarblight", "outputValeurRisque"),
                             ("clsHoplocampe.VimboHoplocampe", "outputDegJourCumul")):
             self.assertFalse(np.array_equal(r[clé][sortie], self.résultat[clé][sortie]), clé)
+        self.assertEqual(str(r.fenêtres["clsTavelureMills"][0]), "2022-04-01T00:00:00")
         risque, risque_défaut = r.stades["clsBrulureCougarblight"], self.résultat.stades["clsBrulureCougarblight"]
         self.assertFalse(np.array_equal(risque["max"], risque_défaut["max"]))
         self.assertEqual(risque["noms"][0], "Low risk")
@@ -178,11 +179,6 @@ class ÉtatsCommeVimbo(CasSaison):
             ([], {}),
             # a latitude the model refuses: status 5, and its table holds the outputs as it left them
             (["--site", "95,-76.25,-5", "--lang", "en"], {"site": (95, -76.25, -5), "langue": qv.ANGLAIS}),
-            # an argument the model cannot read
-            (["--site", "42.44,-76.25,-5", "--arg", "délaiTransplant=x"],
-             {"site": SITE, "arguments": {"délaiTransplant": "x"}}),
-            # a year the file does not cover: the hourly windows have no rows
-            (["--year", "2023"], {"année": 2023}),
         ]
         for options_vimbo, options in cas:
             with self.subTest(options=options_vimbo):
@@ -388,6 +384,15 @@ class EntréesRefusées(unittest.TestCase):
             (["--biofix", "clsHoplocampe=2022-13-01"], {"biofix": {"clsHoplocampe": "2022-13-01"}}),
             (["--pink-bud", "demain"], {"bouton_rose": "demain"}),
             (["--site", "42,-76"], {"site": (42, -76)}),
+            (["--site", "42.44,-76.25,America/New_York"], {"site": (42.44, -76.25, "America/New_York")}),
+            # settings that would change nothing
+            (["--arg", "délaiTransplant=x"], {"arguments": {"délaiTransplant": "x"}}),
+            (["--arg", "delaiTransplant=60"], {"arguments": {"delaiTransplant": 60}}),
+            (["--arg", "langue=1"], {"arguments": {"langue": 1}}),
+            (["--biofix", "clsHoplocampe=2022-04-01"], {"biofix": {"clsHoplocampe": "2022-04-01"}}),
+            # against the station's data
+            (["--year", "2023"], {"année": 2023}),
+            (["--biofix", "clsTavelureMills=2023-04-01"], {"biofix": {"clsTavelureMills": "2023-04-01"}}),
         ]
         for options, kwargs in cas:
             with self.subTest(options=options):
