@@ -1,25 +1,49 @@
-// A fresh folder for a test's files, removed with the fixture.
+// A fresh folder for a test's files, removed with it: on its own for a case or a suite, or as
+// the fixture of a test.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 
-class AvecDossierTemporaire : public ::testing::Test {
-  protected:
-    std::filesystem::path dossier = std::filesystem::temp_directory_path() /
-                                    ("vimbo-test-" + std::to_string(::getpid()) + "-" +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    void SetUp() override { std::filesystem::create_directories(dossier); }
-    void TearDown() override { std::filesystem::remove_all(dossier); }
-    // Writes a file in the folder and returns its path.
-    std::string fichier(const std::string& nom, const std::string& contenu) {
-        const std::filesystem::path p = dossier / nom;
+class DossierTemporaire {
+  public:
+    DossierTemporaire() {
+        // A name of its own even when the tests run side by side in several processes.
+        std::string modèle = (std::filesystem::temp_directory_path() / "vimbo-test-XXXXXX").string();
+        if (!::mkdtemp(modèle.data())) throw std::runtime_error("cannot create a folder from " + modèle);
+        chemin_ = modèle;
+    }
+    ~DossierTemporaire() {
+        std::error_code ec;
+        std::filesystem::remove_all(chemin_, ec);
+    }
+    DossierTemporaire(const DossierTemporaire&) = delete;
+    DossierTemporaire& operator=(const DossierTemporaire&) = delete;
+
+    const std::filesystem::path& Chemin() const noexcept { return chemin_; }
+    // Writes a file in the folder (creating its subfolders) and returns its path.
+    std::string Fichier(const std::string& nom, const std::string& contenu) const {
+        const std::filesystem::path p = chemin_ / nom;
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << contenu;
         return p.string();
+    }
+
+  private:
+    std::filesystem::path chemin_;
+};
+
+class AvecDossierTemporaire : public ::testing::Test {
+  protected:
+    DossierTemporaire temporaire;
+    const std::filesystem::path dossier = temporaire.Chemin();
+    std::string fichier(const std::string& nom, const std::string& contenu) {
+        return temporaire.Fichier(nom, contenu);
     }
 };

@@ -1,4 +1,5 @@
-// Hourly test series: dateHeure with the three air temperatures, sharing one lower bound.
+// Hourly test series: dateHeure with the three air temperatures, sharing one lower bound, made
+// up hour by hour or taken from a station.
 #pragma once
 
 #include <functional>
@@ -6,6 +7,7 @@
 
 #include "frame/date.hpp"
 #include "frame/tableau.hpp"
+#include "saison_test.hpp"
 
 namespace series_horaires {
 
@@ -47,6 +49,13 @@ inline Série Sans(const Série& s, const std::function<bool(Date)>& enlever) {
     }
     const int32_t b = s.dateHeure.BorneInf();
     return {Tableau<Date>(b, d), Tableau<float>(b, tx), Tableau<float>(b, tn), Tableau<float>(b, tm)};
+}
+
+// The hourly rows of a station, indices from borneInf.
+inline Série DeLaStation(const vimbo::Station& s, int32_t borneInf) {
+    return {saison_test::Dates(s, borneInf), saison_test::Colonne(s, "températureMaxAir", borneInf),
+            saison_test::Colonne(s, "températureMinAir", borneInf),
+            saison_test::Colonne(s, "températureMoyAir", borneInf)};
 }
 
 }  // namespace series_horaires

@@ -1,25 +1,19 @@
 // Fire blight risk: degree-hour table, the 96-observation window, the pink-bud date given or
 // derived from the daily series, the scenarios of risk classes, failures, and a season run.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "saison/csv.hpp"
-#include "saison/texte.hpp"
 #include "fireblight/brulure_cougarblight.hpp"
 #include "frame/calculateurs.hpp"
 #include "frame/calendrier.hpp"
 #include "frame/composants.hpp"
 #include "frame/registre.hpp"
+#include "saison_test.hpp"
 #include "series_horaires.hpp"
 
 using namespace QEL_Vimbo10;
@@ -500,54 +494,21 @@ TEST(BrulureCougarblight, Echecs) {
     }
 }
 
-// Indices are 16-bit: a series ending at 32767 fails with an overflow once its last element
-// has been written; one ending at 32766 succeeds; a lower bound below −32768 fails at once.
-TEST(BrulureCougarblight, BornesSeizeBits) {
-    struct Cas {
-        int32_t borneInf;
-        int nb;
-        int32_t numéro;
-        std::size_t écrits;
-    };
-    for (const Cas& c : {Cas{32759, 8, 0, 8}, Cas{32760, 8, err::dépassement, 8}, Cas{-32768, 8, 0, 8},
-                         Cas{-32769, 8, err::dépassement, 0}}) {
-        for (Date rose : {DateHeure(2022, 5, 1, 0), Date{}}) {
-            Série s = Horaire(c.borneInf, 2022, 5, 1, 0, c.nb, [](int) { return 20.0f; });
-            Tableau<float> sortie;
-            const Statut st = Calculer(s, sortie, rose);
-            EXPECT_EQ(st.numéro(), c.numéro) << c.borneInf;
-            // the derived date walks the series first, so it fails before any output
-            const std::size_t écrits = rose.valeur == 0 && c.numéro ? 0 : c.écrits;
-            EXPECT_EQ(sortie.Taille(), écrits) << c.borneInf;
-        }
-    }
-}
-
+// A failing phenology model stops a run that derives the pink-bud date, with no output; one
+// with the date given does not call it. (A calculator that cannot be created: test_classes.cpp.)
 TEST(BrulureCougarblight, EchecDuModelePhenologique) {
-    struct Cas {
-        const char* quoi;
-        bool création;  // the calculator cannot be created
-    };
-    for (const Cas& c :
-         {Cas{"calculator returns a failure", false}, Cas{"calculator cannot be created", true}}) {
-        Enregistrement e;
-        auto sub = c.création ? SubstitutionComposant(CLSID_clsCumulThermique,
-                                                      []() -> std::unique_ptr<Composant> {
-                                                          throw Erreur(1234, "no thermal-time calculator");
-                                                      })
-                              : Scripté(
-                                    e, [](int64_t) { return 0.0f; }, Statut(4321, "calculator down"));
-        Série s = Horaire(0, 2022, 5, 1, 0, 72, [](int) { return 20.0f; });
-        Tableau<float> sortie;
-        const Statut st = Calculer(s, sortie);
-        EXPECT_EQ(st.numéro(), c.création ? 1234 : 4321) << c.quoi;
-        EXPECT_FALSE(sortie.EstDimensionné()) << c.quoi;
-        EXPECT_EQ(e.vivants, 0) << c.quoi;
-        // a given pink-bud date needs no phenology
-        Tableau<float> sortie2;
-        EXPECT_TRUE(Calculer(s, sortie2, DateHeure(2022, 5, 2, 0)).ok()) << c.quoi;
-        EXPECT_EQ(e.appels, c.création ? 0 : 1) << c.quoi;
-    }
+    Enregistrement e;
+    const auto sub = Scripté(
+        e, [](int64_t) { return 0.0f; }, Statut(4321, "calculator down"));
+    Série s = Horaire(0, 2022, 5, 1, 0, 72, [](int) { return 20.0f; });
+    Tableau<float> sortie;
+    const Statut st = Calculer(s, sortie);
+    EXPECT_EQ(st.numéro(), 4321);
+    EXPECT_FALSE(sortie.EstDimensionné());
+    EXPECT_EQ(e.vivants, 0);
+    Tableau<float> sortie2;
+    EXPECT_TRUE(Calculer(s, sortie2, DateHeure(2022, 5, 2, 0)).ok());
+    EXPECT_EQ(e.appels, 1);
 }
 
 // ---- scenarios of risk classes ------------------------------------------------------------
@@ -611,23 +572,8 @@ TEST(BrulureCougarblight, ScenarioDansUnTableauFixe) {
 namespace {
 // Hourly records of the bundled station file from 1 March 0 h to 30 June 23 h.
 Série SaisonBrulure(int32_t borneInf) {
-    const vimbo::TableCSV t =
-        vimbo::LireFichierCSV(std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv");
-    const long cd = t.Colonne("dateHeure"), cx = t.Colonne("températureMaxAir"),
-               cn = t.Colonne("températureMinAir"), cm = t.Colonne("températureMoyAir");
-    std::vector<Date> d;
-    std::vector<float> tx, tn, tm;
-    const Date début = DateHeure(2022, 3, 1, 0), fin = DateHeure(2022, 6, 30, 23);
-    for (const auto& l : t.lignes) {
-        const Date quand = *vimbo::LireDate(l[static_cast<std::size_t>(cd)]);
-        if (quand < début || fin < quand) continue;
-        d.push_back(quand);
-        tx.push_back(std::stof(l[static_cast<std::size_t>(cx)]));
-        tn.push_back(std::stof(l[static_cast<std::size_t>(cn)]));
-        tm.push_back(std::stof(l[static_cast<std::size_t>(cm)]));
-    }
-    return {Tableau<Date>(borneInf, d), Tableau<float>(borneInf, tx), Tableau<float>(borneInf, tn),
-            Tableau<float>(borneInf, tm)};
+    return series_horaires::DeLaStation(
+        saison_test::Heures(DateHeure(2022, 3, 1), DateHeure(2022, 6, 30, 23)), borneInf);
 }
 }  // namespace
 
@@ -671,50 +617,4 @@ TEST(BrulureCougarblight, SaisonDeLaStation) {
     }
     EXPECT_GT(nonNuls, 1000);
     EXPECT_GT(plafonnés, 0);
-}
-
-// vimbo run on the season written to a CSV: the risk values come back with the bounds of the
-// input (--base 1), equal to the values of the computation called directly.
-TEST(BrulureCougarblight, VimboRunSurLaSaison) {
-    Série s = SaisonBrulure(1);
-    const auto dossier = std::filesystem::temp_directory_path() /
-                         ("qel_brulure_" + std::to_string(static_cast<long>(::getpid())));
-    std::filesystem::create_directories(dossier);
-    const auto csv = dossier / "saison.csv";
-    {
-        std::ofstream f(csv);
-        f << "dateHeure,températureMaxAir,températureMinAir,températureMoyAir\n";
-        for (int64_t i = 1; i <= s.dateHeure.BorneSup(); ++i)
-            f << FormatISO(s.dateHeure(i)) << "," << vimbo::TexteSingle(s.max(i)) << ","
-              << vimbo::TexteSingle(s.min(i)) << "," << vimbo::TexteSingle(s.moy(i)) << "\n";
-    }
-    Tableau<float> attendu;
-    ASSERT_TRUE(Calculer(s, attendu).ok());
-
-    struct Cas {
-        std::string args;
-        Tableau<float>* attendu;
-    };
-    Tableau<float> avecDate;
-    ASSERT_TRUE(Calculer(s, avecDate, DateHeure(2022, 5, 20, 12)).ok());
-    for (const Cas& c : {Cas{"", &attendu}, Cas{" --arg dateBoutonRose=2022-05-20T12:00:00", &avecDate}}) {
-        const auto sortie = dossier / "sortie.csv", erreurs = dossier / "erreurs.txt";
-        const std::string commande =
-            std::string("\"") + QEL_VIMBO +
-            "\" run clsBrulureCougarblight VimboBrulureCougarblight --base 1 --input \"" + csv.string() +
-            "\"" + c.args + " > \"" + sortie.string() + "\" 2> \"" + erreurs.string() + "\"";
-        ASSERT_EQ(std::system(commande.c_str()), 0) << commande;
-        const vimbo::TableCSV t = vimbo::LireFichierCSV(sortie.string());
-        ASSERT_EQ(t.entêtes, (std::vector<std::string>{"indice", "outputValeurRisque"}));
-        ASSERT_EQ(t.lignes.size(), c.attendu->Taille());
-        for (std::size_t r = 0; r < t.lignes.size(); ++r) {
-            ASSERT_EQ(std::stol(t.lignes[r][0]), static_cast<long>(r) + 1);
-            ASSERT_EQ(std::stof(t.lignes[r][1]), (*c.attendu)(static_cast<int64_t>(r) + 1)) << r;
-        }
-        std::ifstream e(erreurs);
-        std::string statut;
-        std::getline(e, statut);
-        EXPECT_EQ(statut, "statut 0");
-    }
-    std::filesystem::remove_all(dossier);
 }

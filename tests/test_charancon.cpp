@@ -1,23 +1,19 @@
 // Plum curculio: days built from the hourly records, the egg-laying index reported from the
-// next day on, the activity formulas by hour of day, the day-of-year limit, failures, and a
-// season run through vimbo.
+// next day on, the activity formulas by hour of day, the day-of-year limit, failures, and the
+// bundled season.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "saison/csv.hpp"
-#include "saison/texte.hpp"
 #include "frame/calculateurs.hpp"
 #include "frame/composants.hpp"
 #include "frame/registre.hpp"
 #include "insects/charancon_prune.hpp"
+#include "saison_test.hpp"
 #include "series_horaires.hpp"
 #include "substituts.hpp"
 
@@ -292,54 +288,13 @@ TEST(CharanconPrune, Echecs) {
     }
 }
 
-TEST(CharanconPrune, CalculateurImpossibleACreer) {
-    const SubstitutionComposant sub(CLSID_clsDegJourJournalier, []() -> std::unique_ptr<Composant> {
-        throw Erreur(4242, "no single-day calculator");
-    });
-    Série s = Horaire(0, 2022, 5, 1, 0, 24, [](int) { return 15.0f; });
-    Résultat r = Calculer(s);
-    EXPECT_EQ(r.statut.numéro(), 4242);
-    EXPECT_FALSE(r.activité.EstDimensionné());
-}
-
-// A series ending at 32767 fails with an overflow after its last element; 32766 succeeds.
-TEST(CharanconPrune, BornesSeizeBits) {
-    struct Cas {
-        int32_t borneInf;
-        int32_t numéro;
-        std::size_t écrits;
-    };
-    for (const Cas& c : {Cas{32743, 0, 24}, Cas{32744, err::dépassement, 24}, Cas{-32768, 0, 24},
-                         Cas{-32769, err::dépassement, 0}}) {
-        Série s = Horaire(c.borneInf, 2022, 5, 1, 0, 24, [](int) { return 15.0f; });
-        Résultat r = Calculer(s);
-        EXPECT_EQ(r.statut.numéro(), c.numéro) << c.borneInf;
-        EXPECT_EQ(r.activité.Taille(), c.écrits) << c.borneInf;
-        EXPECT_EQ(r.ponte.Taille(), c.écrits) << c.borneInf;
-    }
-}
-
 // ---- the bundled season -------------------------------------------------------------------
 
 namespace {
 // Hourly records of the bundled station file from 1 March 0 h to 31 October 23 h.
 Série SaisonCharançon(int32_t borneInf) {
-    const vimbo::TableCSV t =
-        vimbo::LireFichierCSV(std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv");
-    const auto col = [&](const char* n) { return static_cast<std::size_t>(t.Colonne(n)); };
-    std::vector<Date> d;
-    std::vector<float> tx, tn, tm;
-    const Date début = DateHeure(2022, 3, 1, 0), fin = DateHeure(2022, 10, 31, 23);
-    for (const auto& l : t.lignes) {
-        const Date quand = *vimbo::LireDate(l[col("dateHeure")]);
-        if (quand < début || fin < quand) continue;
-        d.push_back(quand);
-        tx.push_back(std::stof(l[col("températureMaxAir")]));
-        tn.push_back(std::stof(l[col("températureMinAir")]));
-        tm.push_back(std::stof(l[col("températureMoyAir")]));
-    }
-    return {Tableau<Date>(borneInf, d), Tableau<float>(borneInf, tx), Tableau<float>(borneInf, tn),
-            Tableau<float>(borneInf, tm)};
+    return series_horaires::DeLaStation(
+        saison_test::Heures(DateHeure(2022, 3, 1), DateHeure(2022, 10, 31, 23)), borneInf);
 }
 }  // namespace
 
@@ -375,40 +330,4 @@ TEST(CharanconPrune, SaisonDeLaStation) {
     Résultat encore = Calculer(s);
     EXPECT_EQ(encore.activité, r.activité);
     EXPECT_EQ(encore.ponte, r.ponte);
-}
-
-TEST(CharanconPrune, VimboRunSurLaSaison) {
-    Série s = SaisonCharançon(1);
-    const auto dossier = std::filesystem::temp_directory_path() /
-                         ("qel_charancon_" + std::to_string(static_cast<long>(::getpid())));
-    std::filesystem::create_directories(dossier);
-    const auto csv = dossier / "saison.csv", sortie = dossier / "sortie.csv",
-               erreurs = dossier / "erreurs.txt";
-    {
-        std::ofstream f(csv);
-        f << "dateHeure,températureMaxAir,températureMinAir,températureMoyAir\n";
-        for (int64_t i = 1; i <= s.dateHeure.BorneSup(); ++i)
-            f << FormatISO(s.dateHeure(i)) << "," << vimbo::TexteSingle(s.max(i)) << ","
-              << vimbo::TexteSingle(s.min(i)) << "," << vimbo::TexteSingle(s.moy(i)) << "\n";
-    }
-    const Résultat attendu = Calculer(s);
-    ASSERT_TRUE(attendu.statut.ok());
-    const std::string commande =
-        std::string("\"") + QEL_VIMBO + "\" run clsCharançonPrune VimboCharançonPrune --base 1 --input \"" +
-        csv.string() + "\" > \"" + sortie.string() + "\" 2> \"" + erreurs.string() + "\"";
-    ASSERT_EQ(std::system(commande.c_str()), 0) << commande;
-    const vimbo::TableCSV t = vimbo::LireFichierCSV(sortie.string());
-    ASSERT_EQ(t.entêtes, (std::vector<std::string>{"indice", "outputTauxActivité", "outputIndicePonte"}));
-    ASSERT_EQ(t.lignes.size(), s.dateHeure.Taille());
-    for (std::size_t r = 0; r < t.lignes.size(); ++r) {
-        const int64_t i = static_cast<int64_t>(r) + 1;
-        ASSERT_EQ(std::stol(t.lignes[r][0]), i);
-        ASSERT_EQ(std::stof(t.lignes[r][1]), attendu.activité(i)) << r;
-        ASSERT_EQ(std::stof(t.lignes[r][2]), attendu.ponte(i)) << r;
-    }
-    std::ifstream e(erreurs);
-    std::string statut;
-    std::getline(e, statut);
-    EXPECT_EQ(statut, "statut 0");
-    std::filesystem::remove_all(dossier);
 }

@@ -1,44 +1,30 @@
 // The vimbo command line as other programs rely on it: list, describe and run, their JSON,
 // CSV input rules, exit statuses and error lines.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <sstream>
 
-#include "cli/commandes.hpp"
 #include "saison/csv.hpp"
 #include "saison/texte.hpp"
 #include "dossier_temporaire.hpp"
+#include "vimbo_test.hpp"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 namespace {
 
-struct Résultat {
-    int code;
-    std::string sortie, erreurs;
-};
+using vimbo_test::Lancer;
 
-Résultat vimbo(const std::vector<std::string>& args) {
-    std::ostringstream o, e;
-    const int code = vimbo::Vimbo(args, o, e);
-    return {code, o.str(), e.str()};
-}
-
-class Cli : public AvecDossierTemporaire {
-  protected:
-};
+using Cli = AvecDossierTemporaire;
 
 TEST_F(Cli, ListShowsEveryClassWithItsIdentifier) {
-    auto r = vimbo({"list", "--json"});
+    auto r = Lancer({"list", "--json"});
     ASSERT_EQ(r.code, 0);
     const json j = json::parse(r.sortie);
     ASSERT_GE(j.size(), 15u);
@@ -48,12 +34,12 @@ TEST_F(Cli, ListShowsEveryClassWithItsIdentifier) {
         trouvé |= c["classe"] == "clsTétranyqueRouge" && c["sujet"] == "European red mite";
     }
     EXPECT_TRUE(trouvé);
-    r = vimbo({"list"});
+    r = Lancer({"list"});
     EXPECT_NE(r.sortie.find("QEL_Vimbo10.clsHoplocampe"), std::string::npos);
 }
 
 TEST_F(Cli, DescribeGivesMembersInSlotOrder) {
-    auto r = vimbo({"describe", "QEL_Vimbo10.clsTordOrientPêcherPenn", "--json"});
+    auto r = Lancer({"describe", "QEL_Vimbo10.clsTordOrientPêcherPenn", "--json"});
     ASSERT_EQ(r.code, 0) << r.erreurs;
     const json j = json::parse(r.sortie);
     EXPECT_EQ(j["interface"], "_clsTordOrientPêcherPenn");
@@ -76,10 +62,10 @@ TEST_F(Cli, RunReadsColumnsByNameWithTheirBaseAndPrintsOutputs) {
                                     "\xEF\xBB\xBFnote,températureMaxAir,températureMinAir\r\n"
                                     "\"a, quoted \"\"cell\"\"\",20,10\r\n"
                                     ",25,12\r\n");
-    auto r = vimbo({"run", "clsPhénoMcIntoshDJ", "VimboPhénoMcIntoshDJ", "--input", csv, "--base", "-1"});
+    auto r = Lancer({"run", "clsPhénoMcIntoshDJ", "VimboPhénoMcIntoshDJ", "--input", csv, "--base", "-1"});
     ASSERT_EQ(r.code, 0) << r.erreurs;
     EXPECT_EQ(r.sortie, "indice,outputDegJourCumul\n-1,10\n0,23.5\n");
-    r = vimbo({"run", "clsPhénoMcIntoshDJ", "VimboPhénoMcIntoshDJ", "--input", csv, "--json"});
+    r = Lancer({"run", "clsPhénoMcIntoshDJ", "VimboPhénoMcIntoshDJ", "--input", csv, "--json"});
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(json::parse(r.sortie),
               (json{{"statut", {{"numéro", 0}, {"description", ""}}},
@@ -88,7 +74,7 @@ TEST_F(Cli, RunReadsColumnsByNameWithTheirBaseAndPrintsOutputs) {
 
 TEST_F(Cli, ShorterColumnsStopAtTheirLastCellAndFailuresKeepExitOne) {
     const std::string csv = fichier("court.csv", "températureMaxAir,températureMinAir\n20,10\n25,\n30,\n");
-    auto r = vimbo({"run", "clsHoplocampe", "VimboHoplocampe", "--input", csv, "--json"});
+    auto r = Lancer({"run", "clsHoplocampe", "VimboHoplocampe", "--input", csv, "--json"});
     EXPECT_EQ(r.code, 1);
     const json j = json::parse(r.sortie);
     EXPECT_EQ(j["statut"]["numéro"], 9);
@@ -97,16 +83,16 @@ TEST_F(Cli, ShorterColumnsStopAtTheirLastCellAndFailuresKeepExitOne) {
 }
 
 TEST_F(Cli, StageOperationsPropertiesAndEnumerationsByName) {
-    auto r = vimbo({"run", "clsTordOrientPêcherMich", "StadesValeurs"});
+    auto r = Lancer({"run", "clsTordOrientPêcherMich", "StadesValeurs"});
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(r.sortie.substr(0, 44), "indice,sngValeursMin,sngValeursMax\n0,97,97\n1");
-    r = vimbo({"run", "clsTétranyqueRouge", "StadesNoms", "--arg", "langue=ANGLAIS", "--json"});
+    r = Lancer({"run", "clsTétranyqueRouge", "StadesNoms", "--arg", "langue=ANGLAIS", "--json"});
     EXPECT_EQ(json::parse(r.sortie)["sorties"]["strNoms"]["valeurs"], json({"Hatching of winter eggs"}));
-    r = vimbo({"run", "clsTétranyqueRouge", "StadesNoms", "--arg", "langue=7"});
+    r = Lancer({"run", "clsTétranyqueRouge", "StadesNoms", "--arg", "langue=7"});
     EXPECT_EQ(r.sortie, "indice,strNoms\n0,Éclosion des oeufs d'hiver\n");
-    r = vimbo({"run", "clsMouche", "TOpt"});
+    r = Lancer({"run", "clsMouche", "TOpt"});
     EXPECT_EQ(r.sortie, "40\n");
-    r = vimbo({"run", "clsMouche", "MéthodeDegJour", "--json"});
+    r = Lancer({"run", "clsMouche", "MéthodeDegJour", "--json"});
     EXPECT_EQ(json::parse(r.sortie)["résultat"], 5);
 }
 
@@ -140,7 +126,7 @@ TEST_F(Cli, UsageAndInputErrorsExitTwoWithOneLineNamingTheirPlace) {
         {"bad base", {"run", "clsMouche", "TBase", "--base", "x"}, "vimbo:"},
     };
     for (const auto& c : cas) {
-        const auto r = vimbo(c.args);
+        const auto r = Lancer(c.args);
         EXPECT_EQ(r.code, 2) << c.nom;
         EXPECT_NE(r.erreurs.find(c.attendu), std::string::npos) << c.nom << ": " << r.erreurs;
         EXPECT_EQ(std::count(r.erreurs.begin(), r.erreurs.end(), '\n'), 1) << c.nom << ": " << r.erreurs;
@@ -152,7 +138,7 @@ TEST_F(Cli, HelpOnEveryCommand) {
                                        {"list", "--help"},
                                        {"describe", "--help"},
                                        {"run", "--help"}}) {
-        const auto r = vimbo(a);
+        const auto r = Lancer(a);
         EXPECT_EQ(r.code, 0) << a[0];
         EXPECT_NE(r.sortie.find("Usage"), std::string::npos) << a[0] << r.sortie;
     }

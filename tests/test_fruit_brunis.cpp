@@ -152,16 +152,6 @@ TEST(Brunissement, Erreurs) {
         EXPECT_EQ(indice.Taille(), 2u);
     }
     {
-        SCOPED_TRACE("the calculator cannot be created");
-        SubstitutionComposant témoin(CLSID_clsDegJourJournalier, []() -> std::unique_ptr<Composant> {
-            throw Erreur(429, "ActiveX component can't create object");
-        });
-        Journalier s = série(0, 10, 15.0f, 10.0f);
-        Tableau<float> indice;
-        EXPECT_EQ(m.VimboBrunisVasculaire(s.tMax, s.tMin, s.rad, indice).numéro(), 429);
-        EXPECT_FALSE(indice.EstDimensionné());
-    }
-    {
         SCOPED_TRACE("a non-finite temperature is a floating-point error");
         Journalier s = série(0, 10, 15.0f, 10.0f);
         s.tMax(2) = INFINITY;

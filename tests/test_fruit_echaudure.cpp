@@ -145,24 +145,6 @@ TEST(Echaudure, Erreurs) {
         EXPECT_EQ(oc(0), "r23");
     }
     {
-        SCOPED_TRACE("an upper bound of 32767 overflows the 16-bit index after its last day");
-        Série s = horaire(DateHeure(2022, 8, 1), 48, 32720, [](int) { return 0.0f; });
-        Tableau<std::string> oc;
-        Tableau<Date> od;
-        Tableau<float> ot;
-        EXPECT_EQ(m.VimboÉchaudure(s.codes, s.dates, s.temp, oc, od, ot).numéro(), 6);
-        EXPECT_EQ(ot.Taille(), 2u);
-    }
-    {
-        SCOPED_TRACE("a lower bound below -32768: overflow before any day");
-        Série s = horaire(DateHeure(2022, 8, 1), 5, -32769, [](int) { return 0.0f; });
-        Tableau<std::string> oc;
-        Tableau<Date> od;
-        Tableau<float> ot;
-        EXPECT_EQ(m.VimboÉchaudure(s.codes, s.dates, s.temp, oc, od, ot).numéro(), 6);
-        EXPECT_FALSE(ot.EstDimensionné());
-    }
-    {
         SCOPED_TRACE("a fixed output array: error 10");
         Série s = horaire(DateHeure(2022, 8, 1), 5, 0, [](int) { return 0.0f; });
         Tableau<std::string> oc;

@@ -2,14 +2,13 @@
 // from it, and the engine itself — its failures on a real database file in a temporary folder,
 // the McIntosh rows of the shipped database, and its daily thermal-time computation.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <vector>
 
+#include "dossier_temporaire.hpp"
 #include "frame/registre.hpp"
 #include "fruit/pheno_bbch.hpp"
 #include "siblings/moteur_pheno.hpp"
@@ -176,26 +175,13 @@ TEST(PhenoBBCH, SaisonDuVraiMoteur) {
 
 // ---- The engine on real database files ----------------------------------------------------
 
-// A temporary folder holding a copy of the shipped database, removed at the end.
-class DossierTemporaire {
-  public:
-    DossierTemporaire() {
-        std::string modèle = (fs::temp_directory_path() / "qel_pheno_XXXXXX").string();
-        if (!mkdtemp(modèle.data())) throw std::runtime_error("mkdtemp failed");
-        chemin_ = modèle;
-    }
-    ~DossierTemporaire() {
-        std::error_code ec;
-        fs::remove_all(chemin_, ec);
-    }
-    fs::path Base() const { return chemin_ / nomBasePhéno; }
-    void CopierBase() const { fs::copy_file(CheminBasePhéno(DossierBibliothèque()), Base()); }
-    void Écrire(const std::string& contenu) const { std::ofstream(Base(), std::ios::binary) << contenu; }
-    const fs::path& Chemin() const noexcept { return chemin_; }
-
-  private:
-    fs::path chemin_;
-};
+// The database file's place in a temporary folder, and a copy of the shipped one put there.
+fs::path Base(const DossierTemporaire& d) {
+    return d.Chemin() / nomBasePhéno;
+}
+void CopierBase(const DossierTemporaire& d) {
+    fs::copy_file(CheminBasePhéno(DossierBibliothèque()), Base(d));
+}
 
 struct Appel {
     std::string jeu = "bbch", culture = "Pommier - McIntosh";
@@ -263,41 +249,41 @@ TEST(MoteurPheno, Échecs) {
         DossierTemporaire d;
         switch (c.fichier) {
             case Fichier::Base:
-                d.CopierBase();
+                CopierBase(d);
                 break;
             case Fichier::Absent:
                 break;
             case Fichier::Illisible:
-                d.Écrire(std::string(4096, 'x'));
+                d.Fichier(nomBasePhéno, std::string(4096, 'x'));
                 break;
             case Fichier::Vide:
-                d.Écrire("");
+                d.Fichier(nomBasePhéno, "");
                 break;
             case Fichier::Dossier:
-                fs::create_directory(d.Base());
+                fs::create_directory(Base(d));
                 break;
         }
         Appel a;
         c.changer(a);
         Tableaux x = deuxJours();
-        const Statut s = calculer(d.Base(), a, x);
+        const Statut s = calculer(Base(d), a, x);
         EXPECT_EQ(s.numéro(), c.numéro) << s.description();
         EXPECT_NE(s.description().find(c.message), std::string::npos) << s.description();
         EXPECT_FALSE(x.oReprod.EstDimensionné()) << "outputs untouched";
         if (c.fichier != Fichier::Base && c.fichier != Fichier::Absent) {
-            EXPECT_NE(s.description().find(d.Base().string()), std::string::npos) << "names the file";
+            EXPECT_NE(s.description().find(Base(d).string()), std::string::npos) << "names the file";
         }
     }
 }
 
 TEST(MoteurPheno, LimitesDuSiteAcceptées) {
     DossierTemporaire d;
-    d.CopierBase();
+    CopierBase(d);
     for (auto [lat, lon, fuseau] : {std::tuple{90.0f, 180.0f, 14.0f}, std::tuple{-90.0f, -180.0f, -12.0f}}) {
         Appel a;
         a.lat = lat, a.lon = lon, a.fuseau = fuseau, a.délai = 0;
         Tableaux x = deuxJours();
-        EXPECT_TRUE(calculer(d.Base(), a, x).ok()) << lat;
+        EXPECT_TRUE(calculer(Base(d), a, x).ok()) << lat;
         EXPECT_EQ(x.oReprod.Taille(), 2u);
     }
 }

@@ -2,20 +2,21 @@
 // Ithaca 2022 season: each computation's outputs, and BBCH full bloom (65) against the day the
 // McIntosh bud-stage degree-days reach 255.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <array>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "saison/csv.hpp"
+#include "saison/texte.hpp"
+#include "dossier_temporaire.hpp"
 #include "frame/registre.hpp"
+#include "saison_test.hpp"
+#include "vimbo_test.hpp"
 
 using namespace QEL_Vimbo10;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -76,60 +77,37 @@ TEST(FruitRegistre, MembresEnOrdre) {
 class SaisonFruit : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        std::string modèle = (fs::temp_directory_path() / "qel_fruit_XXXXXX").string();
-        ASSERT_NE(mkdtemp(modèle.data()), nullptr);
-        dossier_ = modèle;
-        const vimbo::TableCSV t =
-            vimbo::LireFichierCSV(std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv");
-        const auto col = [&](const char* n) { return static_cast<std::size_t>(t.Colonne(n)); };
-        // The hourly rows from 1 August (scald) and from 1 March (BBCH), as they are.
-        std::ofstream août(dossier_ / "horaire_aout.csv"), mars(dossier_ / "horaire_mars.csv");
-        const std::string entête = "codeDonnée,dateHeure,températureMoyAir,températureSol5cm\n";
-        août << entête;
-        mars << entête;
-        // Calendar days from 1 March: max, min, rain total, radiation in MJ/m² (hourly means × 3600 s).
-        std::map<std::string, std::array<double, 4>> jours;
-        for (const auto& l : t.lignes) {
-            const std::string date = l[col("dateHeure")].substr(0, 10);
-            const std::string ligne = vimbo::CelluleCSV(l[col("codeDonnée")]) + "," + l[col("dateHeure")] +
-                                      "," + l[col("températureMoyAir")] + "," + l[col("températureSol5cm")] +
-                                      "\n";
-            if (date >= "2022-08-01")
-                août << ligne, ++heuresAoût_, froidesAoût_ += std::stod(l[col("températureMoyAir")]) < 10;
-            if (date < "2022-03-01") continue;
-            mars << ligne;
-            auto [it, nouveau] = jours.try_emplace(date, std::array<double, 4>{-99, 99, 0, 0});
-            auto& j = it->second;
-            j[0] = std::max(j[0], std::stod(l[col("températureMaxAir")]));
-            j[1] = std::min(j[1], std::stod(l[col("températureMinAir")]));
-            j[2] += std::stod(l[col("précipitations")]);
-            j[3] += std::stod(l[col("radiationSolaire")]) * 3600 / 1e6;
-        }
-        std::ofstream journalier(dossier_ / "journalier.csv");
-        journalier << "jour,températureMaxAir,températureMinAir,précipitations,radiationSolaire\n";
-        for (const auto& [date, j] : jours) {
-            journalier << date << "," << j[0] << "," << j[1] << "," << j[2] << "," << j[3] << "\n";
-            dates_.push_back(date);
-        }
+        dossier_ = std::make_unique<DossierTemporaire>();
+        const Date fin = DateHeure(2022, 12, 31, 23);
+        // The hourly rows from 1 August (scald) and from 1 March (BBCH).
+        const vimbo::Station août = saison_test::Heures(DateHeure(2022, 8, 1), fin);
+        const vimbo::Station mars = saison_test::Heures(DateHeure(2022, 3, 1), fin);
+        const std::vector<std::string> horaire{"codeDonnée", "dateHeure", "températureMoyAir",
+                                               "températureSol5cm"};
+        dossier_->Fichier("horaire_aout.csv", saison_test::CSV(août, horaire));
+        dossier_->Fichier("horaire_mars.csv", saison_test::CSV(mars, horaire));
+        for (float t : août.mesures.at("températureMoyAir")) froidesAoût_ += t < 10;
+        // Calendar days from 1 March: max, min, rain total, radiation in MJ/m².
+        const vimbo::Station jours = saison_test::Jours(mars);
+        dossier_->Fichier("journalier.csv", saison_test::CSV(jours, {"températureMaxAir", "températureMinAir",
+                                                                     "précipitations", "radiationSolaire"}));
+        for (Date d : jours.dateHeure) dates_.push_back(vimbo::TexteDate(d).substr(0, 10));
     }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(dossier_, ec);
-    }
+    static void TearDownTestSuite() { dossier_.reset(); }
 
     // Runs vimbo, returns its exit status and its standard output read as CSV.
-    static int Lancer(const std::string& arguments, vimbo::TableCSV& sortie) {
-        const std::string commande = std::string("\"") + QEL_VIMBO + "\" " + arguments + " 2>/dev/null";
-        FILE* p = popen(commande.c_str(), "r");
-        if (!p) return -1;
-        std::string texte;
-        std::array<char, 4096> tampon;
-        while (std::size_t n = fread(tampon.data(), 1, tampon.size(), p)) texte.append(tampon.data(), n);
-        const int statut = pclose(p);
-        sortie = vimbo::LireCSV(texte, "vimbo");
-        return WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+    static int Lancer(const std::vector<std::string>& arguments, vimbo::TableCSV& sortie) {
+        const vimbo_test::Résultat r = vimbo_test::Lancer(arguments);
+        sortie = vimbo::LireCSV(r.sortie, "vimbo");
+        return r.code;
     }
-    static std::string Fichier(const char* nom) { return "--input \"" + (dossier_ / nom).string() + "\""; }
+    // `vimbo run classe membre` on one of the season files, with more arguments.
+    static std::vector<std::string> Run(const char* classe, const char* membre, const char* fichier,
+                                        const std::vector<std::string>& plus = {}) {
+        std::vector<std::string> a{"run", classe, membre, "--input", (dossier_->Chemin() / fichier).string()};
+        a.insert(a.end(), plus.begin(), plus.end());
+        return a;
+    }
     static std::vector<double> Colonne(const vimbo::TableCSV& t, const char* nom) {
         std::vector<double> v;
         const long c = t.Colonne(nom);
@@ -138,14 +116,14 @@ class SaisonFruit : public ::testing::Test {
         return v;
     }
 
-    static inline fs::path dossier_;
+    static inline std::unique_ptr<DossierTemporaire> dossier_;
     static inline std::vector<std::string> dates_;
-    static inline int heuresAoût_ = 0, froidesAoût_ = 0;
+    static inline int froidesAoût_ = 0;
 };
 
 TEST_F(SaisonFruit, Echaudure) {
     vimbo::TableCSV t;
-    ASSERT_EQ(Lancer("run clsÉchaudureSuperficiel VimboÉchaudure " + Fichier("horaire_aout.csv"), t), 0);
+    ASSERT_EQ(Lancer(Run("clsÉchaudureSuperficiel", "VimboÉchaudure", "horaire_aout.csv"), t), 0);
     const auto totaux = Colonne(t, "outputNbHresTempInf10Cumulé");
     ASSERT_EQ(totaux.size(), 153u) << "1 August to 31 December";
     for (std::size_t k = 1; k < totaux.size(); ++k) EXPECT_GE(totaux[k], totaux[k - 1]);
@@ -155,7 +133,7 @@ TEST_F(SaisonFruit, Echaudure) {
 
 TEST_F(SaisonFruit, Brunissement) {
     vimbo::TableCSV t;
-    ASSERT_EQ(Lancer("run clsBrunisVasculaire VimboBrunisVasculaire " + Fichier("journalier.csv"), t), 0);
+    ASSERT_EQ(Lancer(Run("clsBrunisVasculaire", "VimboBrunisVasculaire", "journalier.csv"), t), 0);
     const auto indice = Colonne(t, "outputIndiceBrunis");
     ASSERT_EQ(indice.size(), dates_.size());
     EXPECT_EQ(indice.front(), 100.0);
@@ -165,7 +143,7 @@ TEST_F(SaisonFruit, Brunissement) {
 
 TEST_F(SaisonFruit, Fermete) {
     vimbo::TableCSV t;
-    ASSERT_EQ(Lancer("run clsFermetéMcIntosh VimboFermetéMcIntosh " + Fichier("journalier.csv"), t), 0);
+    ASSERT_EQ(Lancer(Run("clsFermetéMcIntosh", "VimboFermetéMcIntosh", "journalier.csv"), t), 0);
     const auto newton = Colonne(t, "outputNewton");
     ASSERT_EQ(newton.size(), dates_.size());
     // Zero until day 91 after full bloom (about mid-August), then one constant estimate.
@@ -180,10 +158,10 @@ TEST_F(SaisonFruit, Fermete) {
 
 TEST_F(SaisonFruit, PleineFloraisonBBCHetDegJour) {
     vimbo::TableCSV dj, bbch;
-    ASSERT_EQ(Lancer("run clsPhénoMcIntoshDJ VimboPhénoMcIntoshDJ " + Fichier("journalier.csv"), dj), 0);
-    ASSERT_EQ(Lancer("run clsPhénoMcIntoshBBCH VimboPhénoMcIntoshBBCH " + Fichier("horaire_mars.csv") +
-                         " --arg stadeBBCH=intBBCH_00 --arg délaiTransplant=0 --arg latitude=42.44"
-                         " --arg longitude=-76.25 --arg fuseauHoraire=-5",
+    ASSERT_EQ(Lancer(Run("clsPhénoMcIntoshDJ", "VimboPhénoMcIntoshDJ", "journalier.csv"), dj), 0);
+    ASSERT_EQ(Lancer(Run("clsPhénoMcIntoshBBCH", "VimboPhénoMcIntoshBBCH", "horaire_mars.csv",
+                         {"--arg", "stadeBBCH=intBBCH_00", "--arg", "délaiTransplant=0", "--arg",
+                          "latitude=42.44", "--arg", "longitude=-76.25", "--arg", "fuseauHoraire=-5"}),
                      bbch),
               0);
     const auto cumul = Colonne(dj, "outputDegJourCumul");

@@ -1,21 +1,19 @@
 // What bad input gets: one row per kind of bad input, named as in the table of
 // docs/mauvaises-entrees.md, each checking what the library and vimbo give for it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
-#include <sstream>
 
-#include "cli/commandes.hpp"
 #include "saison/station.hpp"
+#include "dossier_temporaire.hpp"
 #include "frame/calculateurs.hpp"
 #include "frame/calendrier.hpp"
 #include "frame/enumerations.hpp"
 #include "frame/registre.hpp"
+#include "vimbo_test.hpp"
 
 namespace fs = std::filesystem;
 using namespace QEL_Vimbo10;
@@ -62,37 +60,20 @@ int32_t numéroLevé(F&& f) {
     return 0;
 }
 
-struct Résultat {
-    int code;
-    std::string sortie, erreurs;
-    bool contient(const std::string& texte) const { return erreurs.find(texte) != std::string::npos; }
-};
+using vimbo_test::Lancer;
+using vimbo_test::Résultat;
 
-class MauvaisesEntrées : public ::testing::Test {
+class MauvaisesEntrées : public AvecDossierTemporaire {
   protected:
-    fs::path dossier = fs::temp_directory_path() / ("vimbo-mauvaises-" + std::to_string(::getpid()));
-    void SetUp() override { fs::create_directories(dossier); }
-    void TearDown() override { fs::remove_all(dossier); }
-
-    std::string fichier(const std::string& nom, const std::string& contenu) {
-        const fs::path p = dossier / nom;
-        std::ofstream(p, std::ios::binary) << contenu;
-        return p.string();
-    }
-    static Résultat vimbo(const std::vector<std::string>& args) {
-        std::ostringstream o, e;
-        const int code = vimbo::Vimbo(args, o, e);
-        return {code, o.str(), e.str()};
-    }
     Résultat run(const std::string& contenu, std::vector<std::string> plus = {}) {
         std::vector<std::string> args{"run", "clsHoplocampe", "VimboHoplocampe", "--input",
                                       fichier("entree.csv", contenu)};
         args.insert(args.end(), plus.begin(), plus.end());
-        return vimbo(args);
+        return Lancer(args);
     }
     Résultat saison(const std::string& contenu) {
-        return vimbo({"season", fichier("station.csv", contenu), "--out", (dossier / "rapport").string(),
-                      "--no-html"});
+        return Lancer({"season", fichier("station.csv", contenu), "--out", (dossier / "rapport").string(),
+                       "--no-html"});
     }
 };
 
@@ -110,7 +91,7 @@ TEST_F(MauvaisesEntrées, WhatBadInputGets) {
              Valeur sortie;
              EXPECT_EQ(degJour(Tableau<float>{}, T(0, {10}), sortie).numéro(), err::indiceHorsLimites);
              EXPECT_FALSE(enTableau(sortie).EstDimensionné());
-             const auto r = vimbo({"run", "clsHoplocampe", "VimboHoplocampe"});
+             const auto r = Lancer({"run", "clsHoplocampe", "VimboHoplocampe"});
              EXPECT_EQ(r.code, 1);
              EXPECT_TRUE(r.contient("statut 9"));
              EXPECT_EQ(r.sortie, "indice,outputDegJourCumul\n");
@@ -253,10 +234,10 @@ TEST_F(MauvaisesEntrées, WhatBadInputGets) {
          [&] {
              for (const int32_t langue : {2, -1, 99}) EXPECT_EQ(noms(langue), noms(FRANÇAIS)) << langue;
              EXPECT_NE(noms(ANGLAIS), noms(FRANÇAIS));
-             const auto r = vimbo({"run", "clsHoplocampe", "StadesNoms", "--arg", "langue=7"});
+             const auto r = Lancer({"run", "clsHoplocampe", "StadesNoms", "--arg", "langue=7"});
              EXPECT_EQ(r.code, 0);
              EXPECT_EQ(r.sortie, "indice,strNoms\n0,5% adultes\n1,50% adultes\n2,98% adultes\n");
-             EXPECT_EQ(vimbo({"run", "clsHoplocampe", "StadesNoms", "--arg", "langue=ESPAGNOL"}).code, 2);
+             EXPECT_EQ(Lancer({"run", "clsHoplocampe", "StadesNoms", "--arg", "langue=ESPAGNOL"}).code, 2);
          }},
         {"date outside the years 100 to 9999",
          [&] {
@@ -284,13 +265,13 @@ TEST_F(MauvaisesEntrées, WhatBadInputGets) {
          [&] {
              std::vector<Valeur> args{Valeur(1e12), Valeur{}};
              EXPECT_EQ(appeler("clsHoplocampe", "StadesNoms", args).numéro(), err::dépassement);
-             EXPECT_EQ(vimbo({"run", "clsHoplocampe", "StadesNoms", "--arg", "langue=99999999999"}).code, 2);
+             EXPECT_EQ(Lancer({"run", "clsHoplocampe", "StadesNoms", "--arg", "langue=99999999999"}).code, 2);
          }},
         {"missing required by-value argument",
          [&] {
              std::vector<Valeur> args;
              EXPECT_EQ(appeler("clsHoplocampe", "StadesNoms", args).numéro(), err::argumentObligatoire);
-             const auto r = vimbo({"run", "clsHoplocampe", "StadesNoms"});
+             const auto r = Lancer({"run", "clsHoplocampe", "StadesNoms"});
              EXPECT_EQ(r.code, 2);
              EXPECT_TRUE(r.contient("needs --arg langue=VALUE (enumLangue)")) << r.erreurs;
          }},
@@ -298,13 +279,13 @@ TEST_F(MauvaisesEntrées, WhatBadInputGets) {
          [&] {
              std::vector<Valeur> args{Valeur(1.0f)};
              EXPECT_EQ(appeler("clsHoplocampe", "TBase", args).numéro(), err::nombreArguments);
-             EXPECT_EQ(vimbo({"run", "clsHoplocampe", "TBase", "--arg", "x=1"}).code, 2);
+             EXPECT_EQ(Lancer({"run", "clsHoplocampe", "TBase", "--arg", "x=1"}).code, 2);
          }},
         {"unknown class",
          [&] {
              std::unique_ptr<ObjetAuto> o;
              EXPECT_EQ(CréerObjet("QEL_Vimbo10.clsRien", o).numéro(), err::classeInconnue);
-             const auto r = vimbo({"run", "clsRien", "X"});
+             const auto r = Lancer({"run", "clsRien", "X"});
              EXPECT_EQ(r.code, 2);
              EXPECT_TRUE(r.contient("unknown class")) << r.erreurs;
          }},
@@ -312,7 +293,7 @@ TEST_F(MauvaisesEntrées, WhatBadInputGets) {
          [&] {
              std::vector<Valeur> args;
              EXPECT_EQ(appeler("clsHoplocampe", "VimboRien", args).numéro(), err::membreInconnu);
-             const auto r = vimbo({"run", "clsHoplocampe", "VimboRien"});
+             const auto r = Lancer({"run", "clsHoplocampe", "VimboRien"});
              EXPECT_EQ(r.code, 2);
              EXPECT_TRUE(r.contient("has no member")) << r.erreurs;
          }},
@@ -398,7 +379,7 @@ TEST_F(MauvaisesEntrées, WhatBadInputGets) {
          }},
         {"control characters in an argument or a cell",
          [&] {
-             auto r = vimbo({"run", "cls\rRien\x1b", "X"});
+             auto r = Lancer({"run", "cls\rRien\x1b", "X"});
              EXPECT_EQ(r.erreurs,
                        "vimbo: unknown class \"cls\\rRien\\x1b\" (vimbo list shows the classes)\n");
              r = saison("dateHeure\n\"2022\n05\"\n");

@@ -10,8 +10,9 @@
 #include <iterator>
 #include <sstream>
 
-#include "cli/commandes.hpp"
 #include "frame/conventions.hpp"
+#include "cli/commandes.hpp"
+#include "dossier_temporaire.hpp"
 #include "fuzz/verification_csv.hpp"
 #include "fuzz/verification_membres.hpp"
 
@@ -93,14 +94,13 @@ TEST(Robustesse, ErrorsEchoingTheInputStayOneLine) {
     std::ostringstream out, err;
     EXPECT_EQ(vimbo::Vimbo({"run", "cls\nInconnue\x1b[2J", "X"}, out, err), 2);
     EXPECT_EQ(err.str(), "vimbo: unknown class \"cls\\nInconnue\\x1b[2J\" (vimbo list shows the classes)\n");
-    const fs::path f = qel_fuzz::DossierTemporaire() / "multiligne.csv";
-    std::ofstream(f, std::ios::binary) << "températureMaxAir\n\"1\n2\"\n";
+    const DossierTemporaire d;
+    const std::string f = d.Fichier("multiligne.csv", "températureMaxAir\n\"1\n2\"\n");
     std::ostringstream out2, err2;
-    EXPECT_EQ(vimbo::Vimbo({"run", "clsMouche", "VimboMouche", "--input", f.string()}, out2, err2), 2);
+    EXPECT_EQ(vimbo::Vimbo({"run", "clsMouche", "VimboMouche", "--input", f}, out2, err2), 2);
     const std::string ligne = err2.str();
     EXPECT_EQ(std::count(ligne.begin(), ligne.end(), '\n'), 1) << ligne;
     EXPECT_NE(ligne.find("\"1\\n2\""), std::string::npos) << ligne;
-    fs::remove_all(qel_fuzz::DossierTemporaire());
 }
 
 }  // namespace

@@ -1,18 +1,18 @@
 // vimbo season: station files checked before any model runs, daily series built by the
 // station's time basis, and every registered class run from its own properties.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "cli/commandes.hpp"
 #include "saison/csv.hpp"
 #include "saison/calcul.hpp"
 #include "saison/station.hpp"
 #include "saison/texte.hpp"
 #include "dossier_temporaire.hpp"
+#include "saison_test.hpp"
+#include "vimbo_test.hpp"
 
 namespace fs = std::filesystem;
 using namespace vimbo;
@@ -29,17 +29,8 @@ std::string rangée(const std::string& date, const std::string& suite = "10,12,8
     return date + "," + suite + "\n";
 }
 
-class Saison : public AvecDossierTemporaire {
-  protected:
-    int vimbo(const std::vector<std::string>& a, std::string* sortie = nullptr,
-              std::string* erreurs = nullptr) {
-        std::ostringstream o, e;
-        const int c = Vimbo(a, o, e);
-        if (sortie) *sortie = o.str();
-        if (erreurs) *erreurs = e.str();
-        return c;
-    }
-};
+using Saison = AvecDossierTemporaire;
+using vimbo_test::Lancer;
 
 TEST_F(Saison, BadStationFilesAreRefusedWithTheirRow) {
     struct Cas {
@@ -69,11 +60,9 @@ TEST_F(Saison, BadStationFilesAreRefusedWithTheirRow) {
     };
     for (const auto& c : cas) {
         const std::string f = fichier(std::string(c.nom) + ".csv", c.contenu);
-        std::string err;
-        EXPECT_EQ(vimbo({"season", f, "--out", (dossier / "rapport").string(), "--no-html"}, nullptr, &err),
-                  2)
-            << c.nom;
-        EXPECT_NE(err.find(f + c.attendu), std::string::npos) << c.nom << ": " << err;
+        const auto r = Lancer({"season", f, "--out", (dossier / "rapport").string(), "--no-html"});
+        EXPECT_EQ(r.code, 2) << c.nom;
+        EXPECT_NE(r.erreurs.find(f + c.attendu), std::string::npos) << c.nom << ": " << r.erreurs;
     }
 }
 
@@ -111,7 +100,7 @@ TEST_F(Saison, DaysFollowTheTimeBasisOfTheFile) {
 }
 
 TEST_F(Saison, BundledSeasonRunsEveryClassAndReachesTheStages) {
-    const Station s = LireStation(std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv");
+    const Station& s = saison_test::Station();
     OptionsSaison o;
     o.arguments = {{"latitude", "42.44"}, {"longitude", "-76.25"}, {"fuseauHoraire", "-5"}};
     const auto saison = CalculerSaison(s, o);
@@ -141,18 +130,16 @@ TEST_F(Saison, BundledSeasonRunsEveryClassAndReachesTheStages) {
 }
 
 TEST_F(Saison, WritesTheReportFolderAndSeveralStationsGetAnIndex) {
-    const std::string source = std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv";
+    const std::string& source = saison_test::FichierStation();
     const fs::path réseau = dossier / "réseau";
     fs::create_directories(réseau);
     fs::copy_file(source, réseau / "A.csv");
     fs::copy_file(source, réseau / "B.csv");
     fichier("réseau/C.csv", enTête + rangée("2022-03-01T01:00:00") + rangée("2022-03-01T01:00:00"));
-    std::string sortie, err;
-    const int code = vimbo({"season", réseau.string(), "--out", (dossier / "sorties").string(), "--jobs", "2",
-                            "--site", "42.44,-76.25,-5", "--lang", "en"},
-                           &sortie, &err);
-    EXPECT_EQ(code, 2) << "one bad file is reported without stopping the others";
-    EXPECT_NE(err.find("C.csv:3:1:"), std::string::npos) << err;
+    const auto r = Lancer({"season", réseau.string(), "--out", (dossier / "sorties").string(), "--jobs", "2",
+                           "--site", "42.44,-76.25,-5", "--lang", "en"});
+    EXPECT_EQ(r.code, 2) << "one bad file is reported without stopping the others";
+    EXPECT_NE(r.erreurs.find("C.csv:3:1:"), std::string::npos) << r.erreurs;
     for (const char* st : {"A", "B"}) {
         const fs::path r = dossier / "sorties" / ("vimbo-season-" + std::string(st) + "-2022");
         EXPECT_TRUE(fs::exists(r / "rapport.html")) << st;
@@ -172,16 +159,16 @@ TEST_F(Saison, WritesTheReportFolderAndSeveralStationsGetAnIndex) {
 }
 
 TEST_F(Saison, UsageErrors) {
-    const std::string f = std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv";
+    const std::string& f = saison_test::FichierStation();
     for (std::vector<std::string> a : {std::vector<std::string>{"season"},
                                        {"season", f, "--lang", "de"},
                                        {"season", f, "--scenario", "4"},
                                        {"season", f, "--biofix", "clsRien=2022-04-01"},
                                        {"season", f, "--biofix", "clsTordOrientPêcherPenn=demain"},
                                        {"season", f, "--site", "42"}}) {
-        std::string err;
-        EXPECT_EQ(vimbo(a, nullptr, &err), 2) << a.back();
-        EXPECT_NE(err.find("vimbo:"), std::string::npos);
+        const auto r = Lancer(a);
+        EXPECT_EQ(r.code, 2) << a.back();
+        EXPECT_NE(r.erreurs.find("vimbo:"), std::string::npos);
     }
 }
 

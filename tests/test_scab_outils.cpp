@@ -1,15 +1,13 @@
 #include "tests/test_scab_outils.hpp"
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <stdexcept>
 
-#include "saison/csv.hpp"
-#include "saison/texte.hpp"
 #include "frame/calendrier.hpp"
 #include "frame/numerique.hpp"
 #include "siblings/calculateurs.hpp"
+#include "tests/saison_test.hpp"
 
 namespace scab_test {
 
@@ -148,56 +146,25 @@ void Rebaser(SérieHoraire& s, int32_t borneInf, std::size_t n) {
     rebaser(s.débutPluieHeureMinute, borneInf, n);
 }
 
-namespace {
-const std::string fichierDonnées = std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv";
-bool dansSaison(const std::string& dateHeure) {
-    return dateHeure >= "2022-03-01T00:00:00" && dateHeure < "2022-11-01T00:00:00";
-}
-}  // namespace
-
 const SérieHoraire& SaisonIthaca() {
     static const SérieHoraire s = [] {
-        const vimbo::TableCSV t = vimbo::LireFichierCSV(fichierDonnées);
-        const auto col = [&](const char* nom) { return static_cast<std::size_t>(t.Colonne(nom)); };
-        std::vector<std::string> codes;
-        std::vector<Date> dates;
-        std::vector<float> tMax, tMin, tMoy, HR, P;
+        const vimbo::Station h = saison_test::Heures(DateHeure(2022, 3, 1), DateHeure(2022, 10, 31, 23));
+        if (h.dateHeure.size() != 5880)
+            throw std::runtime_error("the bundled season should have 5,880 hours");
         std::vector<int16_t> début;
-        for (const auto& l : t.lignes) {
-            if (!dansSaison(l[col("dateHeure")])) continue;
-            dates.push_back(*vimbo::LireDate(l[col("dateHeure")]));
-            codes.push_back(l[col("codeDonnée")]);
-            tMax.push_back(std::stof(l[col("températureMaxAir")]));
-            tMin.push_back(std::stof(l[col("températureMinAir")]));
-            tMoy.push_back(std::stof(l[col("températureMoyAir")]));
-            HR.push_back(std::stof(l[col("humiditéRelative")]));
-            P.push_back(std::stof(l[col("précipitations")]));
-            début.push_back(static_cast<int16_t>(std::stoi(l[col("débutPluieHeureMinute")])));
-        }
-        if (dates.size() != 5880) throw std::runtime_error("the bundled season should have 5,880 hours");
+        for (float v : h.mesures.at("débutPluieHeureMinute")) début.push_back(static_cast<int16_t>(v));
         SérieHoraire r;
-        r.codeDonnée = Tableau<std::string>(0, codes);
-        r.dateHeure = Tableau<Date>(0, dates);
-        r.températureMaxAir = Tableau<float>(0, tMax);
-        r.températureMinAir = Tableau<float>(0, tMin);
-        r.températureMoyAir = Tableau<float>(0, tMoy);
-        r.humiditéRelative = Tableau<float>(0, HR);
-        r.précipitations = Tableau<float>(0, P);
+        r.codeDonnée = saison_test::Codes(h, 0);
+        r.dateHeure = saison_test::Dates(h, 0);
+        r.températureMaxAir = saison_test::Colonne(h, "températureMaxAir", 0);
+        r.températureMinAir = saison_test::Colonne(h, "températureMinAir", 0);
+        r.températureMoyAir = saison_test::Colonne(h, "températureMoyAir", 0);
+        r.humiditéRelative = saison_test::Colonne(h, "humiditéRelative", 0);
+        r.précipitations = saison_test::Colonne(h, "précipitations", 0);
         r.débutPluieHeureMinute = Tableau<int16_t>(0, début);
         return r;
     }();
     return s;
-}
-
-void ÉcrireSaisonCSV(const std::filesystem::path& fichier) {
-    std::ifstream entrée(fichierDonnées);
-    std::ofstream sortie(fichier);
-    std::string ligne;
-    std::getline(entrée, ligne);
-    sortie << ligne << "\n";
-    while (std::getline(entrée, ligne))
-        if (dansSaison(ligne.substr(0, 19))) sortie << ligne << "\n";
-    if (!sortie) throw std::runtime_error("cannot write " + fichier.string());
 }
 
 }  // namespace scab_test

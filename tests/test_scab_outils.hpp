@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -82,8 +81,6 @@ void Rebaser(SérieHoraire& s, int32_t borneInf, std::size_t n);
 
 // The bundled station season, 1 March to 31 October 2022 (5,880 hours from index 0).
 const SérieHoraire& SaisonIthaca();
-// The same season as a CSV file in the bundled file's layout (header and its rows).
-void ÉcrireSaisonCSV(const std::filesystem::path& fichier);
 
 inline bool MêmesBits(float a, float b) {
     return std::memcmp(&a, &b, sizeof a) == 0;

@@ -1,23 +1,18 @@
 // Oriental fruit moth generation curves: the logistic curves of the cumulative degree-days,
-// the onsets, the bounds of the outputs, failures, and a season run through vimbo.
+// the onsets, the bounds of the outputs, failures, and the bundled season.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "saison/csv.hpp"
-#include "saison/texte.hpp"
 #include "frame/calculateurs.hpp"
 #include "frame/composants.hpp"
 #include "frame/registre.hpp"
 #include "insects/tord_orient_qel.hpp"
+#include "saison_test.hpp"
 #include "substituts.hpp"
 
 using namespace QEL_Vimbo10;
@@ -239,57 +234,16 @@ TEST(TordOrientPecherQel, Echecs) {
     }
 }
 
-TEST(TordOrientPecherQel, CalculateurImpossibleACreer) {
-    const SubstitutionComposant sub(CLSID_clsDegJourJournalier, []() -> std::unique_ptr<Composant> {
-        throw Erreur(4343, "no single-day calculator");
-    });
-    Résultat r = Calculer(0, 5);
-    EXPECT_EQ(r.statut.numéro(), 4343);
-    EXPECT_FALSE(r.g1.EstDimensionné());
-}
-
-// Day indices are 16-bit: a series ending at 32767 fails with an overflow once that day is
-// written; a lower bound below −32768 fails before any day.
-TEST(TordOrientPecherQel, BornesSeizeBits) {
-    struct Cas {
-        int32_t borneInf;
-        int n;
-        int32_t numéro;
-        std::size_t écrits;
-    };
-    for (const Cas& c : {Cas{32760, 8, err::dépassement, 8}, Cas{32767, 3, err::dépassement, 1},
-                         Cas{-32769, 3, err::dépassement, 0}}) {
-        Résultat r = Calculer(c.borneInf, c.n);
-        EXPECT_EQ(r.statut.numéro(), c.numéro) << c.borneInf;
-        EXPECT_EQ(r.g1.Taille(), c.écrits) << c.borneInf;
-        EXPECT_EQ(r.g3.Taille(), c.écrits) << c.borneInf;
-    }
-}
-
 // ---- the bundled season -------------------------------------------------------------------
 
 namespace {
 // Daily maximum and minimum air temperature of the calendar days 1 March to 31 October, from
 // the hourly records of the bundled station file.
 void SaisonJournalière(int32_t borneInf, Tableau<float>& tMax, Tableau<float>& tMin) {
-    const vimbo::TableCSV t =
-        vimbo::LireFichierCSV(std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv");
-    const auto col = [&](const char* n) { return static_cast<std::size_t>(t.Colonne(n)); };
-    std::map<std::string, std::pair<float, float>> jours;
-    for (const auto& l : t.lignes) {
-        const std::string jour = l[col("dateHeure")].substr(0, 10);
-        if (jour < "2022-03-01" || jour > "2022-10-31") continue;
-        const float mx = std::stof(l[col("températureMaxAir")]), mn = std::stof(l[col("températureMinAir")]);
-        auto [it, nouveau] = jours.try_emplace(jour, mx, mn);
-        if (!nouveau) it->second = {std::max(it->second.first, mx), std::min(it->second.second, mn)};
-    }
-    std::vector<float> tx, tn;
-    for (const auto& [jour, extrêmes] : jours) {
-        tx.push_back(extrêmes.first);
-        tn.push_back(extrêmes.second);
-    }
-    tMax = Tableau<float>(borneInf, tx);
-    tMin = Tableau<float>(borneInf, tn);
+    const vimbo::Station jours =
+        saison_test::Jours(saison_test::Heures(DateHeure(2022, 3, 1), DateHeure(2022, 10, 31, 23)));
+    tMax = saison_test::Colonne(jours, "températureMaxAir", borneInf);
+    tMin = saison_test::Colonne(jours, "températureMinAir", borneInf);
 }
 }  // namespace
 
@@ -308,43 +262,4 @@ TEST(TordOrientPecherQel, SaisonDeLaStation) {
     }
     EXPECT_GT(r.g1(245), 99.0f);  // a whole season in the Finger Lakes: generation 1 completes
     EXPECT_GT(r.g2(245), 0.0f);
-}
-
-TEST(TordOrientPecherQel, VimboRunSurLaSaison) {
-    Tableau<float> tx, tn;
-    SaisonJournalière(1, tx, tn);
-    const Résultat attendu = Calculer(tx, tn);
-    ASSERT_TRUE(attendu.statut.ok());
-    const auto dossier = std::filesystem::temp_directory_path() /
-                         ("qel_tord_orient_" + std::to_string(static_cast<long>(::getpid())));
-    std::filesystem::create_directories(dossier);
-    const auto csv = dossier / "saison.csv", sortie = dossier / "sortie.csv",
-               erreurs = dossier / "erreurs.txt";
-    {
-        std::ofstream f(csv);
-        f << "températureMaxAir,températureMinAir\n";
-        for (int64_t i = 1; i <= tx.BorneSup(); ++i)
-            f << vimbo::TexteSingle(tx(i)) << "," << vimbo::TexteSingle(tn(i)) << "\n";
-    }
-    const std::string commande =
-        std::string("\"") + QEL_VIMBO +
-        "\" run clsTordOrientPêcherQel VimboTordOrientPêcherQel --base 1 --input \"" + csv.string() +
-        "\" > \"" + sortie.string() + "\" 2> \"" + erreurs.string() + "\"";
-    ASSERT_EQ(std::system(commande.c_str()), 0) << commande;
-    const vimbo::TableCSV t = vimbo::LireFichierCSV(sortie.string());
-    ASSERT_EQ(t.entêtes, (std::vector<std::string>{"indice", "outputValeurY_Gén1", "outputValeurY_Gén2",
-                                                   "outputValeurY_Gén3"}));
-    ASSERT_EQ(t.lignes.size(), 245u);
-    for (std::size_t r = 0; r < t.lignes.size(); ++r) {
-        const int64_t i = static_cast<int64_t>(r) + 1;
-        ASSERT_EQ(std::stol(t.lignes[r][0]), i);
-        ASSERT_EQ(std::stof(t.lignes[r][1]), attendu.g1(i)) << r;
-        ASSERT_EQ(std::stof(t.lignes[r][2]), attendu.g2(i)) << r;
-        ASSERT_EQ(std::stof(t.lignes[r][3]), attendu.g3(i)) << r;
-    }
-    std::ifstream e(erreurs);
-    std::string statut;
-    std::getline(e, statut);
-    EXPECT_EQ(statut, "statut 0");
-    std::filesystem::remove_all(dossier);
 }
