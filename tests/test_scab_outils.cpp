@@ -9,7 +9,7 @@
 #include "cli/texte.hpp"
 #include "frame/calendrier.hpp"
 #include "frame/numerique.hpp"
-#include "siblings/calculateurs.hpp"
+#include "siblings/deg_jour_journalier.hpp"
 
 namespace scab_test {
 
