@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "frame/statut.hpp"
 
@@ -23,6 +24,17 @@ using FabriqueComposant = std::function<std::unique_ptr<Composant>()>;
 
 // Called once per identifier by the library that provides the component.
 void EnregistrerComposant(std::string clsid, FabriqueComposant fabrique);
+
+// A component library registers each of its classes when it is loaded, as the model library
+// does its classes, with one object at namespace scope in the class's source file:
+//   const EnregistrementComposant<clsX> enregistrement{CLSID_clsX};
+// The identifier belongs to the interface's header, so the frame never names an implementation.
+template <class C>
+struct EnregistrementComposant {
+    explicit EnregistrementComposant(std::string clsid) {
+        EnregistrerComposant(std::move(clsid), [] { return std::make_unique<C>(); });
+    }
+};
 
 // The new object, or an Erreur: 429 when nothing is registered under the identifier or the
 // object does not have the interface; a stand-in's own failure keeps its number.

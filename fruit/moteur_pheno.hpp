@@ -1,7 +1,7 @@
 // Interface of the outside plant-phenology engine, members in slot order, its fixed class
 // identifier, and the enumeration of the BBCH stages its database knows. The McIntosh BBCH
 // model hands the engine the database path, the crop, the site and the hourly weather; the
-// engine fills the eight daily outputs (siblings/moteur_pheno.hpp is the engine itself).
+// engine fills the eight daily outputs (siblings/moteur_pheno_sqlite.hpp is the engine itself).
 #pragma once
 
 #include <cstdint>

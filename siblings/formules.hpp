@@ -4,6 +4,9 @@
 
 namespace QEL_Calculs {
 
+// The shape every formula below shares: (M, m, L, U) to the day's degree-days.
+using Formule = double (*)(double M, double m, double L, double U);
+
 // Single sine with horizontal cut-off at U (Baskerville & Emin 1969; Zalom et al. 1983).
 double SinusSimple(double M, double m, double L, double U);
 // Average method with horizontal cut-off: max(0, (min(M,U) + min(m,U))/2 − L).

@@ -4,7 +4,8 @@
 
 #include <cmath>
 
-#include "siblings/calculateurs.hpp"
+#include "siblings/cumul_thermique.hpp"
+#include "siblings/deg_jour_journalier.hpp"
 #include "siblings/formules.hpp"
 
 using namespace QEL_Vimbo10;

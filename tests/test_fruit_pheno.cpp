@@ -11,7 +11,7 @@
 #include "dossier_temporaire.hpp"
 #include "frame/registre.hpp"
 #include "fruit/pheno_bbch.hpp"
-#include "siblings/moteur_pheno.hpp"
+#include "siblings/moteur_pheno_sqlite.hpp"
 
 using namespace QEL_Vimbo10;
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 
 #include "frame/calendrier.hpp"
 #include "frame/numerique.hpp"
-#include "siblings/calculateurs.hpp"
+#include "siblings/deg_jour_journalier.hpp"
 #include "tests/saison_test.hpp"
 
 namespace scab_test {

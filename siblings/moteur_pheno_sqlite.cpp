@@ -1,4 +1,4 @@
-#include "siblings/moteur_pheno.hpp"
+#include "siblings/moteur_pheno_sqlite.hpp"
 
 #include <sqlite3.h>
 
@@ -161,6 +161,8 @@ Date minuit(Date d) {
     const ChampsDate c = Décomposer(d);
     return DateSérie(c.année, c.mois, c.jour);
 }
+
+const EnregistrementComposant<clsMoteurPhéno> enregistrement{CLSID_clsMoteurPhéno};
 
 }  // namespace
 
@@ -359,10 +361,6 @@ Statut clsMoteurPhéno::CalculPhéno(std::string cheminBase, std::string jeuMod�
                            températureMoyAir, températureSol5cm, outputCodeDonnée, outputDate, outputDateVeg,
                            outputVeg, outputDateComm, outputComm, outputDateReprod, outputReprod);
     });
-}
-
-void EnregistrerMoteurPhéno() {
-    EnregistrerComposant(CLSID_clsMoteurPhéno, [] { return std::make_unique<clsMoteurPhéno>(); });
 }
 
 }  // namespace QEL_Calculs

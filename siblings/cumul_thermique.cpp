@@ -1,4 +1,4 @@
-#include "siblings/calculateurs.hpp"
+#include "siblings/cumul_thermique.hpp"
 
 #include <cmath>
 #include <vector>
@@ -11,8 +11,6 @@ namespace QEL_Calculs {
 using namespace QEL_Vimbo10;
 
 namespace {
-
-using Formule = double (*)(double, double, double, double);
 
 // Checks the whole input before the output is touched: the maximum series dimensioned, the
 // minimum series holding every index of it, finite temperatures within the admitted range
@@ -75,12 +73,7 @@ void pourcentages(bool relatif, Tableau<float>& tMax, Tableau<float>& tMin, floa
     for (int64_t i = inf; i <= sup; ++i) sortie(i) = valeurs[static_cast<std::size_t>(i - inf)];
 }
 
-Statut unJour(Formule f, float tMax, float tMin, float L, float U, float& résultat) {
-    return Exécuter([&] {
-        VérifierArguments(tMax, tMin, L, U);
-        résultat = VersSingle(f(tMax, tMin, L, U), "degree-days");
-    });
-}
+const EnregistrementComposant<clsCumulThermique> enregistrement{CLSID_clsCumulThermique};
 
 }  // namespace
 
@@ -103,29 +96,6 @@ Statut clsCumulThermique::PourcPopulCumulé(Tableau<float>& tMax, Tableau<float>
 Statut clsCumulThermique::PourcPopulRelatif(Tableau<float>& tMax, Tableau<float>& tMin, float L, float U,
                                             float p1, float p2, float p3, float p4, Tableau<float>& output) {
     return Exécuter([&] { pourcentages(true, tMax, tMin, L, U, p1, p2, p3, p4, output); });
-}
-
-Statut clsDegJourJournalier::CalculDegJourTriangle(float tMax, float tMin, float L, float U, float& r) {
-    return unJour(TriangleSimple, tMax, tMin, L, U, r);
-}
-Statut clsDegJourJournalier::CalculDegJourMoyenneModifiée(float tMax, float tMin, float L, float U,
-                                                          float& r) {
-    return unJour(MoyenneModifiée, tMax, tMin, L, U, r);
-}
-Statut clsDegJourJournalier::CalculDegJour(float tMax, float tMin, float L, float U, float& r) {
-    return unJour(SinusSimple, tMax, tMin, L, U, r);
-}
-Statut clsDegJourJournalier::CalculDegJourTriangleVertical(float tMax, float tMin, float L, float U,
-                                                           float& r) {
-    return unJour(TriangleVertical, tMax, tMin, L, U, r);
-}
-Statut clsDegJourJournalier::CalculDegJourBis(float tMax, float tMin, float L, float U, float& r) {
-    return unJour(Moyenne, tMax, tMin, L, U, r);
-}
-
-void EnregistrerCalculateurs() {
-    EnregistrerComposant(CLSID_clsCumulThermique, [] { return std::make_unique<clsCumulThermique>(); });
-    EnregistrerComposant(CLSID_clsDegJourJournalier, [] { return std::make_unique<clsDegJourJournalier>(); });
 }
 
 }  // namespace QEL_Calculs

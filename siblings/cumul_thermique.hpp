@@ -1,5 +1,6 @@
-// The two degree-day calculators of this sibling library, behind the interfaces of
-// frame/calculateurs.hpp, and their registration under their fixed class identifiers.
+// The thermal-time calculator of this sibling library, behind the interface _clsCumulThermique
+// of frame/calculateurs.hpp; it registers itself under CLSID_clsCumulThermique when the library
+// is loaded.
 #pragma once
 
 #include "frame/calculateurs.hpp"
@@ -24,20 +25,5 @@ class clsCumulThermique final : public QEL_Vimbo10::_clsCumulThermique {
     Statut DegJourCumulTriangle(Tableau<float>& températureMaxAir, Tableau<float>& températureMinAir,
                                 float seuilInf, float seuilSup, Tableau<float>& output) override;
 };
-
-class clsDegJourJournalier final : public QEL_Vimbo10::_clsDegJourJournalier {
-  public:
-    Statut CalculDegJourTriangle(float tMax, float tMin, float seuilInf, float seuilSup,
-                                 float& degJour) override;
-    Statut CalculDegJourMoyenneModifiée(float tMax, float tMin, float seuilInf, float seuilSup,
-                                        float& degJour) override;
-    Statut CalculDegJour(float tMax, float tMin, float seuilInf, float seuilSup, float& degJour) override;
-    Statut CalculDegJourTriangleVertical(float tMax, float tMin, float seuilInf, float seuilSup,
-                                         float& degJour) override;
-    Statut CalculDegJourBis(float tMax, float tMin, float seuilInf, float seuilSup, float& degJour) override;
-};
-
-// Registers both calculators with the component factory (idempotent).
-void EnregistrerCalculateurs();
 
 }  // namespace QEL_Calculs

@@ -73,6 +73,7 @@ void CalculerPhénologie(const ModèleCulture& modèle, const std::string& cultu
                         Tableau<Date>& outputDateComm, Tableau<float>& outputComm,
                         Tableau<Date>& outputDateReprod, Tableau<float>& outputReprod);
 
+// Registered with the component factory under CLSID_clsMoteurPhéno when the library is loaded.
 class clsMoteurPhéno final : public QEL_Vimbo10::_clsMoteurPhéno {
   public:
     // The season start the engine reports: that of its temperate fruit-tree models, 1 March at 0 h.
@@ -88,8 +89,5 @@ class clsMoteurPhéno final : public QEL_Vimbo10::_clsMoteurPhéno {
                        Tableau<float>& outputReprod, int32_t réservé1, int32_t réservé2) override;
     Statut HeureDébutPhéno(int16_t& valeur) override;
 };
-
-// Registers the engine with the component factory under CLSID_clsMoteurPhéno (idempotent).
-void EnregistrerMoteurPhéno();
 
 }  // namespace QEL_Calculs
