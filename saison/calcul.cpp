@@ -149,6 +149,12 @@ Calcul lancer(ObjetAuto& o, const DescriptionMembre& m, const Station& s, const 
         c.dates.assign(s.dateHeure.begin() + static_cast<std::ptrdiff_t>(r0),
                        s.dateHeure.begin() + static_cast<std::ptrdiff_t>(r1));
     }
+    if (c.dates.empty()) {
+        // nothing to compute from: the station has no rows in the class's season
+        c.nonLancé = "no records in its season, " + TexteDate(début).substr(0, 10) + " to " +
+                     TexteDate(fin).substr(0, 10);
+        return c;
+    }
     for (std::size_t k = 0; k < m.paramètres.size(); ++k) {
         const auto& p = m.paramètres[k];
         if (!p.parRéférence) {
