@@ -165,6 +165,7 @@ Statut clsBrulureCougarblight::VimboBrulureCougarblight(
 namespace {
 const EnregistrementClasse<clsBrulureCougarblight> enregistrement{
     Interface<clsBrulureCougarblight>("clsBrulureCougarblight", "fire blight risk in degree-hours")
+        .Présentation(Thème::FeuBactérien, "feu bactérien : risque en degrés-heures")
         .Propriété("HeureDébutModèle", &clsBrulureCougarblight::HeureDébutModèle)
         .Propriété("HeureFinModèle", &clsBrulureCougarblight::HeureFinModèle)
         .Propriété("JourDébutModèle", &clsBrulureCougarblight::JourDébutModèle)

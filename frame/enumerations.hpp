@@ -31,4 +31,8 @@ struct TraitÉnum<enumMéthodeCumulThermique> {
     static const DescriptionEnum& description();
 };
 
+// What a class is about, for hosts that group their reports by topic (not an enumeration of the
+// type library: a registration gives it with the class's subject in French).
+enum class Thème { Tavelure, FeuBactérien, Insectes, Fruit, Phénologie };
+
 }  // namespace QEL_Vimbo10

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/enumerations.hpp"
 #include "frame/statut.hpp"
 #include "frame/valeur.hpp"
 
@@ -51,10 +52,12 @@ struct DescriptionMembre {
 class ObjetAuto;
 
 struct DescriptionClasse {
-    std::string nom;                         // clsHoplocampe
-    std::string progid;                      // QEL_Vimbo10.clsHoplocampe
-    std::string interface;                   // _clsHoplocampe
-    std::string sujet;                       // what the model is about, in a few words
+    std::string nom;        // clsHoplocampe
+    std::string progid;     // QEL_Vimbo10.clsHoplocampe
+    std::string interface;  // _clsHoplocampe
+    std::string sujet;      // what the model is about, in a few words
+    std::string sujetFr;    // the same in French
+    Thème thème = Thème::Insectes;
     std::vector<DescriptionMembre> membres;  // slot order
     std::function<Statut(std::unique_ptr<ObjetAuto>&)> créer;
 
@@ -211,6 +214,13 @@ class Interface {
     Interface& Méthode(std::string nom, Statut (B::*méthode)(A...) const noexcept(NE),
                        std::vector<NomParamètre> noms) {
         return ajouter<B, A...>(std::move(nom), méthode, std::move(noms));
+    }
+
+    // The topic of the class and its subject in French.
+    Interface& Présentation(Thème thème, std::string sujetFr) {
+        d_.thème = thème;
+        d_.sujetFr = std::move(sujetFr);
+        return *this;
     }
 
     DescriptionClasse& Description() { return d_; }

@@ -79,6 +79,7 @@ Statut clsBrunisVasculaire::VimboBrunisVasculaire(Tableau<float>& températureMa
 namespace {
 const EnregistrementClasse<clsBrunisVasculaire> enregistrement{
     Interface<clsBrunisVasculaire>("clsBrunisVasculaire", "vascular browning index")
+        .Présentation(Thème::Fruit, "indice de brunissement vasculaire")
         .Propriété("JourDébutModèle", &clsBrunisVasculaire::JourDébutModèle)
         .Propriété("MoisDébutModèle", &clsBrunisVasculaire::MoisDébutModèle)
         .Méthode("VimboBrunisVasculaire", &clsBrunisVasculaire::VimboBrunisVasculaire,

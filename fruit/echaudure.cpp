@@ -58,6 +58,7 @@ Statut clsÉchaudureSuperficiel::VimboÉchaudure(Tableau<std::string>& codeDonn�
 namespace {
 const EnregistrementClasse<clsÉchaudureSuperficiel> enregistrement{
     Interface<clsÉchaudureSuperficiel>("clsÉchaudureSuperficiel", "superficial scald")
+        .Présentation(Thème::Fruit, "échaudure superficielle")
         .Propriété("HeureDébutModèle", &clsÉchaudureSuperficiel::HeureDébutModèle)
         .Propriété("JourDébutModèle", &clsÉchaudureSuperficiel::JourDébutModèle)
         .Propriété("MoisDébutModèle", &clsÉchaudureSuperficiel::MoisDébutModèle)

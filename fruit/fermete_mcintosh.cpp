@@ -78,6 +78,7 @@ Statut clsFermetéMcIntosh::VimboFermetéMcIntosh(Tableau<float>& températureMa
 namespace {
 const EnregistrementClasse<clsFermetéMcIntosh> enregistrement{
     Interface<clsFermetéMcIntosh>("clsFermetéMcIntosh", "McIntosh fruit firmness")
+        .Présentation(Thème::Fruit, "fermeté des fruits McIntosh")
         .Propriété("JourDébutModèle", &clsFermetéMcIntosh::JourDébutModèle)
         .Propriété("JourFinModèle", &clsFermetéMcIntosh::JourFinModèle)
         .Propriété("MoisDébutModèle", &clsFermetéMcIntosh::MoisDébutModèle)

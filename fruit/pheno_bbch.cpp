@@ -70,6 +70,7 @@ Statut clsPhénoMcIntoshBBCH::VimboPhénoMcIntoshBBCH(
 namespace {
 const EnregistrementClasse<clsPhénoMcIntoshBBCH> enregistrement{
     Interface<clsPhénoMcIntoshBBCH>("clsPhénoMcIntoshBBCH", "McIntosh phenology on the BBCH scale")
+        .Présentation(Thème::Phénologie, "phénologie McIntosh sur l'échelle BBCH")
         .Propriété("HeureDébutModèle", &clsPhénoMcIntoshBBCH::HeureDébutModèle)
         .Propriété("JourDébutModèle", &clsPhénoMcIntoshBBCH::JourDébutModèle)
         .Propriété("MoisDébutModèle", &clsPhénoMcIntoshBBCH::MoisDébutModèle)

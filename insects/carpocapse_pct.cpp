@@ -41,6 +41,7 @@ Statut clsCarpocapsePct::VimboCarpocapsePctRelatif(Tableau<float>& températureM
 namespace {
 const EnregistrementClasse<clsCarpocapsePct> enregistrement{
     Interface<clsCarpocapsePct>("clsCarpocapsePct", "codling moth population percentages")
+        .Présentation(Thème::Insectes, "carpocapse : pourcentages de population")
         .Propriété("JourDébutModèle", &clsCarpocapsePct::JourDébutModèle)
         .Propriété("MoisDébutModèle", &clsCarpocapsePct::MoisDébutModèle)
         .Méthode("VimboCarpocapsePctCumulé", &clsCarpocapsePct::VimboCarpocapsePctCumulé,

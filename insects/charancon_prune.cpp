@@ -93,6 +93,7 @@ Statut clsCharançonPrune::VimboCharançonPrune(Tableau<Date>& dateHeure, Tablea
 namespace {
 const EnregistrementClasse<clsCharançonPrune> enregistrement{
     Interface<clsCharançonPrune>("clsCharançonPrune", "plum curculio activity and egg-laying")
+        .Présentation(Thème::Insectes, "charançon de la prune : activité et ponte")
         .Propriété("HeureDébutModèle", &clsCharançonPrune::HeureDébutModèle)
         .Propriété("JourDébutModèle", &clsCharançonPrune::JourDébutModèle)
         .Propriété("MoisDébutModèle", &clsCharançonPrune::MoisDébutModèle)

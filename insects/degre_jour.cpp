@@ -35,16 +35,18 @@ consteval auto opération(enumMéthodeCumulThermique méthode) {
 
 // The values of each line of the list: season start, reported method and its operation,
 // thresholds (°C), and the stages in cumulative degree-days above TBase.
-#define DEGRE_JOUR(classe, méthode, sujet, jour, mois, méthodeDJ, tBase, tOpt, forme, ...) \
-    const ParamètresDegJour valeurs_##classe{                                              \
-        #classe, sujet, #méthode, jour, mois, méthodeDJ, tBase, tOpt, opération(méthodeDJ), {__VA_ARGS__}};
+#define DEGRE_JOUR(classe, méthode, sujet, thème, sujetFr, jour, mois, méthodeDJ, tBase, tOpt, forme, ...) \
+    const ParamètresDegJour valeurs_##classe{                                                              \
+        #classe, sujet, Thème::thème,         sujetFr,      #méthode, jour, mois, méthodeDJ,               \
+        tBase,   tOpt,  opération(méthodeDJ), {__VA_ARGS__}};
 #include "insects/degre_jour.def"
 
 // The degree-day set of members, in slot order.
 template <class C, class M>
 Interface<C> interfaceDegJour(const ParamètresDegJour& p, M méthode) {
     Interface<C> i(p.classe, p.sujet);
-    i.Propriété("JourDébutModèle", &C::JourDébutModèle)
+    i.Présentation(p.thème, p.sujetFr)
+        .Propriété("JourDébutModèle", &C::JourDébutModèle)
         .Propriété("MéthodeDegJour", &C::MéthodeDegJour)
         .Propriété("MoisDébutModèle", &C::MoisDébutModèle)
         .Méthode(p.méthode, méthode, {"températureMaxAir", "températureMinAir", "outputDegJourCumul"})
@@ -60,11 +62,11 @@ Interface<C> interfaceDegJour(const ParamètresDegJour& p, M méthode) {
 }  // namespace
 
 // Each class's constructor and its registration, in the order of the list.
-#define DEGRE_JOUR(classe, méthode, sujet, jour, mois, méthodeDJ, tBase, tOpt, forme, ...) \
-    classe::classe() : ModèleDegJour##forme(valeurs_##classe) {}                           \
-    namespace {                                                                            \
-    const EnregistrementClasse<classe> enregistrement_##classe{                            \
-        interfaceDegJour<classe>(valeurs_##classe, &classe::méthode)};                     \
+#define DEGRE_JOUR(classe, méthode, sujet, thème, sujetFr, jour, mois, méthodeDJ, tBase, tOpt, forme, ...) \
+    classe::classe() : ModèleDegJour##forme(valeurs_##classe) {}                                           \
+    namespace {                                                                                            \
+    const EnregistrementClasse<classe> enregistrement_##classe{                                            \
+        interfaceDegJour<classe>(valeurs_##classe, &classe::méthode)};                                     \
     }
 #include "insects/degre_jour.def"
 

@@ -21,6 +21,8 @@ namespace QEL_Vimbo10 {
 struct ParamètresDegJour {
     const char* classe;
     const char* sujet;
+    Thème thème;
+    const char* sujetFr;
     const char* méthode;  // name of the computation method
     int16_t jourDébut, moisDébut;
     enumMéthodeCumulThermique méthodeDegJour;
@@ -64,7 +66,7 @@ class ModèleDegJourFenêtres : public ModèleDegJour, public AvecStadesMinMax {
 
 // The fourteen classes, one per line of insects/degre_jour.def: a constructor, which gives the
 // class its values (insects/degre_jour.cpp), and the computation under the method name of its line.
-#define DEGRE_JOUR(classe, méthode, sujet, jour, mois, méthodeDJ, tBase, tOpt, forme, ...)                 \
+#define DEGRE_JOUR(classe, méthode, sujet, thème, sujetFr, jour, mois, méthodeDJ, tBase, tOpt, forme, ...) \
     class classe : public ModèleDegJour##forme {                                                           \
       public:                                                                                              \
         classe();                                                                                          \

@@ -66,6 +66,7 @@ Statut clsTordOrientPêcherQel::VimboTordOrientPêcherQel(Tableau<float>& tempé
 namespace {
 const EnregistrementClasse<clsTordOrientPêcherQel> enregistrement{
     Interface<clsTordOrientPêcherQel>("clsTordOrientPêcherQel", "oriental fruit moth generation curves")
+        .Présentation(Thème::Insectes, "tordeuse orientale du pêcher : courbes des générations")
         .Propriété("JourDébutModèle", &clsTordOrientPêcherQel::JourDébutModèle)
         .Propriété("MoisDébutModèle", &clsTordOrientPêcherQel::MoisDébutModèle)
         .Méthode("VimboTordOrientPêcherQel", &clsTordOrientPêcherQel::VimboTordOrientPêcherQel,

@@ -178,6 +178,7 @@ namespace {
 
 const EnregistrementClasse<clsTavelureMills> enregistrement{
     Interface<clsTavelureMills>("clsTavelureMills", "apple scab infection periods (Mills table)")
+        .Présentation(Thème::Tavelure, "tavelure : périodes d'infection (table de Mills)")
         .Propriété("HeureDébutModèle", &clsTavelureMills::HeureDébutModèle)
         .Propriété("JourDébutModèle", &clsTavelureMills::JourDébutModèle)
         .Propriété("MoisDébutModèle", &clsTavelureMills::MoisDébutModèle)

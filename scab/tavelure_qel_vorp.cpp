@@ -123,6 +123,7 @@ std::vector<NomParamètre> avec(std::initializer_list<NomParamètre> sorties) {
 
 const EnregistrementClasse<clsTavelureQelVorp> enregistrement{
     Interface<clsTavelureQelVorp>("clsTavelureQelVorp", "apple scab infection engine")
+        .Présentation(Thème::Tavelure, "tavelure : modèle d'infection")
         .Propriété("HeureDébutModèle", &clsTavelureQelVorp::HeureDébutModèle)
         .Propriété("JourDébutModèle", &clsTavelureQelVorp::JourDébutModèle)
         .Propriété("MoisDébutModèle", &clsTavelureQelVorp::MoisDébutModèle)

@@ -87,6 +87,7 @@ namespace {
 
 const EnregistrementClasse<clsTavelureStArnaud> enregistrement{
     Interface<clsTavelureStArnaud>("clsTavelureStArnaud", "apple scab ascospore depletion")
+        .Présentation(Thème::Tavelure, "tavelure : épuisement des ascospores")
         .Propriété("HeureDébutModèle", &clsTavelureStArnaud::HeureDébutModèle)
         .Propriété("JourDébutModèle", &clsTavelureStArnaud::JourDébutModèle)
         .Propriété("MoisDébutModèle", &clsTavelureStArnaud::MoisDébutModèle)
