@@ -36,6 +36,8 @@ int CommandeSaison(const OptionsCommandeSaison& o, std::ostream& out, std::ostre
         d.arguments = paires(o.arguments, "--arg", "NAME=VALUE");
         opt = Valider(d);
         fichiers = Stations(o.fichiers);
+        if (!o.sorties.prévision.empty() && fichiers.size() > 1)
+            throw ErreurOption("--forecast goes with one station, not " + std::to_string(fichiers.size()));
     } catch (const ErreurOption& e) {
         err << "vimbo: " << UneLigne(e.what()) << "\n";
         return 2;
@@ -75,7 +77,7 @@ int CommandeSaison(const OptionsCommandeSaison& o, std::ostream& out, std::ostre
                 << "\n";
         if (!b.résumé.empty())
             out << b.résumé;
-        else if (plusieurs)
+        else if (plusieurs && !o.sorties.événements)
             out << UneLigne(b.fichier) << " → " << UneLigne(b.dossier) << "\n";
     }
     if (!fauteIndex.empty()) {

@@ -332,7 +332,7 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
 
     OptionsCommandeSaison saison;
     int64_t année = 0;
-    std::string boutonRose, site;
+    std::string boutonRose, site, aujourdhui;
     auto* commandeSaison =
         app.add_subcommand("season", "Run every model on a station's season and write its report");
     commandeSaison->add_option("STATION", saison.fichiers, "Hourly station CSV files, or folders of them")
@@ -359,6 +359,12 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
     commandeSaison->add_option("--jobs", saison.jobs, "Stations run in parallel (default: all cores)");
     commandeSaison->add_flag(
         "--no-html", [&](std::int64_t) { saison.sorties.html = false; }, "Write no HTML report");
+    commandeSaison->add_option("--forecast", saison.sorties.prévision,
+                               "Forecast hours to join after the station's last observation (a station file)");
+    auto* optionAujourdhui = commandeSaison->add_option(
+        "--today", aujourdhui, "The report as of that day (default: the day of the last observation)");
+    commandeSaison->add_flag("--events", saison.sorties.événements,
+                             "Print the season's events as JSON Lines instead of the summary");
     commandeSaison->add_flag("--force", saison.sorties.forcer,
                              "Write into report folders, and over an index page, that vimbo did not write");
 
@@ -388,6 +394,7 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
             if (optionAnnée->count()) saison.demande.année = année;
             if (optionBoutonRose->count()) saison.demande.boutonRose = boutonRose;
             if (optionSite->count()) saison.demande.site = site;
+            if (optionAujourdhui->count()) saison.demande.aujourdhui = aujourdhui;
             return CommandeSaison(saison, out, err);
         }
     } catch (const ErreurUsage& e) {

@@ -278,12 +278,20 @@ void VérifierAvecStation(const Station& s, const OptionsSaison& opt) {
                 s, "the biofix of " + classe + ", " + TexteDate(d) + ", is outside the data: " + étendue);
 }
 
+bool Saison::Prévu(Date d, bool horaire) const {
+    if (!débutPrévision) return false;
+    return horaire ? d >= *débutPrévision : d >= JourDe(*débutPrévision, options.base);
+}
+
 Saison CalculerSaison(const Station& s, const OptionsSaison& opt) {
     VérifierAvecStation(s, opt);
     Saison r;
     r.station = &s;
     r.options = opt;
     r.année = opt.année.value_or(annéeMajoritaire(s));
+    const std::size_t observées = s.premièrePrévue.value_or(s.dateHeure.size());
+    if (observées < s.dateHeure.size()) r.débutPrévision = s.dateHeure[observées];
+    r.aujourdhui = opt.aujourdhui.value_or(JourDe(s.dateHeure[observées ? observées - 1 : 0], opt.base));
     const Journalier tousLesJours = Agréger(s, opt.base);
     for (const auto& d : Registre::Instance().Classes()) {
         ClasseSaison cs;

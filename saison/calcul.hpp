@@ -48,6 +48,12 @@ struct Saison {
     int année = 0;
     OptionsSaison options;
     std::vector<ClasseSaison> classes;
+    QEL_Vimbo10::Date aujourdhui;                      // the as-of day, at midnight
+    std::optional<QEL_Vimbo10::Date> débutPrévision;  // the first forecast hour
+
+    // Whether a record comes from a forecast hour: an hour at or after the first, a day that
+    // holds one.
+    bool Prévu(QEL_Vimbo10::Date d, bool horaire) const;
 };
 
 // What the report says of a class that could not be created, and of a computation that did

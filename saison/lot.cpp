@@ -10,6 +10,8 @@
 
 #include "saison/csv.hpp"
 #include "saison/ecriture.hpp"
+#include "saison/evenements.hpp"
+#include "saison/prevision.hpp"
 #include "saison/rapport.hpp"
 #include "saison/texte.hpp"
 
@@ -59,8 +61,11 @@ BilanStation traiter(const std::string& fichier, const std::string& nomDossier, 
     BilanStation b;
     b.fichier = fichier;
     try {
-        const Station s = LireStation(fichier);
+        Station s = LireStation(fichier);
+        if (opt.aujourdhui) CouperAu(s, *opt.aujourdhui, opt.base);
+        if (!o.prévision.empty()) JoindrePrévision(s, LireStation(o.prévision));
         const Saison saison = CalculerSaison(s, opt);
+        const std::vector<Événement> événements = Événements(saison);
         const std::string nom = "vimbo-season-" + nomDossier + "-" + std::to_string(saison.année);
         const fs::path dossier = o.sortie.empty() ? fs::path(nom)
                                  : plusieurs      ? fs::path(o.sortie) / nom
@@ -70,13 +75,16 @@ BilanStation traiter(const std::string& fichier, const std::string& nomDossier, 
         ÉcrireCSV(saison, [&](const std::string& f, std::string_view texte) { d.Écrire(f, texte); });
         for (const auto& cs : saison.classes)
             for (const auto& c : cs.calculs) échec |= c.Lancé() && !c.statut.ok();
+        d.Écrire("events.csv", ÉvénementsCSV(événements));
         if (o.html) d.Écrire("rapport.html", HTML(saison));
         d.Valider();
         b.issue = échec ? BilanStation::Issue::ÉchecCalcul : BilanStation::Issue::Succès;
         b.dossier = plusieurs ? nom : dossier.string();
         if (plusieurs && o.html) b.manchettes = Manchettes(saison);
         b.avertissements = s.avertissements;
-        if (o.résumé && !plusieurs) {
+        if (o.événements) {
+            b.résumé = ÉvénementsJSONL(événements);
+        } else if (o.résumé && !plusieurs) {
             std::ostringstream r;
             ÉcrireRésumé(saison, r);
             r << "\n"

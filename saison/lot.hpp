@@ -19,6 +19,9 @@ struct OptionsSorties {
     bool html = true;
     bool résumé = true;   // a single station's terminal summary
     bool forcer = false;  // write into folders (and over an index page) the tool did not write
+    bool événements = false;  // give each station's events as JSON Lines instead of its summary
+    // A forecast to join after a single station's last observation (a station file).
+    std::string prévision;
 };
 
 // The station files the paths name: files as given, and the .csv files of folders in name
@@ -37,7 +40,7 @@ struct BilanStation {
     std::string fichier;
     std::string dossier;  // its report folder (relative to the parent folder for several stations)
     std::string erreur;   // why nothing was written
-    std::string résumé;   // the terminal summary, when asked for
+    std::string résumé;   // the terminal summary, when asked for (or the events as JSON Lines)
     std::vector<std::string> avertissements;
     std::vector<std::pair<std::string, std::string>> manchettes;  // for the index page
 };

@@ -112,6 +112,12 @@ OptionsSaison Valider(const DemandeSaison& d) {
         if (!o.boutonRose)
             throw ErreurOption("pink bud: \"" + *d.boutonRose + "\" is not a date (YYYY-MM-DD)");
     }
+    if (d.aujourdhui) {
+        const auto j = LireDate(*d.aujourdhui);
+        if (!j || TexteDate(*j).substr(10) != "T00:00:00")
+            throw ErreurOption("today: \"" + *d.aujourdhui + "\" is not a day (YYYY-MM-DD)");
+        o.aujourdhui = *j;
+    }
     if (d.site) {
         std::vector<std::string> p{""};
         for (char c : *d.site) {

@@ -33,6 +33,7 @@ struct DemandeSaison {
     std::optional<std::string> boutonRose;                       // date
     std::optional<std::string> site;                             // LATITUDE,LONGITUDE,TIMEZONE
     std::vector<std::pair<std::string, std::string>> arguments;  // by-value parameter, value
+    std::optional<std::string> aujourdhui;  // the as-of day: later observations are not used
 };
 
 // What the season runs with.
@@ -45,6 +46,7 @@ struct OptionsSaison {
     std::optional<QEL_Vimbo10::Date> boutonRose;
     // By-value arguments a class may need, by parameter name (latitude, longitude, fuseauHoraire, …).
     std::map<std::string, std::string> arguments;
+    std::optional<QEL_Vimbo10::Date> aujourdhui;  // midnight of the as-of day
 };
 
 // Checks every option against the registered classes; throws ErreurOption. What depends on the

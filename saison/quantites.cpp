@@ -34,13 +34,13 @@ const Quantité quantités[] = {
     {"outputNbHeureMouillure",           "h",       "h",      "durée de mouillure",               "wet hours"},
     {"outputTempMoy",                    "°C",      "°C",     "température moyenne",              "mean temperature"},
     {"outputPrécipTot",                  "mm",      "mm",     "pluie totale",                     "total rain"},
-    {"outputValeurRisque",               "°C·h",    "°C·h",   "risque (degrés-heures)",           "risk (degree-hours)"},
+    {"outputValeurRisque",               "°C·h",    "°C·h",   "risque (degrés-heures)",           "risk (degree-hours)", std::nullopt, true},
     {"outputNbHresTempInf10Cumulé",      "h",       "h",      "heures sous 10 °C cumulées",       "cumulative hours below 10 °C"},
     {"outputIndiceBrunis",               "",        "",       "indice de brunissement",           "browning index"},
-    {"outputNewton",                     "N",       "N",      "fermeté",                          "firmness"},
-    {"outputVeg",                        "",        "",       "stade végétatif (BBCH)",           "vegetative stage (BBCH)"},
-    {"outputReprod",                     "",        "",       "stade reproductif (BBCH)",         "reproductive stage (BBCH)"},
-    {"outputComm",                       "",        "",       "stade commercial (BBCH)",          "commercial stage (BBCH)"},
+    {"outputNewton",                     "N",       "N",      "fermeté",                          "firmness", std::nullopt, true},
+    {"outputVeg",                        "",        "",       "stade végétatif (BBCH)",           "vegetative stage (BBCH)", -1.0},
+    {"outputReprod",                     "",        "",       "stade reproductif (BBCH)",         "reproductive stage (BBCH)", -1.0},
+    {"outputComm",                       "",        "",       "stade commercial (BBCH)",          "commercial stage (BBCH)", -1.0},
 };
 // clang-format on
 

@@ -1,15 +1,17 @@
+// The season as the adviser reads it: the terminal summary, and the report page — today's
+// state and the coming days per topic first, then the topics one by one with their classes'
+// summaries, charts and tables — every visible text in the chosen language.
 #include "saison/rapport.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <map>
 #include <ostream>
 #include <sstream>
 
-#include "saison/csv.hpp"
+#include "frame/conventions.hpp"
+#include "saison/analyse.hpp"
+#include "saison/evenements.hpp"
 #include "saison/quantites.hpp"
 #include "saison/table.hpp"
 #include "saison/texte.hpp"
@@ -20,49 +22,11 @@ using namespace QEL_Vimbo10;
 
 namespace {
 
-// ---- Reading a computation's outputs -----------------------------------------------------
-
-// A numeric output, with whether it has one element per input record.
-struct Série {
-    std::string nom;
-    std::vector<double> v;
-    bool parEnregistrement = false;
-};
-
-std::vector<Série> séries(const Calcul& c) {
-    std::vector<Série> r;
-    for (const auto& [nom, v] : c.sorties) {
-        Série s{nom, {}, ParEnregistrement(c, v)};
-        std::visit(
-            [&](const auto& x) {
-                using X = std::decay_t<decltype(x)>;
-                if constexpr (std::is_same_v<X, Tableau<float>> || std::is_same_v<X, Tableau<int16_t>> ||
-                              std::is_same_v<X, Tableau<double>> || std::is_same_v<X, Tableau<int32_t>>)
-                    for (auto e : x.Valeurs()) s.v.push_back(static_cast<double>(e));
-            },
-            v);
-        if (!s.v.empty()) r.push_back(std::move(s));
-    }
-    return r;
-}
-
-bool croissante(const std::vector<double>& v) {
-    for (std::size_t i = 1; i < v.size(); ++i)
-        if (v[i] < v[i - 1]) return false;
-    return true;
-}
+constexpr Thème thèmes[] = {Thème::Tavelure, Thème::FeuBactérien, Thème::Insectes, Thème::Fruit,
+                            Thème::Phénologie};
 
 std::string jour(Date d) {
     return TexteDate(d).substr(0, 10);
-}
-
-std::string nombre(double v) {
-    char b[32];
-    if (std::fabs(v - std::round(v)) < 1e-9 && std::fabs(v) < 1e9)
-        std::snprintf(b, sizeof b, "%.0f", v);
-    else
-        std::snprintf(b, sizeof b, "%.1f", v);
-    return b;
 }
 
 std::string points(const std::string& s) {  // code points, for aligning columns
@@ -77,37 +41,35 @@ std::string droite(const std::string& s) {
     return std::string(n < 9 ? 9 - n : 0, ' ') + s;
 }
 
-// The days of a per-record series with the day's maximum (hourly series fold into days).
-std::vector<std::pair<Date, double>> maximaJournaliers(const Calcul& c, const std::vector<double>& v) {
-    std::vector<std::pair<Date, double>> r;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        const Date j = c.horaire ? JourDe(c.dates[i], BaseHoraire::DébutDHeure) : c.dates[i];
-        if (r.empty() || r.back().first != j)
-            r.emplace_back(j, v[i]);
-        else
-            r.back().second = std::max(r.back().second, v[i]);
-    }
-    return r;
+std::string sujet(const ClasseSaison& cs, const Langue& L) {
+    return L.anglais || cs.classe->sujetFr.empty() ? cs.classe->sujet : cs.classe->sujetFr;
 }
 
-// The stage class of a value: windows [min, max]; one series: the highest stage reached.
-int classe(const Stades& s, double v) {
-    if (s.Fenêtres()) {
-        for (std::size_t k = 0; k < s.valeurs.size(); ++k)
-            if (v >= s.valeurs[k] && v <= s.max[k]) return static_cast<int>(k);
-        return -1;
-    }
-    int r = -1;
-    for (std::size_t k = 0; k < s.valeurs.size(); ++k)
-        if (v >= s.valeurs[k]) r = static_cast<int>(k);
-    return r;
+// A quantity's readable name, or its parameter name for one the table does not know.
+std::string nomQuantité(const std::string& sortie, const Langue& L) {
+    const Quantité* q = QuantitéDe(sortie);
+    return q ? std::string(L.anglais ? q->nomEn : q->nomFr) : sortie;
 }
+std::string unité(const std::string& sortie, const Langue& L) {
+    const Quantité* q = QuantitéDe(sortie);
+    return q ? std::string(L.anglais ? q->unitéEn : q->unitéFr) : "";
+}
+bool estBBCH(const std::string& sortie) {
+    return sortie == "outputVeg" || sortie == "outputReprod" || sortie == "outputComm";
+}
+std::string valeurLisible(const std::string& sortie, double v, const Langue& L) {
+    if (estBBCH(sortie)) return StadeBBCH(v, L);
+    const std::string u = unité(sortie, L);
+    return Nombre(v) + (u.empty() ? "" : " " + u);
+}
+
+// ---- The summary of a computation --------------------------------------------------------
 
 // The summary lines of one series against the class's stages.
 std::vector<std::string> analyse(const Calcul& c, const Série& s, const Stades* st, const Langue& L) {
     std::vector<std::string> l;
     const char* jamais = L("non atteint", "not reached");
-    if (st && croissante(s.v)) {
+    if (st && Croissante(s.v)) {
         for (std::size_t k = 0; k < st->valeurs.size(); ++k) {
             const auto premier = [&](double seuil) -> std::string {
                 for (std::size_t i = 0; i < s.v.size(); ++i)
@@ -116,39 +78,40 @@ std::vector<std::string> analyse(const Calcul& c, const Série& s, const Stades*
             };
             std::string ligne = points(st->noms[k]);
             if (st->Fenêtres() && st->max[k] != st->valeurs[k])
-                ligne += droite(nombre(st->valeurs[k]) + "–" + nombre(st->max[k])) + "  " +
+                ligne += droite(Nombre(st->valeurs[k]) + "–" + Nombre(st->max[k])) + "  " +
                          premier(st->valeurs[k]) + " → " + premier(st->max[k]);
             else
-                ligne += droite(nombre(st->valeurs[k])) + "  " + premier(st->valeurs[k]);
+                ligne += droite(Nombre(st->valeurs[k])) + "  " + premier(st->valeurs[k]);
             l.push_back(ligne);
         }
     } else if (st) {
-        const auto jours = maximaJournaliers(c, s.v);
         std::vector<std::size_t> n(st->valeurs.size());
         std::size_t hors = 0;
-        for (const auto& [j, v] : jours) {
-            const int k = classe(*st, v);
+        for (const auto& [j, v] : MaximaJournaliers(c, s.v)) {
+            const int k = ClasseDe(*st, v);
             if (k < 0)
                 ++hors;
             else
                 ++n[static_cast<std::size_t>(k)];
         }
-        for (std::size_t k = 0; k < n.size(); ++k)
-            l.push_back(points(st->noms[k]) + std::to_string(n[k]) + " " + L("jours", "days"));
-        if (hors)
-            l.push_back(points(L("(hors classes)", "(outside the classes)")) + std::to_string(hors) + " " +
-                        L("jours", "days"));
+        for (std::size_t k = 0; k < n.size(); ++k) l.push_back(points(st->noms[k]) + Jours(n[k], L));
+        if (hors) l.push_back(points(L("(hors classes)", "(outside the classes)")) + Jours(hors, L));
     } else {
-        const auto m = std::max_element(s.v.begin(), s.v.end());
-        l.push_back(std::string(L("maximum ", "maximum ")) + nombre(*m) + " " + L("le", "on") + " " +
-                    DateCalcul(c, static_cast<std::size_t>(m - s.v.begin())).substr(0, 10) + ", " +
-                    L("dernière valeur ", "last value ") + nombre(s.v.back()));
+        const std::size_t début = PremierÉlément(s.nom, s.v);
+        if (début >= s.v.size()) {
+            l.push_back(L("aucune valeur", "no value"));
+            return l;
+        }
+        const auto m = std::max_element(s.v.begin() + static_cast<std::ptrdiff_t>(début), s.v.end());
+        l.push_back(std::string(L("maximum ", "maximum ")) + valeurLisible(s.nom, *m, L) + " " + L("le", "on") +
+                    " " + DateCalcul(c, static_cast<std::size_t>(m - s.v.begin())).substr(0, 10) + ", " +
+                    L("dernière valeur ", "last value ") + valeurLisible(s.nom, s.v.back(), L));
     }
     return l;
 }
 
 std::string titre(const ClasseSaison& cs, const Langue& L) {
-    return cs.classe->nom + " — " + cs.classe->sujet + "  [" + jour(cs.début) + " → " + jour(cs.fin) + "]" +
+    return cs.classe->nom + " — " + sujet(cs, L) + "  [" + jour(cs.début) + " → " + jour(cs.fin) + "]" +
            (cs.calculs.empty()      ? ""
             : cs.calculs[0].horaire ? L(", horaire", ", hourly")
                                     : L(", journalier", ", daily"));
@@ -173,7 +136,40 @@ std::vector<std::vector<std::string>> tableDétails(const Calcul& c) {
     return t;
 }
 
-// ---- HTML ----------------------------------------------------------------------------------
+// The summary of one class: each computation with its stage dates, class counts or extremes.
+void résuméClasse(const ClasseSaison& cs, const Langue& L, std::ostream& out) {
+    if (!cs.erreur.empty()) {
+        out << "  " << ÉtatClasse(cs, L.anglais) << "\n";
+        return;
+    }
+    for (const auto& c : cs.calculs) {
+        out << "  " << c.méthode->nom;
+        if (const std::string e = ÉtatCalcul(c, L.anglais); !e.empty()) out << "  — " << e;
+        out << "\n";
+        if (!c.Lancé()) continue;
+        if (EstDétails(c)) {
+            const auto t = tableDétails(c);
+            out << "    " << Périodes(t.size() - 1, L) << "\n";
+            for (std::size_t r = 0; r < t.size() && r <= 40; ++r) {
+                out << "    ";
+                for (std::size_t k = 1; k < t[r].size(); ++k) out << (k > 1 ? "  " : "") << t[r][k];
+                out << "\n";
+            }
+            if (t.size() > 41) out << "    …\n";
+            continue;
+        }
+        bool premier = true;
+        for (const auto& x : Séries(c)) {
+            if (!x.parEnregistrement) continue;
+            out << "    " << x.nom << "\n";
+            for (const auto& l : analyse(c, x, premier && cs.stades ? &*cs.stades : nullptr, L))
+                out << "      " << l << "\n";
+            premier = false;
+        }
+    }
+}
+
+// ---- HTML --------------------------------------------------------------------------------
 
 std::string échapper(const std::string& s) {
     std::string r;
@@ -197,29 +193,83 @@ std::string échapper(const std::string& s) {
     }
     return r;
 }
+std::string h(const std::string& s) {
+    return échapper(Affichable(s));
+}
 
 const char* const couleurs[] = {"#1f5fa8", "#c0392b", "#2e8b57", "#8e44ad",
                                 "#d35400", "#16a085", "#7f8c8d", "#b8860b"};
 
-// A line chart of the per-record series against their dates, with the stage thresholds as
-// labelled lines (cumulative series) or the stage classes as bands.
-std::string graphique(const Calcul& c, const std::vector<Série>& ss, const Stades* st,
-                      const std::string& unité) {
-    const double W = 960, H = 300, g = 64, d = 230, h = 18, b = 42;
+// Risk classes in the usual order, from no concern to the highest: green, yellow, orange, red.
+const char* couleurRisque(std::size_t k, std::size_t n) {
+    static const char* const quatre[] = {"#2e8b57", "#e1b000", "#e67e22", "#c0392b"};
+    if (n <= 1) return quatre[0];
+    if (n == 2) return k ? quatre[3] : quatre[0];
+    if (n == 3) return quatre[k == 0 ? 0 : std::min<std::size_t>(k + 1, 3)];
+    return quatre[std::min<std::size_t>(k * 4 / n, 3)];
+}
+
+struct Tracé {
+    std::string nom;
+    std::vector<double> v;
+    std::size_t début = 0;  // the first element to draw
+};
+
+// The period a chart shows: from the first value drawn to the last day something happens
+// (the last stage reached, the last value above zero) with a margin, today and the forecast
+// included.
+std::pair<double, double> étendue(const Saison& s, const Calcul& c, const std::vector<Tracé>& ts, const Stades* st,
+                                  bool cumul) {
+    std::size_t i0 = c.dates.size(), i1 = 0;
+    for (const auto& t : ts) {
+        i0 = std::min(i0, t.début);
+        std::size_t dernier = t.début;
+        if (cumul && st) {
+            std::size_t atteints = 0;
+            for (std::size_t k = 0; k < st->valeurs.size(); ++k)
+                for (std::size_t i = t.début; i < t.v.size(); ++i)
+                    if (t.v[i] >= st->valeurs[k]) {
+                        dernier = std::max(dernier, i), ++atteints;
+                        break;
+                    }
+            if (atteints < st->valeurs.size()) dernier = t.v.size() - 1;
+        } else {
+            for (std::size_t i = t.début; i < t.v.size(); ++i)
+                if (t.v[i] != 0 && !EstMarqueur(t.nom, t.v[i])) dernier = i;
+        }
+        i1 = std::max(i1, dernier);
+    }
+    if (i0 >= c.dates.size()) i0 = 0;
+    i1 = std::min(i1, c.dates.size() - 1);
+    double t0 = VersLinéaire(c.dates[i0]), t1 = VersLinéaire(c.dates[i1]) + (cumul ? 21 : 14);
+    t1 = std::max(t1, VersLinéaire(s.aujourdhui) + 1);
+    if (s.débutPrévision) t1 = std::max(t1, VersLinéaire(c.dates.back()));
+    t1 = std::min(t1, VersLinéaire(c.dates.back()));
+    return {t0, std::max(t1, t0 + 1)};
+}
+
+// A line chart of per-record series against their dates: a cumulative series with its stage
+// thresholds as dashed lines and a dot the day each is reached; a risk or level series on the
+// bands of its classes. Forecast hours are dashed, after a line at the end of today.
+std::string graphique(const Saison& s, const Calcul& c, const std::vector<Tracé>& ts, const Stades* st,
+                      const Langue& L) {
+    const double W = 640, H = 280, g = 56, d = 14, haut = 14, b = 34;
+    const bool cumul = st && !ts.empty() && Croissante(ts[0].v);
+    const auto [t0, t1] = étendue(s, c, ts, st, cumul);
     double lo = 0, hi = 1;
     bool premier = true;
-    for (const auto& s : ss)
-        for (double v : s.v) {
-            if (premier) lo = std::min(0.0, v), hi = v, premier = false;
-            lo = std::min(lo, v), hi = std::max(hi, v);
+    for (const auto& t : ts)
+        for (std::size_t i = t.début; i < t.v.size(); ++i) {
+            const double x = VersLinéaire(c.dates[i]);
+            if (x < t0 || x > t1 || EstMarqueur(t.nom, t.v[i])) continue;
+            if (premier) lo = std::min(0.0, t.v[i]), hi = t.v[i], premier = false;
+            lo = std::min(lo, t.v[i]), hi = std::max(hi, t.v[i]);
         }
-    const bool cumul = st && !ss.empty() && croissante(ss[0].v);
-    if (st) {
+    if (st)
         for (std::size_t k = 0; k < st->valeurs.size(); ++k) {
-            const double haut = st->Fenêtres() ? st->max[k] : st->valeurs[k];
-            if (cumul || st->Fenêtres()) hi = std::max(hi, std::min<double>(haut, hi * 1.6 + 1));
+            const double v = st->Fenêtres() ? st->max[k] : st->valeurs[k];
+            if (cumul || st->Fenêtres()) hi = std::max(hi, std::min<double>(v, hi * 1.6 + 1));
         }
-    }
     if (hi <= lo) hi = lo + 1;
     // a round step: 1, 2 or 5 times a power of ten, about five steps up the axis
     const double brut = (hi - lo) / 5, puissance = std::pow(10.0, std::floor(std::log10(brut)));
@@ -229,135 +279,447 @@ std::string graphique(const Calcul& c, const std::vector<Série>& ss, const Stad
                                                : 10 * puissance;
     lo = std::floor(lo / pas) * pas;
     hi = std::ceil(hi / pas) * pas;
-    const double t0 = VersLinéaire(c.dates.front()), t1 = std::max(t0 + 1e-6, VersLinéaire(c.dates.back()));
-    const auto X = [&](double t) { return g + (W - g - d) * (t - t0) / (t1 - t0); };
-    const auto Y = [&](double v) { return H - b - (H - b - h) * (v - lo) / (hi - lo); };
+    const auto X = [&, t0 = t0, t1 = t1](double t) { return g + (W - g - d) * (t - t0) / (t1 - t0); };
+    const auto Y = [&](double v) { return H - b - (H - b - haut) * (v - lo) / (hi - lo); };
     std::ostringstream o;
     o.setf(std::ios::fixed);
     o.precision(1);
     o << "<svg class=\"graphique\" viewBox=\"0 0 " << W << " " << H
-      << "\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\">\n";
-    // stage bands or thresholds
-    std::vector<std::pair<double, std::string>> étiquettes;  // y, text
+      << "\" preserveAspectRatio=\"xMidYMid meet\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\">\n";
     if (st) {
         for (std::size_t k = 0; k < st->valeurs.size(); ++k) {
             const double v0 = st->valeurs[k], v1 = st->Fenêtres() ? st->max[k] : v0;
             if (v0 > hi) continue;
             if (cumul) {
-                // where the curve first reaches the stage
-                for (std::size_t i = 0; i < ss[0].v.size(); ++i)
-                    if (ss[0].v[i] >= v0) {
-                        o << "<circle cx=\"" << X(VersLinéaire(c.dates[i])) << "\" cy=\"" << Y(ss[0].v[i])
-                          << "\" r=\"2.5\" fill=\"#333\"/>\n";
-                        break;
-                    }
-            }
-            if (!cumul && (st->Fenêtres() || k + 1 < st->valeurs.size())) {
-                const double haut =
-                    st->Fenêtres() ? std::min(v1, hi) : std::min<double>(st->valeurs[k + 1], hi);
-                o << "<rect x=\"" << g << "\" y=\"" << Y(haut) << "\" width=\"" << (W - g - d)
-                  << "\" height=\"" << std::max(0.5, Y(std::max(v0, lo)) - Y(haut)) << "\" fill=\""
-                  << couleurs[k % 8] << "\" opacity=\"0.10\"/>\n";
-            } else {
                 o << "<line x1=\"" << g << "\" x2=\"" << (W - d) << "\" y1=\"" << Y(v0) << "\" y2=\"" << Y(v0)
                   << "\" stroke=\"#999\" stroke-dasharray=\"4 3\"/>\n";
+                const Tracé& t = ts[0];
+                for (std::size_t i = t.début; i < t.v.size(); ++i)
+                    if (t.v[i] >= v0) {
+                        const double x = VersLinéaire(c.dates[i]);
+                        if (x <= t1)
+                            o << "<circle cx=\"" << X(x) << "\" cy=\"" << Y(t.v[i]) << "\" r=\"3\" fill=\"#333\"/>\n";
+                        break;
+                    }
+            } else if (st->Fenêtres() || k + 1 < st->valeurs.size()) {
+                const double dessus =
+                    st->Fenêtres() ? std::min(v1, hi) : std::min<double>(st->valeurs[k + 1], hi);
+                o << "<rect x=\"" << g << "\" y=\"" << Y(dessus) << "\" width=\"" << (W - g - d) << "\" height=\""
+                  << std::max(0.5, Y(std::max(v0, lo)) - Y(dessus)) << "\" fill=\""
+                  << couleurRisque(k, st->valeurs.size()) << "\" opacity=\"0.16\"/>\n";
+            } else {
+                o << "<rect x=\"" << g << "\" y=\"" << Y(hi) << "\" width=\"" << (W - g - d) << "\" height=\""
+                  << std::max(0.5, Y(std::max(v0, lo)) - Y(hi)) << "\" fill=\""
+                  << couleurRisque(k, st->valeurs.size()) << "\" opacity=\"0.16\"/>\n";
             }
-            étiquettes.emplace_back(
-                Y(std::min(hi, (v0 + std::min(v1, hi)) / 2)) + 3,
-                st->noms[k] + " (" + nombre(v0) + (v1 != v0 ? "–" + nombre(v1) : "") + ")");
         }
     }
-    // labels at least 11 px apart, moved up from the lowest
-    std::sort(étiquettes.begin(), étiquettes.end(), [](auto& a, auto& b) { return a.first > b.first; });
-    for (std::size_t k = 1; k < étiquettes.size(); ++k)
-        étiquettes[k].first = std::min(étiquettes[k].first, étiquettes[k - 1].first - 11);
-    for (const auto& [y, texte] : étiquettes)
-        o << "<text x=\"" << (W - d + 4) << "\" y=\"" << y << "\" font-size=\"10\" fill=\"#555\">"
-          << échapper(texte) << "</text>\n";
     // axes: months along x, five steps up y
     o << "<line x1=\"" << g << "\" y1=\"" << H - b << "\" x2=\"" << W - d << "\" y2=\"" << H - b
       << "\" stroke=\"#333\"/>\n";
-    o << "<line x1=\"" << g << "\" y1=\"" << h << "\" x2=\"" << g << "\" y2=\"" << H - b
-      << "\" stroke=\"#333\"/>\n";
-    const ChampsDate c0 = Décomposer(c.dates.front());
+    o << "<line x1=\"" << g << "\" y1=\"" << haut << "\" x2=\"" << g << "\" y2=\"" << H - b << "\" stroke=\"#333\"/>\n";
+    const ChampsDate c0 = Décomposer(DepuisLinéaire(t0));
+    const double largeurMois = (W - g - d) * 30.4 / (t1 - t0);
+    const int sautMois = largeurMois >= 44 ? 1 : largeurMois >= 22 ? 2 : 3;
     for (int m = 0; m < 240; ++m) {
         const double t = VersLinéaire(DateSérie(c0.année, c0.mois + m, 1));
         if (t > t1) break;
         if (t < t0) continue;
         const ChampsDate cm = Décomposer(DepuisLinéaire(t));
         o << "<line x1=\"" << X(t) << "\" x2=\"" << X(t) << "\" y1=\"" << H - b << "\" y2=\"" << H - b + 4
-          << "\" stroke=\"#333\"/>"
-          << "<text x=\"" << X(t) + 2 << "\" y=\"" << H - b + 15 << "\" font-size=\"10\">" << cm.année << "-"
-          << (cm.mois < 10 ? "0" : "") << cm.mois << "</text>\n";
+          << "\" stroke=\"#333\"/>";
+        if ((cm.mois - 1) % sautMois == 0)
+            o << "<text x=\"" << X(t) + 2 << "\" y=\"" << H - b + 18 << "\" font-size=\"13\">"
+              << échapper(MoisCourt(cm.mois, L)) << "</text>";
+        o << "\n";
     }
-    for (double v = lo; v <= hi + pas / 2; v += pas) {
+    for (double v = lo; v <= hi + pas / 2; v += pas)
         o << "<line x1=\"" << g - 4 << "\" x2=\"" << g << "\" y1=\"" << Y(v) << "\" y2=\"" << Y(v)
-          << "\" stroke=\"#333\"/>"
-          << "<text x=\"" << g - 6 << "\" y=\"" << Y(v) + 3 << "\" font-size=\"10\" text-anchor=\"end\">"
-          << nombre(v) << "</text>\n";
-    }
-    o << "<text x=\"14\" y=\"" << (H - b + h) / 2 << "\" font-size=\"10\" transform=\"rotate(-90 14 "
-      << (H - b + h) / 2 << ")\" text-anchor=\"middle\">" << échapper(unité) << "</text>\n";
-    // series
-    for (std::size_t k = 0; k < ss.size(); ++k) {
-        o << "<path class=\"série\" fill=\"none\" stroke-width=\"1.3\" stroke=\"" << couleurs[k % 8]
-          << "\" d=\"";
-        for (std::size_t i = 0; i < ss[k].v.size(); ++i)
-            o << (i ? " L" : "M") << X(VersLinéaire(c.dates[i])) << " " << Y(ss[k].v[i]);
-        o << "\"/>\n<text x=\"" << g + 8 + 200 * static_cast<double>(k) << "\" y=\"" << h - 4
-          << "\" font-size=\"11\" fill=\"" << couleurs[k % 8] << "\">" << échapper(ss[k].nom) << "</text>\n";
+          << "\" stroke=\"#333\"/><text x=\"" << g - 6 << "\" y=\"" << Y(v) + 4
+          << "\" font-size=\"13\" text-anchor=\"end\">" << Nombre(v) << "</text>\n";
+    // today: the end of the as-of day
+    const double tAujourdhui = VersLinéaire(s.aujourdhui) + 1;
+    if (tAujourdhui > t0 && tAujourdhui < t1)
+        o << "<line class=\"aujourdhui\" x1=\"" << X(tAujourdhui) << "\" x2=\"" << X(tAujourdhui) << "\" y1=\""
+          << haut << "\" y2=\"" << H - b << "\" stroke=\"#555\" stroke-dasharray=\"2 3\"/>\n";
+    // series: observed hours solid, forecast hours dashed, placeholders not drawn
+    for (std::size_t k = 0; k < ts.size(); ++k) {
+        std::string plein, prévu, dernierObservé;
+        bool levé = true;
+        for (std::size_t i = ts[k].début; i < ts[k].v.size(); ++i) {
+            const double x = VersLinéaire(c.dates[i]);
+            if (x < t0 || x > t1 || EstMarqueur(ts[k].nom, ts[k].v[i])) {
+                levé = true;
+                dernierObservé.clear();
+                continue;
+            }
+            std::ostringstream p;
+            p.setf(std::ios::fixed);
+            p.precision(1);
+            p << X(x) << " " << Y(ts[k].v[i]);
+            if (!s.Prévu(c.dates[i], c.horaire)) {
+                plein += (levé ? "M" : " L") + p.str();
+                dernierObservé = p.str();
+            } else if (prévu.empty() || levé) {
+                // the forecast goes on from the last observed point
+                prévu += dernierObservé.empty() ? "M" + p.str() : "M" + dernierObservé + " L" + p.str();
+                dernierObservé.clear();
+            } else {
+                prévu += " L" + p.str();
+            }
+            levé = false;
+        }
+        if (!plein.empty())
+            o << "<path class=\"série\" fill=\"none\" stroke-width=\"1.6\" stroke=\"" << couleurs[k % 8] << "\" d=\""
+              << plein << "\"/>\n";
+        if (!prévu.empty())
+            o << "<path class=\"série prévision\" fill=\"none\" stroke-width=\"1.6\" stroke-dasharray=\"5 3\" stroke=\""
+              << couleurs[k % 8] << "\" d=\"" << prévu << "\"/>\n";
     }
     o << "</svg>\n";
     return o.str();
 }
 
-// The y axis label of a chart: the unit of its first output, or the output's name for a
-// quantity without one.
-std::string unitéDe(const std::string& sortie, const Langue& L) {
-    const Quantité* q = QuantitéDe(sortie);
-    if (!q || q->unitéFr.empty()) return sortie;
-    return std::string(L.anglais ? q->unitéEn : q->unitéFr);
+// The legend of a chart, in the page's text: each series with its colour, each stage with its
+// threshold and the day reached.
+std::string légende(const Calcul& c, const std::vector<Tracé>& ts, const Stades* st, const Langue& L,
+                    const std::vector<Événement>& événements) {
+    std::ostringstream o;
+    o << "<p class=\"légende\">";
+    for (std::size_t k = 0; k < ts.size(); ++k)
+        o << "<span><i style=\"background:" << couleurs[k % 8] << "\"></i>" << h(nomQuantité(ts[k].nom, L))
+          << (unité(ts[k].nom, L).empty() ? "" : " (" + h(unité(ts[k].nom, L)) + ")") << "</span> ";
+    o << "</p>\n";
+    if (!st) return o.str();
+    const bool cumul = !ts.empty() && Croissante(ts[0].v);
+    o << "<ul class=\"stades\">";
+    for (std::size_t k = 0; k < st->valeurs.size(); ++k) {
+        o << "<li>";
+        if (!cumul)
+            o << "<i style=\"background:" << couleurRisque(k, st->valeurs.size()) << "\"></i>";
+        o << h(st->noms[k]) << " <span class=\"valeur\">" << Nombre(st->valeurs[k])
+          << (st->Fenêtres() && st->max[k] != st->valeurs[k] ? "–" + Nombre(st->max[k]) : "") << "</span>";
+        if (cumul) {
+            const auto e = std::find_if(événements.begin(), événements.end(), [&](const Événement& x) {
+                return x.calcul == &c && x.genre == Événement::Genre::Stade && x.rang == static_cast<int>(k);
+            });
+            o << " : " << (e == événements.end() ? L("non atteint", "not reached")
+                                                   : h(JourLisible(e->date, L)) +
+                                                         (e->prévu ? std::string(" ") + L("(prévu)", "(forecast)") : ""));
+        }
+        o << "</li>";
+    }
+    o << "</ul>\n";
+    return o.str();
 }
 
-// The summary of one class: each computation with its stage dates, class counts or extremes.
-void résuméClasse(const ClasseSaison& cs, const Langue& L, std::ostream& out) {
+// The table of infection periods: start, end, wet hours, mean temperature, rain, severity and
+// the share of the season's ascospores ejected by then; the periods after the season's
+// ascospores were all ejected are counted, not listed.
+std::string tableInfections(const std::vector<const Événement*>& es, const Langue& L) {
+    std::ostringstream o;
+    const bool ascospores = std::any_of(es.begin(), es.end(), [](const Événement* e) { return e->ascospores; });
+    std::size_t après = 0;
+    o << "<div class=\"défile\"><table class=\"infections\"><tr><th>" << L("Début", "Start") << "</th><th>"
+      << L("Fin", "End") << "</th><th>" << L("Mouillure", "Wetness") << "</th><th>"
+      << L("Température moyenne", "Mean temperature") << "</th><th>" << L("Pluie", "Rain") << "</th><th>"
+      << L("Sévérité", "Severity") << "</th>";
+    if (ascospores) o << "<th>" << L("Ascospores éjectées", "Ascospores ejected") << "</th>";
+    o << "</tr>\n";
+    for (const Événement* e : es) {
+        if (e->aprèsAscospores) {
+            ++après;
+            continue;
+        }
+        o << "<tr" << (e->prévu ? " class=\"prévu\"" : "") << "><td>" << h(HeureLisible(e->date, L)) << "</td><td>"
+          << h(HeureLisible(e->fin, L)) << "</td><td>" << Nombre(e->heures, 0) << " h</td><td>"
+          << Nombre(e->température, 1) << " °C</td><td>" << Nombre(e->pluie, 1) << " mm</td><td class=\"rang"
+          << e->rang << "\">" << h(e->étiquette) << (e->prévu ? std::string(" ") + L("(prévu)", "(forecast)") : "")
+          << "</td>";
+        if (ascospores) o << "<td>" << (e->ascospores ? Nombre(*e->ascospores, 0) + " %" : "—") << "</td>";
+        o << "</tr>\n";
+    }
+    o << "</table></div>\n";
+    if (es.empty() || après == es.size())
+        o << "<p class=\"note\">" << L("Aucune période d'infection.", "No infection period.") << "</p>\n";
+    if (après)
+        o << "<p class=\"note\">" << Périodes(après, L) << " "
+          << L("après la fin de l'éjection des ascospores, non listées.",
+               "after the season's ascospores were all ejected, not listed.")
+          << "</p>\n";
+    return o.str();
+}
+
+// The last 14 days and the forecast days of a risk or level series, with the class of each day's
+// highest value; days before the model starts are shown as not started.
+std::string tableJours(const Saison& s, const Calcul& c, const Série& x, const Stades& st, const Langue& L) {
+    const auto jours = MaximaJournaliers(c, x.v);
+    const std::size_t début = PremierÉlément(x.nom, x.v);
+    const Date premierJour = début < c.dates.size()
+                                 ? (c.horaire ? JourDe(c.dates[début], BaseHoraire::DébutDHeure) : c.dates[début])
+                                 : Date{1e9};
+    const double depuis = VersLinéaire(s.aujourdhui) - 13;
+    std::ostringstream o;
+    o << "<div class=\"défile\"><table class=\"jours\"><tr><th>" << L("Jour", "Day") << "</th><th>"
+      << h(nomQuantité(x.nom, L)) << "</th><th>" << L("Classe", "Class") << "</th></tr>\n";
+    for (const auto& [j, v] : jours) {
+        if (VersLinéaire(j) < depuis) continue;
+        const bool f = s.Prévu(j, false);
+        if (!f && j > s.aujourdhui) continue;
+        o << "<tr" << (f ? " class=\"prévu\"" : "") << "><td>" << h(JourLisible(j, L))
+          << (f ? std::string(" ") + L("(prévu)", "(forecast)") : "") << "</td>";
+        if (j < premierJour) {
+            o << "<td>—</td><td class=\"nul\">" << L("non commencé", "not started") << "</td></tr>\n";
+            continue;
+        }
+        const int k = ClasseDe(st, v);
+        o << "<td>" << Nombre(v, 1) << "</td><td";
+        if (k >= 0)
+            o << " style=\"background:" << couleurRisque(static_cast<std::size_t>(k), st.valeurs.size())
+              << "33\">" << h(st.noms[static_cast<std::size_t>(k)]);
+        else if (v < st.valeurs.front())
+            o << ">" << L("aucune", "none");
+        else
+            o << ">" << L("hors classes", "outside the classes");
+        o << "</td></tr>\n";
+    }
+    o << "</table></div>\n";
+    return o.str();
+}
+
+const char* const style = R"(
+*{box-sizing:border-box}
+body{font-family:system-ui,-apple-system,"Segoe UI",sans-serif;margin:0 auto;padding:.8em;max-width:980px;color:#222;line-height:1.45;font-size:16px}
+h1{font-size:1.45em;margin:.2em 0}h2{font-size:1.2em;border-bottom:1px solid #ccc;margin-top:1.8em}
+h3{font-size:1.05em;margin:1.2em 0 .3em}h4{font-size:.95em;margin:.8em 0 .2em}
+table{border-collapse:collapse;font-size:.88em}td,th{border:1px solid #ddd;padding:2px 6px;text-align:left;vertical-align:top}
+.défile{overflow-x:auto;max-width:100%}.défile td,.défile th{white-space:nowrap}
+h1,.technique,.note{overflow-wrap:anywhere}
+.note,.technique{color:#666;font-size:.85em}.technique{font-family:ui-monospace,monospace;font-size:.78em}
+.échec{color:#a00}.prévu{font-style:italic;color:#555}.nul{color:#888}
+svg.graphique{display:block;width:100%;max-width:760px;height:auto;background:#fff}
+svg.graphique text{font-size:13px;fill:#333}
+.légende span{margin-right:1em;white-space:nowrap}.légende i,.stades i{display:inline-block;width:.9em;height:.9em;margin-right:.3em;vertical-align:-.1em}
+ul.stades{padding-left:1.2em;margin:.3em 0;font-size:.9em}.valeur{color:#666}
+nav a{margin-right:.8em}#now{background:#f6f8fa;padding:.2em .8em .8em;border-radius:6px}
+.rang2,.rang3{font-weight:600}
+@media (max-width:700px){body{font-size:15px}svg.graphique text{font-size:21px}}
+@media print{h2{page-break-before:auto}svg.graphique{page-break-inside:avoid}}
+)";
+
+// ---- The overview: what happened, what the forecast shows, what comes next ----------------
+
+struct Suite {
+    std::string texte;
+};
+
+// Each cumulative class's next stage: the total so far and still to go, and the expected date
+// when the forecast reaches it.
+std::vector<std::string> àVenir(const Saison& s, const ClasseSaison& cs, const std::vector<Événement>& es,
+                                const Langue& L) {
+    std::vector<std::string> r;
+    if (!cs.stades) return r;
+    for (const auto& c : cs.calculs) {
+        if (!c.Lancé() || !c.statut.ok() || EstDétails(c)) continue;
+        for (const auto& x : Séries(c)) {
+            if (!x.parEnregistrement) continue;
+            if (!Croissante(x.v)) break;
+            // the total at the end of today
+            std::size_t i = 0;
+            while (i + 1 < x.v.size() && !(c.horaire ? JourDe(c.dates[i + 1], BaseHoraire::DébutDHeure) > s.aujourdhui
+                                                     : c.dates[i + 1] > s.aujourdhui))
+                ++i;
+            const double total = x.v.empty() ? 0 : x.v[i];
+            for (std::size_t k = 0; k < cs.stades->valeurs.size(); ++k) {
+                const double seuil = cs.stades->valeurs[k];
+                if (total >= seuil) continue;
+                std::string t = h(sujet(cs, L)) + " — " + L("prochain stade : ", "next stage: ") +
+                                h(cs.stades->noms[k]) + " (" + Nombre(seuil) + " " + h(unité(x.nom, L)) + ") ; " +
+                                Nombre(total, 0) + " " + L("jusqu'ici, encore ", "so far, ") +
+                                Nombre(seuil - total, 0) + L("", " to go");
+                const auto e = std::find_if(es.begin(), es.end(), [&](const Événement& v) {
+                    return v.calcul == &c && v.genre == Événement::Genre::Stade && v.rang == static_cast<int>(k);
+                });
+                if (e != es.end() && e->prévu)
+                    t += std::string(" ; ") + L("attendu le ", "expected on ") + h(JourLisible(e->date, L));
+                r.push_back(t);
+                break;
+            }
+            break;
+        }
+        break;
+    }
+    return r;
+}
+
+std::string ligneÉvénement(const Événement& e, const Langue& L) {
+    std::string t = "<li" + std::string(e.prévu ? " class=\"prévu\"" : "") + ">" +
+                    h(e.horaire ? HeureLisible(e.date, L) : JourLisible(e.date, L)) + " — " +
+                    h(sujet(*e.classe, L)) + " : " + h(e.étiquette);
+    if (e.genre == Événement::Genre::Infection)
+        t += " (" + Nombre(e.heures, 0) + " h, " + Nombre(e.température, 1) + " °C)";
+    return t + "</li>";
+}
+
+std::string sectionAujourdhui(const Saison& s, const std::vector<Événement>& es, const Langue& L) {
+    std::ostringstream o;
+    o << "<section id=\"now\"><h2>" << L("Aujourd'hui", "Today") << " — " << h(JourLisible(s.aujourdhui, L))
+      << "</h2>\n";
+    const double t = VersLinéaire(s.aujourdhui);
+    for (const Thème th : thèmes) {
+        std::vector<const ClasseSaison*> classes;
+        for (const auto& cs : s.classes)
+            if (cs.classe->thème == th) classes.push_back(&cs);
+        if (classes.empty()) continue;
+        o << "<h3><a href=\"#" << AncreThème(th) << "\">" << h(NomThème(th, L)) << "</a></h3>\n";
+        std::vector<std::string> récents, prévus, suites;
+        for (const auto& e : es) {
+            if (e.classe->classe->thème != th || e.aprèsAscospores) continue;
+            const double x = VersLinéaire(e.horaire ? JourDe(e.date, BaseHoraire::DébutDHeure) : e.date);
+            if (e.prévu)
+                prévus.push_back(ligneÉvénement(e, L));
+            else if (x > t - 7 && x <= t)
+                récents.push_back(ligneÉvénement(e, L));
+        }
+        for (const ClasseSaison* cs : classes)
+            for (auto& l : àVenir(s, *cs, es, L)) suites.push_back(std::move(l));
+        const auto liste = [&](const char* fr, const char* en, const std::vector<std::string>& l, const char* videFr,
+                               const char* videEn) {
+            o << "<h4>" << L(fr, en) << "</h4>";
+            if (l.empty()) {
+                o << "<p class=\"note\">" << L(videFr, videEn) << "</p>\n";
+                return;
+            }
+            o << "<ul>";
+            for (const auto& x : l) o << x;
+            o << "</ul>\n";
+        };
+        liste("Les 7 derniers jours", "The last 7 days", récents, "Rien à signaler.", "Nothing to report.");
+        if (s.débutPrévision)
+            liste("Jours de prévision", "Forecast days", prévus, "Rien de prévu.", "Nothing in the forecast.");
+        if (!suites.empty()) {
+            o << "<h4>" << L("À venir", "Coming next") << "</h4><ul>";
+            for (const auto& x : suites) o << "<li>" << x << "</li>";
+            o << "</ul>\n";
+        }
+    }
+    o << "</section>\n";
+    return o.str();
+}
+
+// ---- A class's section -------------------------------------------------------------------
+
+std::string lienCSV(const ClasseSaison& cs, const Calcul& c) {
+    const std::string nom = cs.classe->nom + "-" + c.méthode->nom + (c.statut.ok() ? ".csv" : ".failed.csv");
+    return "<a href=\"" + échapper(EncoderURL(nom)) + "\">" + h(nom) + "</a>";
+}
+
+std::string étatLisible(const Calcul& c, const Langue& L) {
+    if (!c.Lancé()) return std::string(L("non lancé : ", "not run: ")) + c.nonLancé;
+    if (!c.statut.ok())
+        return std::string(L("échec : ", "failed: ")) + NomErreur(c.statut.numéro(), L) + " (" +
+               L("erreur ", "error ") + std::to_string(c.statut.numéro()) + ")";
+    return "";
+}
+
+void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<Événement>& es, const Langue& L,
+                   std::ostream& o) {
+    o << "<article class=\"classe\" id=\"" << h(cs.classe->nom) << "\"><h3>" << h(sujet(cs, L)) << "</h3>\n";
+    o << "<p class=\"note\">" << L("Saison du modèle : ", "Model season: ") << h(JourLisible(cs.début, L)) << " → "
+      << h(JourLisible(cs.fin, L)) << "</p>\n";
     if (!cs.erreur.empty()) {
-        out << "  " << ÉtatClasse(cs, L.anglais) << "\n";
+        o << "<p class=\"échec\">" << L("Modèle non créé.", "Model not created.") << "</p><p class=\"technique\">"
+          << h(cs.classe->nom) << " : " << h(cs.erreur) << "</p></article>\n";
         return;
     }
     for (const auto& c : cs.calculs) {
-        out << "  " << c.méthode->nom;
-        if (const std::string e = ÉtatCalcul(c, L.anglais); !e.empty()) out << "  — " << e;
-        out << "\n";
-        if (!c.Lancé()) continue;
-        if (EstDétails(c)) {
-            const auto t = tableDétails(c);
-            out << "    " << t.size() - 1 << " " << L("périodes", "periods") << "\n";
-            for (std::size_t r = 0; r < t.size() && r <= 40; ++r) {
-                out << "    ";
-                for (std::size_t k = 1; k < t[r].size(); ++k) out << (k > 1 ? "  " : "") << t[r][k];
-                out << "\n";
+        o << "<div class=\"calcul\">";
+        if (const std::string e = étatLisible(c, L); !e.empty()) o << "<p class=\"échec\">" << h(e) << "</p>\n";
+        if (c.Lancé()) {
+            std::vector<const Événement*> infections;
+            for (const auto& e : es)
+                if (e.calcul == &c && e.genre == Événement::Genre::Infection) infections.push_back(&e);
+            if (DonnePériodes(c)) {
+                o << "<h4>" << L("Périodes d'infection", "Infection periods") << "</h4>\n"
+                  << tableInfections(infections, L);
+            } else {
+                std::vector<Tracé> ts;
+                for (const auto& x : Séries(c))
+                    if (x.parEnregistrement) ts.push_back({x.nom, x.v, PremierÉlément(x.nom, x.v)});
+                ts.erase(std::remove_if(ts.begin(), ts.end(), [](const Tracé& t) { return t.début >= t.v.size(); }),
+                         ts.end());
+                if (ts.empty()) {
+                    o << "<p class=\"note\">" << L("Aucune valeur à montrer.", "No value to show.") << "</p>\n";
+                }
+                // Series of very different scales (a level of 0 to 4 beside percentages) get
+                // charts of their own; the class's stages belong to its first series.
+                const auto ampleur = [](const Tracé& x) {
+                    double m = 0;
+                    for (std::size_t i = x.début; i < x.v.size(); ++i) m = std::max(m, std::fabs(x.v[i]));
+                    return m;
+                };
+                std::vector<std::vector<Tracé>> groupes;
+                for (auto& x : ts) {
+                    auto gr = std::find_if(groupes.begin(), groupes.end(), [&](const auto& g) {
+                        const double a = ampleur(g[0]), b = ampleur(x);
+                        return (std::max(a, b) <= 5 * std::min(a, b) + 1e-9 || std::max(a, b) < 1) &&
+                               unité(g[0].nom, L) == unité(x.nom, L);
+                    });
+                    if (gr == groupes.end())
+                        groupes.push_back({std::move(x)});
+                    else
+                        gr->push_back(std::move(x));
+                }
+                bool premierGroupe = true;
+                for (const auto& gr : groupes) {
+                    const bool avecStades = premierGroupe && cs.stades && gr[0].nom == Séries(c).front().nom;
+                    const Stades* st = avecStades ? &*cs.stades : nullptr;
+                    o << "<figure>" << graphique(s, c, gr, st, L) << "<figcaption>" << légende(c, gr, st, L, es)
+                      << "</figcaption></figure>\n";
+                    if (st && !Croissante(gr[0].v)) o << tableJours(s, c, Séries(c).front(), *st, L);
+                    if (!st)
+                        for (const auto& t : gr) {
+                            const std::size_t dernier = t.v.size() - 1;
+                            if (!EstMarqueur(t.nom, t.v[dernier]) && (estBBCH(t.nom) || t.nom == "outputNewton"))
+                                o << "<p>" << h(nomQuantité(t.nom, L)) << " : " << h(valeurLisible(t.nom, t.v[dernier], L))
+                                  << " (" << h(JourLisible(c.dates[dernier], L)) << ")</p>\n";
+                        }
+                    premierGroupe = false;
+                }
             }
-            if (t.size() > 41) out << "    …\n";
-            continue;
         }
-        bool premier = true;
-        for (const auto& x : séries(c)) {
-            if (!x.parEnregistrement) continue;
-            out << "    " << x.nom << "\n";
-            for (const auto& l : analyse(c, x, premier && cs.stades ? &*cs.stades : nullptr, L))
-                out << "      " << l << "\n";
-            premier = false;
-        }
+        o << "<p class=\"technique\">" << h(cs.classe->nom) << "." << h(c.méthode->nom);
+        if (c.Lancé()) o << " — " << lienCSV(cs, c);
+        if (!c.statut.ok() && c.Lancé()) o << " — statut " << c.statut.numéro() << " : " << h(c.statut.description());
+        o << "</p></div>\n";
     }
+    o << "</article>\n";
+}
+
+// Hours missing between consecutive observed rows, and rows filled by the source or by the tool.
+struct Qualité {
+    std::size_t manquantes = 0, remplies = 0, estimées = 0;
+};
+Qualité qualité(const Station& st) {
+    Qualité q;
+    const std::size_t n = st.premièrePrévue.value_or(st.dateHeure.size());
+    for (std::size_t r = 1; r < n; ++r) {
+        const auto pas = std::llround((VersLinéaire(st.dateHeure[r]) - VersLinéaire(st.dateHeure[r - 1])) * 24);
+        if (pas > 1) q.manquantes += static_cast<std::size_t>(pas - 1);
+    }
+    for (std::size_t r = 0; r < n && r < st.codeDonnée.size(); ++r) {
+        q.remplies += st.codeDonnée[r] == "M";
+        q.estimées += st.codeDonnée[r] == "E";
+    }
+    return q;
 }
 
 }  // namespace
 
 void ÉcrireRésumé(const Saison& s, std::ostream& out) {
     const Langue L{s.options.anglais};
-    out << L("Saison ", "Season ") << s.année << " — " << s.station->nom << " ("
-        << s.station->dateHeure.size() << " " << L("enregistrements horaires", "hourly records") << "; "
+    out << L("Saison ", "Season ") << s.année << " — " << s.station->nom << " (" << s.station->dateHeure.size() << " "
+        << L("enregistrements horaires", "hourly records") << "; "
         << (s.options.base == BaseHoraire::FinDHeure
                 ? L("heures étiquetées par leur fin", "hours labelled by their end")
                 : L("heures étiquetées par leur début", "hours labelled by their beginning"))
@@ -369,220 +731,58 @@ void ÉcrireRésumé(const Saison& s, std::ostream& out) {
     }
 }
 
-namespace {
-
-void ajouterCellule(std::string& out, std::string_view t) {
-    if (t.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out.append(t);
-        return;
-    }
-    out += '"';
-    for (char c : t) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}
-
-// Dates of a column written fast: the calendar part is worked out once per day.
-class ÉcrivainDates {
-  public:
-    void ajouter(std::string& out, Date d, bool avecHeure) {
-        if (!DateValide(d)) {
-            out.append(TexteDate(d));
-            return;
-        }
-        const double l = VersLinéaire(d), j = std::floor(l);
-        const long long secondes = std::llround((l - j) * 86400.0);
-        if (secondes >= 86400) {
-            out.append(avecHeure ? TexteDate(d) : TexteDate(d).substr(0, 10));
-            return;
-        }
-        if (j != jour_) {
-            jour_ = j;
-            const std::string t = FormatISO(DepuisLinéaire(j));
-            std::copy(t.begin(), t.begin() + 10, tampon_);
-        }
-        if (!avecHeure) {
-            out.append(tampon_, 10);
-            return;
-        }
-        const auto deux = [&](int pos, long long v) {
-            tampon_[pos] = static_cast<char>('0' + v / 10);
-            tampon_[pos + 1] = static_cast<char>('0' + v % 10);
-        };
-        deux(11, secondes / 3600);
-        deux(14, secondes / 60 % 60);
-        deux(17, secondes % 60);
-        out.append(tampon_, 19);
-    }
-
-  private:
-    double jour_ = std::nan("");
-    char tampon_[19] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0',
-                        'T', '0', '0', ':', '0', '0', ':', '0', '0'};
-};
-
-// Appends element i of an output array (nothing where the array lacks it).
-void ajouterÉlément(std::string& out, const Valeur& v, std::size_t i, ÉcrivainDates& dates) {
-    char b[64];
-    std::visit(
-        [&](const auto& x) {
-            using X = std::decay_t<decltype(x)>;
-            if constexpr (estTableau<X>) {
-                using T = typename X::value_type;
-                if (i >= x.Taille()) return;
-                const T& e = x.Valeurs()[i];
-                if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
-                    if (e == 0)
-                        out += '0';  // the commonest value of risks, levels and shares
-                    else if (!std::isfinite(e))
-                        out.append(TexteDouble(e));
-                    else if constexpr (std::is_same_v<T, float>)
-                        out.append(b, ÉcrireSingle(b, b + sizeof b, e));
-                    else
-                        out.append(b, std::to_chars(b, b + sizeof b, e).ptr);
-                } else if constexpr (std::is_same_v<T, Date>) {
-                    dates.ajouter(out, e, true);
-                } else if constexpr (std::is_same_v<T, std::string>) {
-                    ajouterCellule(out, e);
-                } else {
-                    out.append(b, std::to_chars(b, b + sizeof b, e).ptr);
-                }
-            }
-        },
-        v);
-}
-
-}  // namespace
-
-void ÉcrireCSV(const Saison& s,
-               const std::function<void(const std::string& nom, std::string_view texte)>& écrire) {
-    std::string texte;
-    ÉcrivainDates datesLignes, datesValeurs;
-    for (const auto& cs : s.classes)
-        for (const auto& c : cs.calculs) {
-            if (!c.Lancé()) continue;
-            const std::string nom =
-                cs.classe->nom + "-" + c.méthode->nom + (c.statut.ok() ? ".csv" : ".failed.csv");
-            const TableCalcul t = Table(c);
-            texte.clear();
-            texte += t.première;
-            for (const auto* x : t.sorties) {
-                texte += ',';
-                ajouterCellule(texte, x->first);
-            }
-            texte += '\n';
-            texte.reserve(texte.size() + t.lignes * (20 + 12 * t.sorties.size()));
-            for (std::size_t i = 0; i < t.lignes; ++i) {
-                if (t.détails)
-                    texte += std::to_string(i);
-                else
-                    datesLignes.ajouter(texte, c.dates[i], c.horaire);
-                for (const auto* x : t.sorties) {
-                    texte += ',';
-                    ajouterÉlément(texte, x->second, i, datesValeurs);
-                }
-                texte += '\n';
-            }
-            écrire(nom, texte);
-        }
-}
-
-namespace {
-const char* const style = R"(
-body{font-family:system-ui,-apple-system,"Segoe UI",sans-serif;margin:2em auto;max-width:980px;color:#222;line-height:1.4}
-h1{font-size:1.5em}h2{font-size:1.15em;border-bottom:1px solid #ccc;margin-top:2em}h3{font-size:1em;margin:1em 0 .3em}
-table{border-collapse:collapse;font-size:.85em}td,th{border:1px solid #ddd;padding:2px 6px;text-align:left}
-.note{color:#666;font-size:.9em}.échec{color:#a00}svg.graphique{width:100%;height:auto;background:#fff}
-pre{font-size:.85em;background:#f6f6f6;padding:.5em}
-@media print{h2{page-break-before:auto}svg.graphique{page-break-inside:avoid}}
-)";
-}  // namespace
-
 std::string HTML(const Saison& s) {
     const Langue L{s.options.anglais};
+    const std::vector<Événement> es = Événements(s);
+    const Station& st = *s.station;
     std::ostringstream o;
-    o << "<!DOCTYPE html>\n<html lang=\"" << (s.options.anglais ? "en" : "fr")
-      << "\"><head><meta charset=\"utf-8\"><title>" << échapper(Affichable(s.station->nom)) << " " << s.année
-      << "</title><style>" << style << "</style></head><body>\n";
-    o << "<h1>" << L("Saison ", "Season ") << s.année << " — " << échapper(Affichable(s.station->nom))
-      << "</h1>\n<p class=\"note\">" << s.station->dateHeure.size() << " "
-      << L("enregistrements horaires", "hourly records") << ", "
-      << échapper(TexteDate(s.station->dateHeure.front())) << " → "
-      << échapper(TexteDate(s.station->dateHeure.back())) << ". "
+    o << "<!DOCTYPE html>\n<html lang=\"" << (L.anglais ? "en" : "fr")
+      << "\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+      << "<title>" << h(st.nom) << " " << s.année << "</title><style>" << style << "</style></head><body>\n";
+    o << "<header><h1>" << h(st.nom) << " — " << L("saison ", "season ") << s.année << "</h1>\n<p>"
+      << L("État au ", "As of ") << "<strong>" << h(JourLisible(s.aujourdhui, L)) << "</strong>.</p>\n";
+    const Qualité q = qualité(st);
+    const std::size_t observées = st.premièrePrévue.value_or(st.dateHeure.size());
+    o << "<p class=\"note\">" << observées << " " << L("heures observées", "observed hours") << ", "
+      << h(HeureLisible(st.dateHeure.front(), L)) << " → " << h(HeureLisible(st.dateHeure[observées - 1], L)) << " ; "
+      << q.manquantes << " " << L("heures manquantes", "missing hours") << " ; " << q.remplies + q.estimées << " "
+      << L("heures remplies", "filled hours");
+    if (s.débutPrévision)
+        o << " ; " << L("prévision à partir du ", "forecast from ") << h(HeureLisible(*s.débutPrévision, L)) << " ("
+          << st.dateHeure.size() - observées << " " << L("heures", "hours") << ")";
+    else
+        o << " ; " << L("pas de prévision", "no forecast");
+    o << ". "
       << (s.options.base == BaseHoraire::FinDHeure
-              ? L("Heures étiquetées par leur fin : un jour civil va de 01:00 à 23:00 plus 00:00 du "
-                  "lendemain.",
+              ? L("Heures étiquetées par leur fin : un jour civil va de 01:00 à 23:00 plus 00:00 du lendemain.",
                   "Hours labelled by their end: a calendar day is 01:00 to 23:00 plus the next day's 00:00.")
               : L("Heures étiquetées par leur début : un jour civil va de 00:00 à 23:00.",
                   "Hours labelled by their beginning: a calendar day is 00:00 to 23:00."))
       << "</p>\n";
-    for (const auto& a : s.station->avertissements)
-        o << "<p class=\"note\">" << échapper(Affichable(a)) << "</p>\n";
-    o << "<nav><ul>";
-    for (const auto& cs : s.classes)
-        o << "<li><a href=\"#" << échapper(cs.classe->nom) << "\">" << échapper(cs.classe->nom) << "</a> — "
-          << échapper(cs.classe->sujet) << "</li>";
-    o << "</ul></nav>\n";
-    for (const auto& cs : s.classes) {
-        o << "<section class=\"classe\" id=\"" << échapper(cs.classe->nom) << "\"><h2>"
-          << échapper(titre(cs, L)) << "</h2>\n";
-        std::ostringstream résumé;
-        résuméClasse(cs, L, résumé);
-        o << "<pre>" << échapper(Affichable(résumé.str())) << "</pre>\n";
-        if (!cs.erreur.empty()) o << "<p class=\"échec\">" << échapper(cs.erreur) << "</p>\n";
-        for (const auto& c : cs.calculs) {
-            o << "<h3>" << échapper(c.méthode->nom) << "</h3>\n";
-            if (const std::string e = ÉtatCalcul(c, L.anglais); !e.empty())
-                o << "<p class=\"échec\">" << échapper(e) << "</p>\n";
-            if (!c.Lancé()) continue;
-            if (EstDétails(c)) {
-                const auto t = tableDétails(c);
-                o << "<table class=\"détails\">";
-                for (std::size_t r = 0; r < t.size(); ++r) {
-                    o << "<tr>";
-                    for (std::size_t k = 1; k < t[r].size(); ++k)
-                        o << (r ? "<td>" : "<th>") << échapper(t[r][k]) << (r ? "</td>" : "</th>");
-                    o << "</tr>\n";
-                }
-                o << "</table>\n";
-                continue;
-            }
-            std::vector<Série> ss;
-            for (auto& x : séries(c))
-                if (x.parEnregistrement) ss.push_back(std::move(x));
-            if (ss.empty()) continue;
-            // Series of very different scales (a level of 0 to 4 beside percentages) get charts of
-            // their own; the class's stages belong to its first series.
-            const auto étendue = [](const Série& x) {
-                double m = 0;
-                for (double v : x.v) m = std::max(m, std::fabs(v));
-                return m;
-            };
-            std::vector<std::vector<Série>> groupes;
-            for (auto& x : ss) {
-                auto g = std::find_if(groupes.begin(), groupes.end(), [&](const auto& gr) {
-                    const double a = étendue(gr[0]), b = étendue(x);
-                    return std::max(a, b) <= 5 * std::min(a, b) + 1e-9 || std::max(a, b) < 1;
-                });
-                if (g == groupes.end())
-                    groupes.push_back({std::move(x)});
-                else
-                    g->push_back(std::move(x));
-            }
-            for (std::size_t k = 0; k < groupes.size(); ++k)
-                o << graphique(c, groupes[k], k == 0 && cs.stades ? &*cs.stades : nullptr,
-                               unitéDe(groupes[k][0].nom, L));
-        }
+    for (const auto& a : st.avertissements) o << "<p class=\"note\">" << h(a) << "</p>\n";
+    o << "<nav><a href=\"#now\">" << L("Aujourd'hui", "Today") << "</a>";
+    for (const Thème th : thèmes) o << "<a href=\"#" << AncreThème(th) << "\">" << h(NomThème(th, L)) << "</a>";
+    o << "<a href=\"events.csv\">events.csv</a></nav></header>\n";
+    o << sectionAujourdhui(s, es, L);
+    for (const Thème th : thèmes) {
+        bool présent = false;
+        for (const auto& cs : s.classes) présent |= cs.classe->thème == th;
+        if (!présent) continue;
+        o << "<section class=\"thème\" id=\"" << AncreThème(th) << "\"><h2>" << h(NomThème(th, L)) << "</h2>\n";
+        for (const auto& cs : s.classes)
+            if (cs.classe->thème == th) sectionClasse(s, cs, es, L, o);
         o << "</section>\n";
     }
-    // Once laid out, the page records how many charts it has and how many drew a visible curve
-    // (for checking a report in a browser).
-    o << "<script>addEventListener('load',function(){var g=document.querySelectorAll('svg.graphique'),n=0;"
-         "g.forEach(function(s){var p=s.querySelector('path.série');if(p){var "
-         "b=p.getBBox();if(b.width>0&&b.height>=0&&p.getTotalLength()>0)n++;}});"
-         "document.body.dataset.graphiques=g.length;document.body.dataset.graphiquesRendus=n;});</script>\n";
+    // Once laid out, the page records how many charts it has, how many drew a visible curve, the
+    // smallest text of a chart on screen and whether the page is wider than the window (for
+    // checking a report in a browser).
+    o << "<script>addEventListener('load',function(){var g=document.querySelectorAll('svg.graphique'),n=0,"
+         "min=1e9;g.forEach(function(s){var p=s.querySelector('path.série');if(p){var b=p.getBBox();"
+         "if(b.width>0&&b.height>=0&&p.getTotalLength()>0)n++;}var m=s.getScreenCTM();"
+         "s.querySelectorAll('text').forEach(function(t){var f=parseFloat(getComputedStyle(t).fontSize)*m.a;"
+         "if(f<min)min=f;});});var d=document.body.dataset;d.graphiques=g.length;d.graphiquesRendus=n;"
+         "d.texteMin=Math.round(min*10)/10;d.debordement=document.documentElement.scrollWidth>"
+         "document.documentElement.clientWidth+1?1:0;});</script>\n";
     o << "</body></html>\n";
     return o.str();
 }
@@ -590,41 +790,45 @@ std::string HTML(const Saison& s) {
 std::vector<std::pair<std::string, std::string>> Manchettes(const Saison& s) {
     const Langue L{s.options.anglais};
     std::vector<std::pair<std::string, std::string>> r;
-    for (const auto& cs : s.classes)
-        for (const auto& c : cs.calculs) {
-            if (!c.Lancé() || !c.statut.ok()) continue;
-            if (EstDétails(c)) {
-                r.emplace_back(cs.classe->nom + "." + c.méthode->nom,
-                               std::to_string(tableDétails(c).size() - 1) + " " + L("périodes", "periods"));
-                continue;
-            }
-            for (const auto& x : séries(c)) {
-                if (!x.parEnregistrement) continue;
-                const auto l = analyse(c, x, cs.stades ? &*cs.stades : nullptr, L);
-                std::string t;
-                for (const auto& e : l) t += (t.empty() ? "" : "; ") + e;
-                r.emplace_back(cs.classe->nom + "." + c.méthode->nom, t);
-                break;
-            }
-        }
+    const std::vector<Événement> es = Événements(s);
+    for (const Thème th : thèmes) {
+        std::string t;
+        for (const auto& e : es)
+            if (e.classe->classe->thème == th && !e.prévu && !e.aprèsAscospores && e.date <= s.aujourdhui)
+                t = (e.horaire ? HeureLisible(e.date, L) : JourLisible(e.date, L)) + " — " + sujet(*e.classe, L) +
+                    " : " + e.étiquette;
+        bool présent = false;
+        for (const auto& cs : s.classes) présent |= cs.classe->thème == th;
+        if (présent) r.emplace_back(NomThème(th, L), t.empty() ? L("rien à signaler", "nothing to report") : t);
+    }
     return r;
 }
 
 std::string HTMLIndex(const std::vector<EntréeIndex>& stations, bool anglais) {
     const Langue L{anglais};
     std::ostringstream o;
-    o << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">" << marqueIndex << "<title>"
+    o << "<!DOCTYPE html>\n<html lang=\"" << (anglais ? "en" : "fr") << "\"><head><meta charset=\"utf-8\">"
+      << marqueIndex << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>"
       << L("Stations", "Stations") << "</title><style>" << style << "</style></head><body><h1>"
-      << L("Réseau de stations", "Station network") << "</h1>\n";
-    for (const auto& e : stations) {
-        o << "<h2><a href=\"" << échapper(EncoderURL(e.dossier)) << "/rapport.html\">"
-          << échapper(Affichable(e.dossier)) << "</a></h2>\n<p class=\"note\">"
-          << échapper(Affichable(e.fichier)) << "</p>\n<table>";
+      << L("Réseau de stations", "Station network") << "</h1>\n<div class=\"défile\"><table><tr><th>"
+      << L("Station", "Station") << "</th>";
+    std::vector<std::string> thèmesVus;
+    for (const auto& e : stations)
         for (const auto& [quoi, texte] : e.manchettes)
-            o << "<tr><th>" << échapper(quoi) << "</th><td>" << échapper(Affichable(texte)) << "</td></tr>\n";
-        o << "</table>\n";
+            if (std::find(thèmesVus.begin(), thèmesVus.end(), quoi) == thèmesVus.end()) thèmesVus.push_back(quoi);
+    for (const auto& t : thèmesVus) o << "<th>" << h(t) << "</th>";
+    o << "</tr>\n";
+    for (const auto& e : stations) {
+        o << "<tr><td><a href=\"" << échapper(EncoderURL(e.dossier)) << "/rapport.html\">" << h(e.dossier)
+          << "</a><br><span class=\"technique\">" << h(e.fichier) << "</span></td>";
+        for (const auto& t : thèmesVus) {
+            const auto m = std::find_if(e.manchettes.begin(), e.manchettes.end(),
+                                        [&](const auto& x) { return x.first == t; });
+            o << "<td>" << (m == e.manchettes.end() ? "" : h(m->second)) << "</td>";
+        }
+        o << "</tr>\n";
     }
-    o << "</body></html>\n";
+    o << "</table></div></body></html>\n";
     return o.str();
 }
 

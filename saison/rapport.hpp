@@ -9,14 +9,9 @@
 #include <vector>
 
 #include "saison/calcul.hpp"
+#include "saison/textes.hpp"
 
 namespace vimbo {
-
-// French by default, English on request.
-struct Langue {
-    bool anglais = false;
-    const char* operator()(const char* fr, const char* en) const { return anglais ? en : fr; }
-};
 
 // What the summary says of one computation, also used by the station index.
 struct Résumé {

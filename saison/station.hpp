@@ -24,6 +24,8 @@ struct Station {
     std::vector<std::string> codeDonnée;                // one per row ("" where the column is absent)
     bool aCodeDonnée = false;
     std::vector<std::string> avertissements;  // missing hours and the like
+    // The first row of a forecast joined after the observations (see saison/prevision.hpp).
+    std::optional<std::size_t> premièrePrévue;
 
     bool A(const std::string& colonne) const { return mesures.count(colonne) > 0; }
 };

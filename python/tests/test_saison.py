@@ -31,7 +31,7 @@ def fichiers_csv(dossier, échecs=None):
     """{"CLASS.METHOD": (header, rows)} of the CSV files of a season folder; the computations
     whose file is named as failed (CLASS-METHOD.failed.csv) are added to échecs."""
     r = {}
-    for chemin in sorted(glob.glob(os.path.join(dossier, "*.csv"))):
+    for chemin in sorted(glob.glob(os.path.join(dossier, "cls*.csv"))):
         nom = os.path.basename(chemin)[:-len(".csv")]
         if nom.endswith(".failed"):
             nom = nom[:-len(".failed")]

@@ -1,0 +1,74 @@
+#include "saison/analyse.hpp"
+
+#include <algorithm>
+#include <variant>
+
+#include "saison/quantites.hpp"
+#include "saison/table.hpp"
+
+namespace vimbo {
+
+using namespace QEL_Vimbo10;
+
+std::vector<Série> Séries(const Calcul& c) {
+    std::vector<Série> r;
+    for (const auto& [nom, v] : c.sorties) {
+        Série s{nom, {}, ParEnregistrement(c, v)};
+        std::visit(
+            [&](const auto& x) {
+                using X = std::decay_t<decltype(x)>;
+                if constexpr (std::is_same_v<X, Tableau<float>> || std::is_same_v<X, Tableau<int16_t>> ||
+                              std::is_same_v<X, Tableau<double>> || std::is_same_v<X, Tableau<int32_t>>)
+                    for (auto e : x.Valeurs()) s.v.push_back(static_cast<double>(e));
+            },
+            v);
+        if (!s.v.empty()) r.push_back(std::move(s));
+    }
+    return r;
+}
+
+bool Croissante(const std::vector<double>& v) {
+    for (std::size_t i = 1; i < v.size(); ++i)
+        if (v[i] < v[i - 1]) return false;
+    return true;
+}
+
+std::vector<std::pair<Date, double>> MaximaJournaliers(const Calcul& c, const std::vector<double>& v) {
+    std::vector<std::pair<Date, double>> r;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const Date j = c.horaire ? JourDe(c.dates[i], BaseHoraire::DébutDHeure) : c.dates[i];
+        if (r.empty() || r.back().first != j)
+            r.emplace_back(j, v[i]);
+        else
+            r.back().second = std::max(r.back().second, v[i]);
+    }
+    return r;
+}
+
+int ClasseDe(const Stades& s, double v) {
+    if (s.Fenêtres()) {
+        for (std::size_t k = 0; k < s.valeurs.size(); ++k)
+            if (v >= s.valeurs[k] && v <= s.max[k]) return static_cast<int>(k);
+        return -1;
+    }
+    int r = -1;
+    for (std::size_t k = 0; k < s.valeurs.size(); ++k)
+        if (v >= s.valeurs[k]) r = static_cast<int>(k);
+    return r;
+}
+
+bool EstMarqueur(const std::string& sortie, double v) {
+    const Quantité* q = QuantitéDe(sortie);
+    return q && q->marqueur && v == *q->marqueur;
+}
+
+std::size_t PremierÉlément(const std::string& sortie, const std::vector<double>& v) {
+    const Quantité* q = QuantitéDe(sortie);
+    std::size_t i = 0;
+    if (q && q->zéroAvantDébut)
+        while (i < v.size() && v[i] == 0) ++i;
+    while (i < v.size() && EstMarqueur(sortie, v[i])) ++i;
+    return i;
+}
+
+}  // namespace vimbo

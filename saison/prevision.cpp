@@ -1,0 +1,65 @@
+#include "saison/prevision.hpp"
+
+#include <algorithm>
+
+#include "saison/csv.hpp"
+#include "saison/texte.hpp"
+
+namespace vimbo {
+
+using namespace QEL_Vimbo10;
+
+namespace {
+
+ErreurEntrée faute(const Station& s, const std::string& message) {
+    return s.fichier.empty() ? ErreurEntrée("", message) : ErreurEntrée(s.fichier, 0, 0, message);
+}
+
+}  // namespace
+
+void CouperAu(Station& s, Date jour, BaseHoraire base) {
+    std::size_t n = 0;
+    while (n < s.dateHeure.size() && JourDe(s.dateHeure[n], base) <= jour) ++n;
+    if (n == 0)
+        throw faute(s, "no observation on or before " + TexteDate(jour).substr(0, 10) + ": the rows begin on " +
+                           TexteDate(s.dateHeure.front()).substr(0, 10));
+    if (n == s.dateHeure.size()) return;
+    s.dateHeure.resize(n);
+    for (auto& [nom, v] : s.mesures) v.resize(n);
+    s.codeDonnée.resize(n);
+}
+
+void JoindrePrévision(Station& s, const Station& p) {
+    const Date dernière = s.dateHeure.back();
+    const auto début = std::upper_bound(p.dateHeure.begin(), p.dateHeure.end(), dernière);
+    const auto k = static_cast<std::size_t>(début - p.dateHeure.begin());
+    if (k == p.dateHeure.size())
+        throw faute(p, "the forecast has no hour after the last observation, " + TexteDate(dernière));
+    if (k > 0)
+        s.avertissements.push_back(std::to_string(k) + " forecast hour(s) at or before the last observation (" +
+                                   TexteDate(dernière).substr(0, 16) + ") dropped");
+    for (auto it = s.mesures.begin(); it != s.mesures.end();) {
+        if (!p.A(it->first)) {
+            s.avertissements.push_back(it->first + ": not in the forecast, left out of the season");
+            it = s.mesures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const std::size_t n = s.dateHeure.size();
+    s.premièrePrévue = n;
+    s.dateHeure.insert(s.dateHeure.end(), début, p.dateHeure.end());
+    for (auto& [nom, v] : s.mesures) {
+        const auto& w = p.mesures.at(nom);
+        v.insert(v.end(), w.begin() + static_cast<std::ptrdiff_t>(k), w.end());
+    }
+    s.codeDonnée.insert(s.codeDonnée.end(), p.codeDonnée.begin() + static_cast<std::ptrdiff_t>(k),
+                        p.codeDonnée.end());
+    s.aCodeDonnée = s.aCodeDonnée || p.aCodeDonnée;
+    const double écart = (VersLinéaire(s.dateHeure[n]) - VersLinéaire(dernière)) * 24;
+    if (écart > 1.5)
+        s.avertissements.push_back(std::to_string(static_cast<long long>(écart + 0.5) - 1) +
+                                   " missing hour(s) between the last observation and the forecast");
+}
+
+}  // namespace vimbo

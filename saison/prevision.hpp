@@ -1,0 +1,21 @@
+// A season as of a day, and the forecast days after it: observations after the day are set
+// aside (a past season replayed as it looked that morning), and the hours of a forecast are
+// joined after the last observation, marked so that everything derived from them is shown as
+// forecast.
+#pragma once
+
+#include "saison/station.hpp"
+
+namespace vimbo {
+
+// Keeps the rows of the days up to `jour` (midnight of the as-of day), by the file's time basis.
+// Throws ErreurEntrée when no row is left.
+void CouperAu(Station& s, QEL_Vimbo10::Date jour, BaseHoraire base);
+
+// Joins the forecast's rows after the station's last one: rows at or before it are dropped, with
+// a note; a measurement the forecast lacks is left out of the whole season, with a note. The
+// station's premièrePrévue then says where the forecast begins. Throws ErreurEntrée when the
+// forecast has no row after the observations.
+void JoindrePrévision(Station& s, const Station& prévision);
+
+}  // namespace vimbo

@@ -1,0 +1,173 @@
+#include "saison/textes.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "saison/texte.hpp"
+
+namespace vimbo {
+
+using namespace QEL_Vimbo10;
+
+std::string NomThème(Thème t, const Langue& L) {
+    switch (t) {
+        case Thème::Tavelure:
+            return L("Tavelure", "Apple scab");
+        case Thème::FeuBactérien:
+            return L("Feu bactérien", "Fire blight");
+        case Thème::Insectes:
+            return L("Insectes et acariens", "Insects and mites");
+        case Thème::Fruit:
+            return L("Qualité des fruits", "Fruit quality");
+        case Thème::Phénologie:
+            return L("Phénologie de l'arbre", "Tree phenology");
+    }
+    return "";
+}
+
+const char* AncreThème(Thème t) {
+    switch (t) {
+        case Thème::Tavelure:
+            return "tavelure";
+        case Thème::FeuBactérien:
+            return "feu";
+        case Thème::Insectes:
+            return "insectes";
+        case Thème::Fruit:
+            return "fruit";
+        case Thème::Phénologie:
+            return "phenologie";
+    }
+    return "";
+}
+
+namespace {
+
+// The principal and secondary growth stages of pome fruit on the BBCH scale (Meier 2001,
+// "Growth stages of mono- and dicotyledonous plants", BBCH monograph, pome fruit).
+struct StadeÉchelle {
+    int code;
+    const char *fr, *en;
+};
+// clang-format off
+const StadeÉchelle échelleBBCH[] = {
+    {0,  "dormance",                                   "dormancy"},
+    {1,  "début du gonflement des bourgeons",          "beginning of bud swelling"},
+    {3,  "fin du gonflement des bourgeons",            "end of bud swelling"},
+    {7,  "début de l'éclatement des bourgeons",        "beginning of bud break"},
+    {9,  "pointes vertes des feuilles visibles",       "green leaf tips visible"},
+    {10, "oreille de souris",                          "mouse-ear stage"},
+    {11, "premières feuilles étalées",                 "first leaves unfolded"},
+    {15, "feuilles étalées",                           "more leaves unfolded"},
+    {19, "premières feuilles à taille finale",         "first leaves fully expanded"},
+    {31, "début de la croissance des pousses",         "beginning of shoot growth"},
+    {51, "gonflement des bourgeons floraux",           "inflorescence buds swelling"},
+    {53, "débourrement : fleurs visibles",             "bud burst: flowers visible"},
+    {54, "oreille de souris (inflorescence)",          "mouse-ear stage (inflorescence)"},
+    {55, "boutons floraux visibles, fermés",           "flower buds visible, still closed"},
+    {56, "bouton vert : fleurs séparées",              "green bud: single flowers separating"},
+    {57, "bouton rose : pétales qui s'allongent",      "pink bud: petals elongating"},
+    {59, "ballon : pétales en boule creuse",           "balloon stage: petals forming a hollow ball"},
+    {60, "premières fleurs ouvertes",                  "first flowers open"},
+    {61, "début de la floraison (10 % des fleurs)",    "beginning of flowering (10 % of flowers)"},
+    {65, "pleine floraison (50 % des fleurs)",         "full flowering (50 % of flowers)"},
+    {67, "fleurs fanées : la plupart des pétales tombés", "flowers fading: most petals fallen"},
+    {69, "fin de la floraison : tous les pétales tombés", "end of flowering: all petals fallen"},
+    {71, "fruits jusqu'à 10 mm",                       "fruit up to 10 mm"},
+    {72, "fruits jusqu'à 20 mm",                       "fruit up to 20 mm"},
+    {74, "fruits jusqu'à 40 mm",                       "fruit up to 40 mm"},
+    {75, "fruits à la moitié de leur taille finale",   "fruit about half final size"},
+    {81, "début de la maturation",                     "beginning of ripening"},
+    {85, "maturation avancée",                         "advanced ripening"},
+    {87, "maturité de récolte",                        "fruit ripe for picking"},
+    {89, "maturité de consommation",                   "fruit ripe for consumption"},
+    {91, "fin de la croissance des pousses",           "shoot growth completed"},
+    {93, "début de la chute des feuilles",             "beginning of leaf fall"},
+    {97, "toutes les feuilles tombées",                "all leaves fallen"},
+};
+// clang-format on
+
+const char* const moisFr[] = {"janv.", "févr.", "mars", "avr.", "mai", "juin",
+                              "juil.", "août",  "sept.", "oct.", "nov.", "déc."};
+const char* const moisEn[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const moisLongFr[] = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
+                                  "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
+const char* const moisLongEn[] = {"January", "February", "March",     "April",   "May",      "June",
+                                  "July",    "August",   "September", "October", "November", "December"};
+
+std::string compte(std::size_t n, const char* fr1, const char* frN, const char* en1, const char* enN,
+                   const Langue& L) {
+    return std::to_string(n) + " " + (n == 1 ? L(fr1, en1) : L(frN, enN));
+}
+
+}  // namespace
+
+std::string StadeBBCH(double code, const Langue& L) {
+    const StadeÉchelle* r = nullptr;
+    for (const auto& s : échelleBBCH)
+        if (code + 1e-6 >= s.code) r = &s;
+    if (!r) return Nombre(code);
+    return Nombre(code, 0) + " — " + L(r->fr, r->en);
+}
+
+std::string NomErreur(int32_t numéro, const Langue& L) {
+    switch (numéro) {
+        case 5:
+            return L("argument ou appel incorrect", "invalid procedure call or argument");
+        case 6:
+            return L("dépassement de capacité", "overflow");
+        case 7:
+            return L("mémoire insuffisante", "out of memory");
+        case 9:
+            return L("indice hors limites", "subscript out of range");
+        case 10:
+            return L("tableau fixe ou verrouillé", "array fixed or locked");
+        case 11:
+            return L("division par zéro", "division by zero");
+        case 13:
+            return L("types incompatibles", "type mismatch");
+        case 53:
+            return L("fichier introuvable", "file not found");
+        case 75:
+            return L("erreur d'accès au fichier", "path or file access error");
+        case 429:
+            return L("composant impossible à créer", "component cannot create object");
+        default:
+            return L("erreur ", "error ") + std::to_string(numéro);
+    }
+}
+
+std::string JourLisible(Date d, const Langue& L) {
+    if (!DateValide(d)) return TexteDate(d);
+    const ChampsDate c = Décomposer(d);
+    return L.anglais ? std::to_string(c.jour) + " " + moisLongEn[c.mois - 1] + " " + std::to_string(c.année)
+                     : std::to_string(c.jour) + (c.jour == 1 ? "er " : " ") + moisLongFr[c.mois - 1] + " " +
+                           std::to_string(c.année);
+}
+
+std::string HeureLisible(Date d, const Langue& L) {
+    if (!DateValide(d)) return TexteDate(d);
+    return JourLisible(d, L) + " " + TexteDate(d).substr(11, 5);
+}
+
+std::string MoisCourt(int mois, const Langue& L) {
+    return (L.anglais ? moisEn : moisFr)[(mois - 1) % 12];
+}
+
+std::string Jours(std::size_t n, const Langue& L) {
+    return compte(n, "jour", "jours", "day", "days", L);
+}
+
+std::string Périodes(std::size_t n, const Langue& L) {
+    return compte(n, "période", "périodes", "period", "periods", L);
+}
+
+std::string Nombre(double v, int décimales) {
+    char b[40];
+    if (décimales < 0) décimales = std::fabs(v - std::round(v)) < 1e-9 && std::fabs(v) < 1e9 ? 0 : 1;
+    std::snprintf(b, sizeof b, "%.*f", décimales, v);
+    if (std::string(b) == "-0" || std::string(b) == "-0.0") return décimales ? "0.0" : "0";
+    return b;
+}
+
+}  // namespace vimbo
