@@ -359,8 +359,9 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
     commandeSaison->add_option("--jobs", saison.jobs, "Stations run in parallel (default: all cores)");
     commandeSaison->add_flag(
         "--no-html", [&](std::int64_t) { saison.sorties.html = false; }, "Write no HTML report");
-    commandeSaison->add_option("--forecast", saison.sorties.prévision,
-                               "Forecast hours to join after the station's last observation (a station file)");
+    commandeSaison->add_option(
+        "--forecast", saison.sorties.prévision,
+        "Forecast hours to join after the station's last observation (a station file)");
     auto* optionAujourdhui = commandeSaison->add_option(
         "--today", aujourdhui, "The report as of that day (default: the day of the last observation)");
     commandeSaison->add_flag("--events", saison.sorties.événements,

@@ -23,6 +23,7 @@
 #include "saison/calcul.hpp"
 #include "saison/csv.hpp"
 #include "saison/options.hpp"
+#include "saison/prevision.hpp"
 #include "saison/station.hpp"
 #include "saison/table.hpp"
 #include "saison/texte.hpp"
@@ -67,8 +68,9 @@ class Saison(dict):
 
 
 def saison(source, *, heure_début=False, année=None, langue="fr", scénario=1, biofix=None, bouton_rose=None,
-           site=None, arguments=None):
-    return _saison(source, heure_début, année, langue, scénario, biofix, bouton_rose, site, arguments)
+           site=None, arguments=None, prévision=None, aujourdhui=None):
+    return _saison(source, heure_début, année, langue, scénario, biofix, bouton_rose, site, arguments, prévision,
+                   aujourdhui)
 )py";
 
 constexpr const char* documentation =
@@ -96,6 +98,9 @@ site: (latitude, longitude, fuseauHoraire) of the station
 arguments: {parameter name: value} other by-value parameters a model needs; a value a model
     cannot read leaves it not run, with the reason in état. site and arguments may hold
     numbers, bool, dates or their text.
+prévision: forecast hours to join after the last observation (a path or columns, as source);
+    its hours at or before the last observation are dropped, with a warning
+aujourdhui: the as-of day: observations after it are not used
 Dates may be datetime.date, datetime.datetime, numpy.datetime64 or "YYYY-MM-DD" text.
 
 A table lays out the computation as the report's CSV file does. A computation with one value per
@@ -435,25 +440,24 @@ Contexte& Ctx() {
     return *c;
 }
 
-py::object saison(py::handle source, py::handle heureDébut, py::handle année, py::handle langue,
-                  py::handle scénario, py::handle biofix, py::handle boutonRose, py::handle site,
-                  py::handle arguments) {
-    vimbo::OptionsSaison opt;
-    try {
-        opt =
-            vimbo::Valider(demande(heureDébut, année, langue, scénario, biofix, boutonRose, site, arguments));
-    } catch (const vimbo::ErreurOption& e) {
-        fauteValeur(e.what());
-    }
-
+// A station as the user gives it: the path of a file, or its columns (checked as the host
+// checks a file's, without the GIL).
+struct Source {
     std::optional<std::string> chemin;
-    std::vector<vimbo::ColonneMémoire> enMémoire;
+    std::vector<vimbo::ColonneMémoire> colonnes;
+    vimbo::Station Lire() const {
+        return chemin ? vimbo::LireStation(*chemin) : vimbo::StationDepuisColonnes(colonnes);
+    }
+};
+
+Source sourceDe(py::handle source, const char* quoi) {
+    Source r;
     const py::module_ os = py::module_::import("os");
     if (PyUnicode_Check(source.ptr()) || PyBytes_Check(source.ptr()) ||
         py::isinstance(source, os.attr("PathLike"))) {
-        chemin = os.attr("fsencode")(source).cast<std::string>();
+        r.chemin = os.attr("fsencode")(source).cast<std::string>();
         std::error_code e;
-        const auto état = std::filesystem::status(*chemin, e);
+        const auto état = std::filesystem::status(*r.chemin, e);
         const auto leverOS = [&](PyObject* type, int numéro) {
             PyErr_SetObject(type, py::make_tuple(numéro, std::strerror(numéro), source).ptr());
             throw py::error_already_set();
@@ -461,20 +465,45 @@ py::object saison(py::handle source, py::handle heureDébut, py::handle année, 
         if (!std::filesystem::exists(état)) leverOS(PyExc_FileNotFoundError, ENOENT);
         if (std::filesystem::is_directory(état)) leverOS(PyExc_IsADirectoryError, EISDIR);
     } else if (py::hasattr(source, "keys") && py::hasattr(source, "__getitem__")) {
-        enMémoire = colonnes(source);
+        r.colonnes = colonnes(source);
     } else {
-        fauteType("source: expected the path of a station file or a mapping of columns, got " +
+        fauteType(std::string(quoi) + ": expected the path of a station file or a mapping of columns, got " +
                   nomType(source));
     }
+    return r;
+}
+
+py::object saison(py::handle source, py::handle heureDébut, py::handle année, py::handle langue,
+                  py::handle scénario, py::handle biofix, py::handle boutonRose, py::handle site,
+                  py::handle arguments, py::handle prévision, py::handle aujourdhui) {
+    vimbo::OptionsSaison opt;
+    try {
+        vimbo::DemandeSaison d =
+            demande(heureDébut, année, langue, scénario, biofix, boutonRose, site, arguments);
+        if (!aujourdhui.is_none()) d.aujourdhui = texteDate(aujourdhui, "aujourdhui");
+        opt = vimbo::Valider(d);
+    } catch (const vimbo::ErreurOption& e) {
+        fauteValeur(e.what());
+    }
+    const Source principale = sourceDe(source, "source");
+    const std::optional<Source> prévue =
+        prévision.is_none() ? std::nullopt : std::optional(sourceDe(prévision, "prévision"));
+    const std::optional<std::string>& chemin = principale.chemin;
 
     std::optional<vimbo::Station> station;
     std::optional<vimbo::Saison> résultat;
     std::optional<vimbo::ErreurEntrée> fauteEntrée;
     std::optional<Erreur> fauteModèle;
+    bool fautePrévision = false;
     {
         py::gil_scoped_release libre;
         try {
-            station = chemin ? vimbo::LireStation(*chemin) : vimbo::StationDepuisColonnes(enMémoire);
+            station = principale.Lire();
+            std::optional<vimbo::Station> p;
+            fautePrévision = true;
+            if (prévue) p = prévue->Lire();
+            fautePrévision = false;
+            vimbo::Préparer(*station, p ? &*p : nullptr, opt);
             résultat = vimbo::CalculerSaison(*station, opt);
         } catch (const vimbo::ErreurEntrée& e) {
             fauteEntrée = e;
@@ -482,6 +511,8 @@ py::object saison(py::handle source, py::handle heureDébut, py::handle année, 
             fauteModèle = e;
         }
     }
+    if (fauteEntrée && fautePrévision && !prévue->chemin)
+        fauteValeur("prévision: " + std::string(fauteEntrée->what()));
     if (fauteEntrée) {
         if (!chemin) fauteValeur(fauteEntrée->what());
         // the file could not be read at all

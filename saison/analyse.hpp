@@ -22,7 +22,8 @@ std::vector<Série> Séries(const Calcul& c);
 bool Croissante(const std::vector<double>& v);
 
 // The days of a per-record series with the day's highest value (hourly series fold into days).
-std::vector<std::pair<QEL_Vimbo10::Date, double>> MaximaJournaliers(const Calcul& c, const std::vector<double>& v);
+std::vector<std::pair<QEL_Vimbo10::Date, double>> MaximaJournaliers(const Calcul& c,
+                                                                    const std::vector<double>& v);
 
 // The stage class of a value: the window [min, max] that holds it, or for a one-series table
 // the highest stage reached; −1 for none.

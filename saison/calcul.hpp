@@ -48,7 +48,7 @@ struct Saison {
     int année = 0;
     OptionsSaison options;
     std::vector<ClasseSaison> classes;
-    QEL_Vimbo10::Date aujourdhui;                      // the as-of day, at midnight
+    QEL_Vimbo10::Date aujourdhui;                     // the as-of day, at midnight
     std::optional<QEL_Vimbo10::Date> débutPrévision;  // the first forecast hour
 
     // Whether a record comes from a forecast hour: an hour at or after the first, a day that

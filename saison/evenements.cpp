@@ -73,7 +73,8 @@ void stades(const Saison& s, const ClasseSaison& cs, const Calcul& c, const Sér
             }
 }
 
-void risques(const Saison& s, const ClasseSaison& cs, const Calcul& c, const Série& x, std::vector<Événement>& r) {
+void risques(const Saison& s, const ClasseSaison& cs, const Calcul& c, const Série& x,
+             std::vector<Événement>& r) {
     int avant = 0;
     for (const auto& [jour, v] : MaximaJournaliers(c, x.v)) {
         const int k = ClasseDe(*cs.stades, v);
@@ -214,16 +215,17 @@ std::vector<Événement> Événements(const Saison& s) {
                 break;
             }
         }
-    std::stable_sort(r.begin(), r.end(), [](const Événement& a, const Événement& b) { return a.date < b.date; });
+    std::stable_sort(r.begin(), r.end(),
+                     [](const Événement& a, const Événement& b) { return a.date < b.date; });
     return r;
 }
 
 std::string ÉvénementsCSV(const std::vector<Événement>& es) {
     std::string t = "date,class,method,kind,label,value,source\n";
     for (const auto& e : es)
-        t += date(e) + "," + CelluleCSV(e.classe->classe->nom) + "," + CelluleCSV(e.calcul->méthode->nom) + "," +
-             genre(e) + "," + CelluleCSV(e.étiquette) + "," + TexteSingle(static_cast<float>(e.valeur)) + "," +
-             source(e) + "\n";
+        t += date(e) + "," + CelluleCSV(e.classe->classe->nom) + "," + CelluleCSV(e.calcul->méthode->nom) +
+             "," + genre(e) + "," + CelluleCSV(e.étiquette) + "," +
+             TexteSingle(static_cast<float>(e.valeur)) + "," + source(e) + "\n";
     return t;
 }
 

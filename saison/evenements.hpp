@@ -20,10 +20,10 @@ struct Événement {
     bool horaire = false;    // date and time (an infection) rather than a day
     const ClasseSaison* classe = nullptr;
     const Calcul* calcul = nullptr;
-    int rang = -1;           // the stage or class reached, in its class's table
-    std::string étiquette;   // its name, in the report's language
-    double valeur = 0;       // the stage's threshold, the infection value, the day's highest value
-    bool prévu = false;      // derived from a forecast hour
+    int rang = -1;          // the stage or class reached, in its class's table
+    std::string étiquette;  // its name, in the report's language
+    double valeur = 0;      // the stage's threshold, the infection value, the day's highest value
+    bool prévu = false;     // derived from a forecast hour
     // an infection period
     QEL_Vimbo10::Date fin{};
     double heures = 0, température = 0, pluie = 0;

@@ -62,8 +62,9 @@ BilanStation traiter(const std::string& fichier, const std::string& nomDossier, 
     b.fichier = fichier;
     try {
         Station s = LireStation(fichier);
-        if (opt.aujourdhui) CouperAu(s, *opt.aujourdhui, opt.base);
-        if (!o.prévision.empty()) JoindrePrévision(s, LireStation(o.prévision));
+        const std::optional<Station> prévision =
+            o.prévision.empty() ? std::nullopt : std::optional(LireStation(o.prévision));
+        Préparer(s, prévision ? &*prévision : nullptr, opt);
         const Saison saison = CalculerSaison(s, opt);
         const std::vector<Événement> événements = Événements(saison);
         const std::string nom = "vimbo-season-" + nomDossier + "-" + std::to_string(saison.année);

@@ -17,8 +17,8 @@ struct OptionsSorties {
     // empty: the current folder.
     std::string sortie;
     bool html = true;
-    bool résumé = true;   // a single station's terminal summary
-    bool forcer = false;  // write into folders (and over an index page) the tool did not write
+    bool résumé = true;       // a single station's terminal summary
+    bool forcer = false;      // write into folders (and over an index page) the tool did not write
     bool événements = false;  // give each station's events as JSON Lines instead of its summary
     // A forecast to join after a single station's last observation (a station file).
     std::string prévision;

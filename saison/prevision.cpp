@@ -21,8 +21,8 @@ void CouperAu(Station& s, Date jour, BaseHoraire base) {
     std::size_t n = 0;
     while (n < s.dateHeure.size() && JourDe(s.dateHeure[n], base) <= jour) ++n;
     if (n == 0)
-        throw faute(s, "no observation on or before " + TexteDate(jour).substr(0, 10) + ": the rows begin on " +
-                           TexteDate(s.dateHeure.front()).substr(0, 10));
+        throw faute(s, "no observation on or before " + TexteDate(jour).substr(0, 10) +
+                           ": the rows begin on " + TexteDate(s.dateHeure.front()).substr(0, 10));
     if (n == s.dateHeure.size()) return;
     s.dateHeure.resize(n);
     for (auto& [nom, v] : s.mesures) v.resize(n);
@@ -36,7 +36,8 @@ void JoindrePrévision(Station& s, const Station& p) {
     if (k == p.dateHeure.size())
         throw faute(p, "the forecast has no hour after the last observation, " + TexteDate(dernière));
     if (k > 0)
-        s.avertissements.push_back(std::to_string(k) + " forecast hour(s) at or before the last observation (" +
+        s.avertissements.push_back(std::to_string(k) +
+                                   " forecast hour(s) at or before the last observation (" +
                                    TexteDate(dernière).substr(0, 16) + ") dropped");
     for (auto it = s.mesures.begin(); it != s.mesures.end();) {
         if (!p.A(it->first)) {
@@ -60,6 +61,11 @@ void JoindrePrévision(Station& s, const Station& p) {
     if (écart > 1.5)
         s.avertissements.push_back(std::to_string(static_cast<long long>(écart + 0.5) - 1) +
                                    " missing hour(s) between the last observation and the forecast");
+}
+
+void Préparer(Station& s, const Station* prévision, const OptionsSaison& opt) {
+    if (opt.aujourdhui) CouperAu(s, *opt.aujourdhui, opt.base);
+    if (prévision) JoindrePrévision(s, *prévision);
 }
 
 }  // namespace vimbo

@@ -4,6 +4,7 @@
 // forecast.
 #pragma once
 
+#include "saison/options.hpp"
 #include "saison/station.hpp"
 
 namespace vimbo {
@@ -17,5 +18,8 @@ void CouperAu(Station& s, QEL_Vimbo10::Date jour, BaseHoraire base);
 // station's premièrePrévue then says where the forecast begins. Throws ErreurEntrée when the
 // forecast has no row after the observations.
 void JoindrePrévision(Station& s, const Station& prévision);
+
+// The station a season runs on: the observations up to the as-of day, then the forecast.
+void Préparer(Station& s, const Station* prévision, const OptionsSaison& opt);
 
 }  // namespace vimbo

@@ -103,8 +103,9 @@ std::vector<std::string> analyse(const Calcul& c, const Série& s, const Stades*
             return l;
         }
         const auto m = std::max_element(s.v.begin() + static_cast<std::ptrdiff_t>(début), s.v.end());
-        l.push_back(std::string(L("maximum ", "maximum ")) + valeurLisible(s.nom, *m, L) + " " + L("le", "on") +
-                    " " + DateCalcul(c, static_cast<std::size_t>(m - s.v.begin())).substr(0, 10) + ", " +
+        l.push_back(std::string(L("maximum ", "maximum ")) + valeurLisible(s.nom, *m, L) + " " +
+                    L("le", "on") + " " +
+                    DateCalcul(c, static_cast<std::size_t>(m - s.v.begin())).substr(0, 10) + ", " +
                     L("dernière valeur ", "last value ") + valeurLisible(s.nom, s.v.back(), L));
     }
     return l;
@@ -218,8 +219,8 @@ struct Tracé {
 // The period a chart shows: from the first value drawn to the last day something happens
 // (the last stage reached, the last value above zero) with a margin, today and the forecast
 // included.
-std::pair<double, double> étendue(const Saison& s, const Calcul& c, const std::vector<Tracé>& ts, const Stades* st,
-                                  bool cumul) {
+std::pair<double, double> étendue(const Saison& s, const Calcul& c, const std::vector<Tracé>& ts,
+                                  const Stades* st, bool cumul) {
     std::size_t i0 = c.dates.size(), i1 = 0;
     for (const auto& t : ts) {
         i0 = std::min(i0, t.début);
@@ -298,14 +299,15 @@ std::string graphique(const Saison& s, const Calcul& c, const std::vector<Tracé
                     if (t.v[i] >= v0) {
                         const double x = VersLinéaire(c.dates[i]);
                         if (x <= t1)
-                            o << "<circle cx=\"" << X(x) << "\" cy=\"" << Y(t.v[i]) << "\" r=\"3\" fill=\"#333\"/>\n";
+                            o << "<circle cx=\"" << X(x) << "\" cy=\"" << Y(t.v[i])
+                              << "\" r=\"3\" fill=\"#333\"/>\n";
                         break;
                     }
             } else if (st->Fenêtres() || k + 1 < st->valeurs.size()) {
                 const double dessus =
                     st->Fenêtres() ? std::min(v1, hi) : std::min<double>(st->valeurs[k + 1], hi);
-                o << "<rect x=\"" << g << "\" y=\"" << Y(dessus) << "\" width=\"" << (W - g - d) << "\" height=\""
-                  << std::max(0.5, Y(std::max(v0, lo)) - Y(dessus)) << "\" fill=\""
+                o << "<rect x=\"" << g << "\" y=\"" << Y(dessus) << "\" width=\"" << (W - g - d)
+                  << "\" height=\"" << std::max(0.5, Y(std::max(v0, lo)) - Y(dessus)) << "\" fill=\""
                   << couleurRisque(k, st->valeurs.size()) << "\" opacity=\"0.16\"/>\n";
             } else {
                 o << "<rect x=\"" << g << "\" y=\"" << Y(hi) << "\" width=\"" << (W - g - d) << "\" height=\""
@@ -317,7 +319,8 @@ std::string graphique(const Saison& s, const Calcul& c, const std::vector<Tracé
     // axes: months along x, five steps up y
     o << "<line x1=\"" << g << "\" y1=\"" << H - b << "\" x2=\"" << W - d << "\" y2=\"" << H - b
       << "\" stroke=\"#333\"/>\n";
-    o << "<line x1=\"" << g << "\" y1=\"" << haut << "\" x2=\"" << g << "\" y2=\"" << H - b << "\" stroke=\"#333\"/>\n";
+    o << "<line x1=\"" << g << "\" y1=\"" << haut << "\" x2=\"" << g << "\" y2=\"" << H - b
+      << "\" stroke=\"#333\"/>\n";
     const ChampsDate c0 = Décomposer(DepuisLinéaire(t0));
     const double largeurMois = (W - g - d) * 30.4 / (t1 - t0);
     const int sautMois = largeurMois >= 44 ? 1 : largeurMois >= 22 ? 2 : 3;
@@ -340,8 +343,8 @@ std::string graphique(const Saison& s, const Calcul& c, const std::vector<Tracé
     // today: the end of the as-of day
     const double tAujourdhui = VersLinéaire(s.aujourdhui) + 1;
     if (tAujourdhui > t0 && tAujourdhui < t1)
-        o << "<line class=\"aujourdhui\" x1=\"" << X(tAujourdhui) << "\" x2=\"" << X(tAujourdhui) << "\" y1=\""
-          << haut << "\" y2=\"" << H - b << "\" stroke=\"#555\" stroke-dasharray=\"2 3\"/>\n";
+        o << "<line class=\"aujourdhui\" x1=\"" << X(tAujourdhui) << "\" x2=\"" << X(tAujourdhui)
+          << "\" y1=\"" << haut << "\" y2=\"" << H - b << "\" stroke=\"#555\" stroke-dasharray=\"2 3\"/>\n";
     // series: observed hours solid, forecast hours dashed, placeholders not drawn
     for (std::size_t k = 0; k < ts.size(); ++k) {
         std::string plein, prévu, dernierObservé;
@@ -370,10 +373,11 @@ std::string graphique(const Saison& s, const Calcul& c, const std::vector<Tracé
             levé = false;
         }
         if (!plein.empty())
-            o << "<path class=\"série\" fill=\"none\" stroke-width=\"1.6\" stroke=\"" << couleurs[k % 8] << "\" d=\""
-              << plein << "\"/>\n";
+            o << "<path class=\"série\" fill=\"none\" stroke-width=\"1.6\" stroke=\"" << couleurs[k % 8]
+              << "\" d=\"" << plein << "\"/>\n";
         if (!prévu.empty())
-            o << "<path class=\"série prévision\" fill=\"none\" stroke-width=\"1.6\" stroke-dasharray=\"5 3\" stroke=\""
+            o << "<path class=\"série prévision\" fill=\"none\" stroke-width=\"1.6\" stroke-dasharray=\"5 "
+                 "3\" stroke=\""
               << couleurs[k % 8] << "\" d=\"" << prévu << "\"/>\n";
     }
     o << "</svg>\n";
@@ -395,17 +399,18 @@ std::string légende(const Calcul& c, const std::vector<Tracé>& ts, const Stade
     o << "<ul class=\"stades\">";
     for (std::size_t k = 0; k < st->valeurs.size(); ++k) {
         o << "<li>";
-        if (!cumul)
-            o << "<i style=\"background:" << couleurRisque(k, st->valeurs.size()) << "\"></i>";
+        if (!cumul) o << "<i style=\"background:" << couleurRisque(k, st->valeurs.size()) << "\"></i>";
         o << h(st->noms[k]) << " <span class=\"valeur\">" << Nombre(st->valeurs[k])
           << (st->Fenêtres() && st->max[k] != st->valeurs[k] ? "–" + Nombre(st->max[k]) : "") << "</span>";
         if (cumul) {
             const auto e = std::find_if(événements.begin(), événements.end(), [&](const Événement& x) {
                 return x.calcul == &c && x.genre == Événement::Genre::Stade && x.rang == static_cast<int>(k);
             });
-            o << " : " << (e == événements.end() ? L("non atteint", "not reached")
-                                                   : h(JourLisible(e->date, L)) +
-                                                         (e->prévu ? std::string(" ") + L("(prévu)", "(forecast)") : ""));
+            o << " : "
+              << (e == événements.end()
+                      ? L("non atteint", "not reached")
+                      : h(JourLisible(e->date, L)) +
+                            (e->prévu ? std::string(" ") + L("(prévu)", "(forecast)") : ""));
         }
         o << "</li>";
     }
@@ -418,7 +423,8 @@ std::string légende(const Calcul& c, const std::vector<Tracé>& ts, const Stade
 // ascospores were all ejected are counted, not listed.
 std::string tableInfections(const std::vector<const Événement*>& es, const Langue& L) {
     std::ostringstream o;
-    const bool ascospores = std::any_of(es.begin(), es.end(), [](const Événement* e) { return e->ascospores; });
+    const bool ascospores =
+        std::any_of(es.begin(), es.end(), [](const Événement* e) { return e->ascospores; });
     std::size_t après = 0;
     o << "<div class=\"défile\"><table class=\"infections\"><tr><th>" << L("Début", "Start") << "</th><th>"
       << L("Fin", "End") << "</th><th>" << L("Mouillure", "Wetness") << "</th><th>"
@@ -431,11 +437,11 @@ std::string tableInfections(const std::vector<const Événement*>& es, const Lan
             ++après;
             continue;
         }
-        o << "<tr" << (e->prévu ? " class=\"prévu\"" : "") << "><td>" << h(HeureLisible(e->date, L)) << "</td><td>"
-          << h(HeureLisible(e->fin, L)) << "</td><td>" << Nombre(e->heures, 0) << " h</td><td>"
+        o << "<tr" << (e->prévu ? " class=\"prévu\"" : "") << "><td>" << h(HeureLisible(e->date, L))
+          << "</td><td>" << h(HeureLisible(e->fin, L)) << "</td><td>" << Nombre(e->heures, 0) << " h</td><td>"
           << Nombre(e->température, 1) << " °C</td><td>" << Nombre(e->pluie, 1) << " mm</td><td class=\"rang"
-          << e->rang << "\">" << h(e->étiquette) << (e->prévu ? std::string(" ") + L("(prévu)", "(forecast)") : "")
-          << "</td>";
+          << e->rang << "\">" << h(e->étiquette)
+          << (e->prévu ? std::string(" ") + L("(prévu)", "(forecast)") : "") << "</td>";
         if (ascospores) o << "<td>" << (e->ascospores ? Nombre(*e->ascospores, 0) + " %" : "—") << "</td>";
         o << "</tr>\n";
     }
@@ -455,9 +461,10 @@ std::string tableInfections(const std::vector<const Événement*>& es, const Lan
 std::string tableJours(const Saison& s, const Calcul& c, const Série& x, const Stades& st, const Langue& L) {
     const auto jours = MaximaJournaliers(c, x.v);
     const std::size_t début = PremierÉlément(x.nom, x.v);
-    const Date premierJour = début < c.dates.size()
-                                 ? (c.horaire ? JourDe(c.dates[début], BaseHoraire::DébutDHeure) : c.dates[début])
-                                 : Date{1e9};
+    const Date premierJour =
+        début < c.dates.size()
+            ? (c.horaire ? JourDe(c.dates[début], BaseHoraire::DébutDHeure) : c.dates[début])
+            : Date{1e9};
     const double depuis = VersLinéaire(s.aujourdhui) - 13;
     std::ostringstream o;
     o << "<div class=\"défile\"><table class=\"jours\"><tr><th>" << L("Jour", "Day") << "</th><th>"
@@ -526,19 +533,21 @@ std::vector<std::string> àVenir(const Saison& s, const ClasseSaison& cs, const 
             if (!Croissante(x.v)) break;
             // the total at the end of today
             std::size_t i = 0;
-            while (i + 1 < x.v.size() && !(c.horaire ? JourDe(c.dates[i + 1], BaseHoraire::DébutDHeure) > s.aujourdhui
-                                                     : c.dates[i + 1] > s.aujourdhui))
+            while (i + 1 < x.v.size() &&
+                   !(c.horaire ? JourDe(c.dates[i + 1], BaseHoraire::DébutDHeure) > s.aujourdhui
+                               : c.dates[i + 1] > s.aujourdhui))
                 ++i;
             const double total = x.v.empty() ? 0 : x.v[i];
             for (std::size_t k = 0; k < cs.stades->valeurs.size(); ++k) {
                 const double seuil = cs.stades->valeurs[k];
                 if (total >= seuil) continue;
                 std::string t = h(sujet(cs, L)) + " — " + L("prochain stade : ", "next stage: ") +
-                                h(cs.stades->noms[k]) + " (" + Nombre(seuil) + " " + h(unité(x.nom, L)) + ") ; " +
-                                Nombre(total, 0) + " " + L("jusqu'ici, encore ", "so far, ") +
+                                h(cs.stades->noms[k]) + " (" + Nombre(seuil) + " " + h(unité(x.nom, L)) +
+                                ") ; " + Nombre(total, 0) + " " + L("jusqu'ici, encore ", "so far, ") +
                                 Nombre(seuil - total, 0) + L("", " to go");
                 const auto e = std::find_if(es.begin(), es.end(), [&](const Événement& v) {
-                    return v.calcul == &c && v.genre == Événement::Genre::Stade && v.rang == static_cast<int>(k);
+                    return v.calcul == &c && v.genre == Événement::Genre::Stade &&
+                           v.rang == static_cast<int>(k);
                 });
                 if (e != es.end() && e->prévu)
                     t += std::string(" ; ") + L("attendu le ", "expected on ") + h(JourLisible(e->date, L));
@@ -573,18 +582,39 @@ std::string sectionAujourdhui(const Saison& s, const std::vector<Événement>& e
         if (classes.empty()) continue;
         o << "<h3><a href=\"#" << AncreThème(th) << "\">" << h(NomThème(th, L)) << "</a></h3>\n";
         std::vector<std::string> récents, prévus, suites;
+        // A class that lists infection periods tells them, not the hourly levels they come from;
+        // and a period found by both variants of a model is told once.
+        std::vector<std::pair<const ClasseSaison*, Date>> vues;
+        const auto aPériodes = [&](const ClasseSaison* cs) {
+            return std::any_of(es.begin(), es.end(), [&](const Événement& e) {
+                return e.classe == cs && e.genre == Événement::Genre::Infection;
+            });
+        };
         for (const auto& e : es) {
             if (e.classe->classe->thème != th || e.aprèsAscospores) continue;
+            if (e.genre == Événement::Genre::Risque && aPériodes(e.classe)) continue;
+            if (e.genre == Événement::Genre::Infection) {
+                const std::pair<const ClasseSaison*, Date> clé{e.classe, e.date};
+                if (std::find(vues.begin(), vues.end(), clé) != vues.end()) continue;
+                vues.push_back(clé);
+            }
             const double x = VersLinéaire(e.horaire ? JourDe(e.date, BaseHoraire::DébutDHeure) : e.date);
             if (e.prévu)
                 prévus.push_back(ligneÉvénement(e, L));
             else if (x > t - 7 && x <= t)
                 récents.push_back(ligneÉvénement(e, L));
         }
+        constexpr std::size_t auPlus = 12;
+        if (prévus.size() > auPlus) {
+            const std::size_t reste = prévus.size() - auPlus;
+            prévus.resize(auPlus);
+            prévus.push_back("<li class=\"note\">" + std::string(L("… et ", "… and ")) +
+                             std::to_string(reste) + L(" autres", " more") + "</li>");
+        }
         for (const ClasseSaison* cs : classes)
             for (auto& l : àVenir(s, *cs, es, L)) suites.push_back(std::move(l));
-        const auto liste = [&](const char* fr, const char* en, const std::vector<std::string>& l, const char* videFr,
-                               const char* videEn) {
+        const auto liste = [&](const char* fr, const char* en, const std::vector<std::string>& l,
+                               const char* videFr, const char* videEn) {
             o << "<h4>" << L(fr, en) << "</h4>";
             if (l.empty()) {
                 o << "<p class=\"note\">" << L(videFr, videEn) << "</p>\n";
@@ -596,7 +626,8 @@ std::string sectionAujourdhui(const Saison& s, const std::vector<Événement>& e
         };
         liste("Les 7 derniers jours", "The last 7 days", récents, "Rien à signaler.", "Nothing to report.");
         if (s.débutPrévision)
-            liste("Jours de prévision", "Forecast days", prévus, "Rien de prévu.", "Nothing in the forecast.");
+            liste("Jours de prévision", "Forecast days", prévus, "Rien de prévu.",
+                  "Nothing in the forecast.");
         if (!suites.empty()) {
             o << "<h4>" << L("À venir", "Coming next") << "</h4><ul>";
             for (const auto& x : suites) o << "<li>" << x << "</li>";
@@ -625,16 +656,18 @@ std::string étatLisible(const Calcul& c, const Langue& L) {
 void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<Événement>& es, const Langue& L,
                    std::ostream& o) {
     o << "<article class=\"classe\" id=\"" << h(cs.classe->nom) << "\"><h3>" << h(sujet(cs, L)) << "</h3>\n";
-    o << "<p class=\"note\">" << L("Saison du modèle : ", "Model season: ") << h(JourLisible(cs.début, L)) << " → "
-      << h(JourLisible(cs.fin, L)) << "</p>\n";
+    o << "<p class=\"note\">" << L("Saison du modèle : ", "Model season: ") << h(JourLisible(cs.début, L))
+      << " → " << h(JourLisible(cs.fin, L)) << "</p>\n";
     if (!cs.erreur.empty()) {
-        o << "<p class=\"échec\">" << L("Modèle non créé.", "Model not created.") << "</p><p class=\"technique\">"
-          << h(cs.classe->nom) << " : " << h(cs.erreur) << "</p></article>\n";
+        o << "<p class=\"échec\">" << L("Modèle non créé.", "Model not created.")
+          << "</p><p class=\"technique\">" << h(cs.classe->nom) << " : " << h(cs.erreur)
+          << "</p></article>\n";
         return;
     }
     for (const auto& c : cs.calculs) {
         o << "<div class=\"calcul\">";
-        if (const std::string e = étatLisible(c, L); !e.empty()) o << "<p class=\"échec\">" << h(e) << "</p>\n";
+        if (const std::string e = étatLisible(c, L); !e.empty())
+            o << "<p class=\"échec\">" << h(e) << "</p>\n";
         if (c.Lancé()) {
             std::vector<const Événement*> infections;
             for (const auto& e : es)
@@ -646,10 +679,12 @@ void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<É
                 std::vector<Tracé> ts;
                 for (const auto& x : Séries(c))
                     if (x.parEnregistrement) ts.push_back({x.nom, x.v, PremierÉlément(x.nom, x.v)});
-                ts.erase(std::remove_if(ts.begin(), ts.end(), [](const Tracé& t) { return t.début >= t.v.size(); }),
+                ts.erase(std::remove_if(ts.begin(), ts.end(),
+                                        [](const Tracé& t) { return t.début >= t.v.size(); }),
                          ts.end());
                 if (ts.empty()) {
-                    o << "<p class=\"note\">" << L("Aucune valeur à montrer.", "No value to show.") << "</p>\n";
+                    o << "<p class=\"note\">" << L("Aucune valeur à montrer.", "No value to show.")
+                      << "</p>\n";
                 }
                 // Series of very different scales (a level of 0 to 4 beside percentages) get
                 // charts of their own; the class's stages belong to its first series.
@@ -674,15 +709,17 @@ void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<É
                 for (const auto& gr : groupes) {
                     const bool avecStades = premierGroupe && cs.stades && gr[0].nom == Séries(c).front().nom;
                     const Stades* st = avecStades ? &*cs.stades : nullptr;
-                    o << "<figure>" << graphique(s, c, gr, st, L) << "<figcaption>" << légende(c, gr, st, L, es)
-                      << "</figcaption></figure>\n";
+                    o << "<figure>" << graphique(s, c, gr, st, L) << "<figcaption>"
+                      << légende(c, gr, st, L, es) << "</figcaption></figure>\n";
                     if (st && !Croissante(gr[0].v)) o << tableJours(s, c, Séries(c).front(), *st, L);
                     if (!st)
                         for (const auto& t : gr) {
                             const std::size_t dernier = t.v.size() - 1;
-                            if (!EstMarqueur(t.nom, t.v[dernier]) && (estBBCH(t.nom) || t.nom == "outputNewton"))
-                                o << "<p>" << h(nomQuantité(t.nom, L)) << " : " << h(valeurLisible(t.nom, t.v[dernier], L))
-                                  << " (" << h(JourLisible(c.dates[dernier], L)) << ")</p>\n";
+                            if (!EstMarqueur(t.nom, t.v[dernier]) &&
+                                (estBBCH(t.nom) || t.nom == "outputNewton"))
+                                o << "<p>" << h(nomQuantité(t.nom, L)) << " : "
+                                  << h(valeurLisible(t.nom, t.v[dernier], L)) << " ("
+                                  << h(JourLisible(c.dates[dernier], L)) << ")</p>\n";
                         }
                     premierGroupe = false;
                 }
@@ -690,7 +727,8 @@ void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<É
         }
         o << "<p class=\"technique\">" << h(cs.classe->nom) << "." << h(c.méthode->nom);
         if (c.Lancé()) o << " — " << lienCSV(cs, c);
-        if (!c.statut.ok() && c.Lancé()) o << " — statut " << c.statut.numéro() << " : " << h(c.statut.description());
+        if (!c.statut.ok() && c.Lancé())
+            o << " — statut " << c.statut.numéro() << " : " << h(c.statut.description());
         o << "</p></div>\n";
     }
     o << "</article>\n";
@@ -704,7 +742,8 @@ Qualité qualité(const Station& st) {
     Qualité q;
     const std::size_t n = st.premièrePrévue.value_or(st.dateHeure.size());
     for (std::size_t r = 1; r < n; ++r) {
-        const auto pas = std::llround((VersLinéaire(st.dateHeure[r]) - VersLinéaire(st.dateHeure[r - 1])) * 24);
+        const auto pas =
+            std::llround((VersLinéaire(st.dateHeure[r]) - VersLinéaire(st.dateHeure[r - 1])) * 24);
         if (pas > 1) q.manquantes += static_cast<std::size_t>(pas - 1);
     }
     for (std::size_t r = 0; r < n && r < st.codeDonnée.size(); ++r) {
@@ -718,8 +757,8 @@ Qualité qualité(const Station& st) {
 
 void ÉcrireRésumé(const Saison& s, std::ostream& out) {
     const Langue L{s.options.anglais};
-    out << L("Saison ", "Season ") << s.année << " — " << s.station->nom << " (" << s.station->dateHeure.size() << " "
-        << L("enregistrements horaires", "hourly records") << "; "
+    out << L("Saison ", "Season ") << s.année << " — " << s.station->nom << " ("
+        << s.station->dateHeure.size() << " " << L("enregistrements horaires", "hourly records") << "; "
         << (s.options.base == BaseHoraire::FinDHeure
                 ? L("heures étiquetées par leur fin", "hours labelled by their end")
                 : L("heures étiquetées par leur début", "hours labelled by their beginning"))
@@ -737,38 +776,42 @@ std::string HTML(const Saison& s) {
     const Station& st = *s.station;
     std::ostringstream o;
     o << "<!DOCTYPE html>\n<html lang=\"" << (L.anglais ? "en" : "fr")
-      << "\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+      << "\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width, "
+         "initial-scale=1\">"
       << "<title>" << h(st.nom) << " " << s.année << "</title><style>" << style << "</style></head><body>\n";
     o << "<header><h1>" << h(st.nom) << " — " << L("saison ", "season ") << s.année << "</h1>\n<p>"
       << L("État au ", "As of ") << "<strong>" << h(JourLisible(s.aujourdhui, L)) << "</strong>.</p>\n";
     const Qualité q = qualité(st);
     const std::size_t observées = st.premièrePrévue.value_or(st.dateHeure.size());
     o << "<p class=\"note\">" << observées << " " << L("heures observées", "observed hours") << ", "
-      << h(HeureLisible(st.dateHeure.front(), L)) << " → " << h(HeureLisible(st.dateHeure[observées - 1], L)) << " ; "
-      << q.manquantes << " " << L("heures manquantes", "missing hours") << " ; " << q.remplies + q.estimées << " "
-      << L("heures remplies", "filled hours");
+      << h(HeureLisible(st.dateHeure.front(), L)) << " → " << h(HeureLisible(st.dateHeure[observées - 1], L))
+      << " ; " << q.manquantes << " " << L("heures manquantes", "missing hours") << " ; "
+      << q.remplies + q.estimées << " " << L("heures remplies", "filled hours");
     if (s.débutPrévision)
-        o << " ; " << L("prévision à partir du ", "forecast from ") << h(HeureLisible(*s.débutPrévision, L)) << " ("
-          << st.dateHeure.size() - observées << " " << L("heures", "hours") << ")";
+        o << " ; " << L("prévision à partir du ", "forecast from ") << h(HeureLisible(*s.débutPrévision, L))
+          << " (" << st.dateHeure.size() - observées << " " << L("heures", "hours") << ")";
     else
         o << " ; " << L("pas de prévision", "no forecast");
     o << ". "
       << (s.options.base == BaseHoraire::FinDHeure
-              ? L("Heures étiquetées par leur fin : un jour civil va de 01:00 à 23:00 plus 00:00 du lendemain.",
+              ? L("Heures étiquetées par leur fin : un jour civil va de 01:00 à 23:00 plus 00:00 du "
+                  "lendemain.",
                   "Hours labelled by their end: a calendar day is 01:00 to 23:00 plus the next day's 00:00.")
               : L("Heures étiquetées par leur début : un jour civil va de 00:00 à 23:00.",
                   "Hours labelled by their beginning: a calendar day is 00:00 to 23:00."))
       << "</p>\n";
     for (const auto& a : st.avertissements) o << "<p class=\"note\">" << h(a) << "</p>\n";
     o << "<nav><a href=\"#now\">" << L("Aujourd'hui", "Today") << "</a>";
-    for (const Thème th : thèmes) o << "<a href=\"#" << AncreThème(th) << "\">" << h(NomThème(th, L)) << "</a>";
+    for (const Thème th : thèmes)
+        o << "<a href=\"#" << AncreThème(th) << "\">" << h(NomThème(th, L)) << "</a>";
     o << "<a href=\"events.csv\">events.csv</a></nav></header>\n";
     o << sectionAujourdhui(s, es, L);
     for (const Thème th : thèmes) {
         bool présent = false;
         for (const auto& cs : s.classes) présent |= cs.classe->thème == th;
         if (!présent) continue;
-        o << "<section class=\"thème\" id=\"" << AncreThème(th) << "\"><h2>" << h(NomThème(th, L)) << "</h2>\n";
+        o << "<section class=\"thème\" id=\"" << AncreThème(th) << "\"><h2>" << h(NomThème(th, L))
+          << "</h2>\n";
         for (const auto& cs : s.classes)
             if (cs.classe->thème == th) sectionClasse(s, cs, es, L, o);
         o << "</section>\n";
@@ -795,11 +838,12 @@ std::vector<std::pair<std::string, std::string>> Manchettes(const Saison& s) {
         std::string t;
         for (const auto& e : es)
             if (e.classe->classe->thème == th && !e.prévu && !e.aprèsAscospores && e.date <= s.aujourdhui)
-                t = (e.horaire ? HeureLisible(e.date, L) : JourLisible(e.date, L)) + " — " + sujet(*e.classe, L) +
-                    " : " + e.étiquette;
+                t = (e.horaire ? HeureLisible(e.date, L) : JourLisible(e.date, L)) + " — " +
+                    sujet(*e.classe, L) + " : " + e.étiquette;
         bool présent = false;
         for (const auto& cs : s.classes) présent |= cs.classe->thème == th;
-        if (présent) r.emplace_back(NomThème(th, L), t.empty() ? L("rien à signaler", "nothing to report") : t);
+        if (présent)
+            r.emplace_back(NomThème(th, L), t.empty() ? L("rien à signaler", "nothing to report") : t);
     }
     return r;
 }
@@ -815,7 +859,8 @@ std::string HTMLIndex(const std::vector<EntréeIndex>& stations, bool anglais) {
     std::vector<std::string> thèmesVus;
     for (const auto& e : stations)
         for (const auto& [quoi, texte] : e.manchettes)
-            if (std::find(thèmesVus.begin(), thèmesVus.end(), quoi) == thèmesVus.end()) thèmesVus.push_back(quoi);
+            if (std::find(thèmesVus.begin(), thèmesVus.end(), quoi) == thèmesVus.end())
+                thèmesVus.push_back(quoi);
     for (const auto& t : thèmesVus) o << "<th>" << h(t) << "</th>";
     o << "</tr>\n";
     for (const auto& e : stations) {

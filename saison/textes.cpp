@@ -87,9 +87,10 @@ const StadeÉchelle échelleBBCH[] = {
 };
 // clang-format on
 
-const char* const moisFr[] = {"janv.", "févr.", "mars", "avr.", "mai", "juin",
+const char* const moisFr[] = {"janv.", "févr.", "mars",  "avr.", "mai",  "juin",
                               "juil.", "août",  "sept.", "oct.", "nov.", "déc."};
-const char* const moisEn[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const moisEn[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const char* const moisLongFr[] = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
                                   "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
 const char* const moisLongEn[] = {"January", "February", "March",     "April",   "May",      "June",

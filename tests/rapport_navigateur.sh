@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# End-to-end: the season report of the bundled station, rendered in headless Chromium; every
-# chart must be laid out with a visible curve.
+# End-to-end: the season report of the bundled station, in French and in English, rendered in
+# headless Chromium at desk (1280 px) and phone (400 px) width: every chart laid out with a
+# visible curve, chart text at least 11 px on screen, no horizontal scrolling of the page, the
+# overview of today present, and no word of the other language in the visible text.
 set -euo pipefail
 vimbo=$1
 donnees=$2
@@ -8,13 +10,64 @@ navigateur=$(command -v chromium || command -v chromium-browser || true)
 [ -n "$navigateur" ] || { echo "chromium not found (install the Debian package chromium)"; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-"$vimbo" season "$donnees/NY_Ithaca_13_E-2022-hourly.csv" --site 42.44,-76.25,-5 --out "$tmp/rapport" >/dev/null
-attendus=$(grep -o '<svg class="graphique"' "$tmp/rapport/rapport.html" | wc -l)
 options=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
          --disable-component-update --disable-sync --user-data-dir="$tmp/profil" --virtual-time-budget=5000)
 [ "$(id -u)" -eq 0 ] && options+=(--no-sandbox)
-dom=$(timeout 120 "$navigateur" "${options[@]}" --dump-dom "file://$tmp/rapport/rapport.html" 2>/dev/null)
-graphiques=$(grep -o 'data-graphiques="[0-9]*"' <<<"$dom" | grep -o '[0-9]*' || true)
-rendus=$(grep -o 'data-graphiques-rendus="[0-9]*"' <<<"$dom" | grep -o '[0-9]*' || true)
-echo "charts in the file: $attendus; laid out by the browser: ${graphiques:-none}; with a visible curve: ${rendus:-none}"
-[ "$attendus" -gt 0 ] && [ "${graphiques:-0}" -eq "$attendus" ] && [ "${rendus:-0}" -eq "$attendus" ]
+fautes=0
+for langue in fr en; do
+    # as of a spring day with the days after it as forecast, so that every part of the page shows
+    "$vimbo" season "$donnees/NY_Ithaca_13_E-2022-hourly.csv" --site 42.44,-76.25,-5 --lang "$langue" \
+        --today 2022-05-12 --forecast "$donnees/NY_Ithaca_13_E-2022-hourly.csv" \
+        --out "$tmp/rapport-$langue" >/dev/null 2>&1
+    page="$tmp/rapport-$langue/rapport.html"
+    attendus=$(grep -o '<svg class="graphique"' "$page" | wc -l)
+    for largeur in 1280 400; do
+        dom=$(timeout 120 "$navigateur" "${options[@]}" --window-size="$largeur,900" --dump-dom "file://$page" \
+              2>/dev/null)
+        valeur() { grep -o "data-$1=\"[0-9.]*\"" <<<"$dom" | grep -o '[0-9.]*' | head -n 1 || true; }
+        graphiques=$(valeur graphiques) rendus=$(valeur graphiques-rendus) texte=$(valeur texte-min)
+        deborde=$(valeur debordement)
+        echo "$langue $largeur px: charts $attendus in the file, ${graphiques:-none} laid out," \
+             "${rendus:-none} with a visible curve; smallest chart text ${texte:-?} px; page wider than" \
+             "the window: ${deborde:-?}"
+        if ! { [ "$attendus" -gt 0 ] && [ "${graphiques:-0}" -eq "$attendus" ] && [ "${rendus:-0}" -eq "$attendus" ] &&
+               [ "${deborde:-1}" -eq 0 ] && awk -v t="${texte:-0}" 'BEGIN { exit !(t >= 11) }' &&
+               grep -q '<section id="now">' <<<"$dom"; }; then
+            fautes=1
+        fi
+    done
+    # the visible text (technical names aside) holds no word of the other language
+    if [ "$langue" = fr ]; then
+        interdits='not reached|\bdays\b|\bwarning|hourly records|\bfailed\b|\bSeason\b|\bToday\b|\bforecast\b|Coming next|not started|\bRisk\b|\bLow risk\b'
+    else
+        interdits='non atteint|\bjours\b|avertissement|\béchec\b|\bSaison\b|Aujourd|prévision|À venir|non commencé|Tavelure|\brisque\b|Léger|Moyen'
+    fi
+    trouves=$(/usr/bin/python3 - "$page" "$interdits" <<'PY'
+import html.parser, re, sys
+class Texte(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.pile, self.morceaux = [], []
+    def handle_starttag(self, tag, attrs):
+        if tag in ("br", "meta", "i", "circle", "line", "rect", "path"):
+            return
+        classe = dict(attrs).get("class") or ""
+        self.pile.append(tag in ("script", "style", "title") or "technique" in classe.split())
+    def handle_endtag(self, tag):
+        if tag in ("br", "meta", "i", "circle", "line", "rect", "path"):
+            return
+        if self.pile:
+            self.pile.pop()
+    def handle_data(self, data):
+        if not any(self.pile):
+            self.morceaux.append(data)
+t = Texte()
+t.feed(open(sys.argv[1], encoding="utf-8").read())
+texte = " ".join(t.morceaux)
+print(sorted(set(m.group(0) for m in re.finditer(sys.argv[2], texte))))
+PY
+)
+    echo "$langue: words of the other language in the visible text: $trouves"
+    [ "$trouves" = "[]" ] || fautes=1
+done
+exit "$fautes"

@@ -147,6 +147,16 @@ class CommeVimboSeason(CasSaison):
                 self.assertTrue(all(isinstance(v, np.ndarray) and v.ndim == 1 for v in table.values()))
         self.assertRegex(repr(self.résultat), r"^<Saison 2022 NY_Ithaca_13_E-2022-hourly: \d+ tables, \d+ in état>$")
 
+    def test_a_season_replayed_as_of_a_day_with_the_rest_as_forecast_gives_the_same_tables(self):
+        with warnings.catch_warnings(record=True) as w:
+            warnings.simplefilter("always")
+            r = qv.saison(SAISON, site=SITE, aujourdhui=datetime.date(2022, 5, 15), prévision=SAISON)
+        self.assertTablesÉgales(r, self.résultat)
+        self.assertTrue(any("forecast hour(s) at or before the last observation" in str(x.message) for x in w))
+        # as of a day without a forecast: nothing after it
+        r = qv.saison(SAISON, site=SITE, aujourdhui="2022-05-15")
+        self.assertEqual(str(r["clsHoplocampe.VimboHoplocampe"]["date"][-1]), "2022-05-15T00:00:00")
+
     def test_options_reach_the_pipeline_as_vimbo_season_takes_them(self):
         exiger_vimbo(self)
         dossier = dossier_temporaire(self)
