@@ -33,13 +33,8 @@ int64_t jourCivil(int64_t année, int64_t mois, int64_t jour) {
 }  // namespace
 
 bool DateValide(Date d) noexcept {
-    return std::isfinite(d.valeur) && d.valeur >= dateMin && d.valeur < dateMax + 1e-5;
-}
-
-double VersLinéaire(Date d) noexcept {
-    const double jours = std::trunc(d.valeur);
-    if (d.valeur >= 0) return d.valeur;
-    return jours - (d.valeur - jours);  // the fraction runs forward within a day before the origin
+    const double l = VersLinéaire(d);
+    return std::isfinite(l) && l >= dateMin && l < dateMax + 1e-5;
 }
 
 Date DepuisLinéaire(double l) noexcept {

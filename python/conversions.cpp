@@ -1,7 +1,9 @@
 #include "python/conversions.hpp"
 
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -107,6 +109,7 @@ float simple(double d, const char* où = "", std::size_t i = 0) {
 py::array tableauNumPy(py::handle x) {
     if (PyUnicode_Check(x.ptr()) || PyBytes_Check(x.ptr()))
         fauteType("expected an array or a sequence, got " + nomType(x));
+    RefuserMasqués(x);
     py::object a;
     try {
         a = Réf().asarray(x);
@@ -189,6 +192,7 @@ std::vector<float> simples(const py::array& a) {
 std::vector<std::string> textes(py::handle x) {
     if (PyUnicode_Check(x.ptr()) || PyBytes_Check(x.ptr()))
         fauteType("expected a sequence of str, got " + nomType(x));
+    RefuserMasqués(x);
     py::iterator it;
     try {
         it = py::iter(x);
@@ -202,6 +206,110 @@ std::vector<std::string> textes(py::handle x) {
             fauteType("element " + std::to_string(r.size()) + " is " + nomType(e) + ", expected str");
         r.push_back(utf8(e));
     }
+    return r;
+}
+
+// Microseconds since 1970 of a datetime64 value in its own unit, worked out in integers wide
+// enough for any value of any unit: one outside the years 100 to 9999 is refused, not wrapped
+// round as a cast to microseconds in 64 bits would (year 586564 coming out in 2010). Finer
+// units are floored to the microsecond as NumPy's own cast does.
+__extension__ typedef __int128 Entier128;
+
+// A datetime64 unit as the conversion uses it: calendar years or months, or a whole number of
+// microseconds per step (facteur) or of steps per microsecond (diviseur).
+struct UnitéDate {
+    enum class Genre { Années, Mois, Microsecondes, SansUnité } genre;
+    int64_t nombre;        // how many units one step is (datetime64[10s]: 10)
+    int64_t facteur = 1;   // microseconds in a unit
+    int64_t diviseur = 1;  // units in a microsecond
+};
+
+UnitéDate unitéDe(const py::array& a) {
+    const auto u = Réf().donnéesDate(a.dtype()).cast<py::tuple>();
+    const auto code = u[0].cast<std::string>();
+    const auto nombre = u[1].cast<int64_t>();
+    using G = UnitéDate::Genre;
+    if (code == "Y") return {G::Années, nombre};
+    if (code == "M") return {G::Mois, nombre};
+    if (code == "generic") return {G::SansUnité, nombre};
+    static const std::tuple<const char*, int64_t, int64_t> unités[] = {{"W", 7 * µsParJour, 1},
+                                                                       {"D", µsParJour, 1},
+                                                                       {"h", 3600LL * 1000000, 1},
+                                                                       {"m", 60LL * 1000000, 1},
+                                                                       {"s", 1000000, 1},
+                                                                       {"ms", 1000, 1},
+                                                                       {"us", 1, 1},
+                                                                       {"ns", 1, 1000},
+                                                                       {"ps", 1, 1000000},
+                                                                       {"fs", 1, 1000000000},
+                                                                       {"as", 1, 1000000000000}};
+    for (const auto& [nom, facteur, diviseur] : unités)
+        if (code == nom) return {G::Microsecondes, nombre, facteur, diviseur};
+    fauteValeur("datetime64 unit '" + code + "' is not supported");
+}
+
+Entier128 divisionPlancher(Entier128 a, int64_t b) {
+    const Entier128 q = a / b;
+    return q * b != a && a < 0 ? q - 1 : q;
+}
+
+// Where a date stands, for a message: "element 3: " in a series, nothing for a single value.
+struct Où {
+    bool scalaire;
+    std::size_t i;
+};
+[[noreturn]] void fauteDate(Où où, const std::string& texte) {
+    fauteValeur(élément(où.scalaire, où.i) + texte);
+}
+[[noreturn]] void horsCalendrier(Où où) {
+    fauteDate(où, "the date is outside the years 100 to 9999");
+}
+
+// Microseconds known to lie in the calendar, checked before they become a Double, whose
+// rounding could bring a time just before year 100 onto its first midnight.
+int64_t dansCalendrier(Entier128 µs, Où où) {
+    constexpr int64_t µsMin = (static_cast<int64_t>(dateMin) - jourUnix) * µsParJour;      // 1 January 100
+    constexpr int64_t µsFin = (static_cast<int64_t>(dateMax) + 1 - jourUnix) * µsParJour;  // 1 January 10000
+    if (µs < µsMin || µs >= µsFin) horsCalendrier(où);
+    return static_cast<int64_t>(µs);
+}
+
+int64_t microsecondes(int64_t valeur, const UnitéDate& u, Où où) {
+    if (valeur == NaT) fauteDate(où, "NaT is no date");
+    const Entier128 t = Entier128{valeur} * u.nombre;
+    const auto débutDuMois = [&](Entier128 année, Entier128 mois) -> Entier128 {
+        if (année < 100 || année > 9999) horsCalendrier(où);
+        const std::chrono::year_month_day j{std::chrono::year{static_cast<int>(année)},
+                                            std::chrono::month{static_cast<unsigned>(mois)},
+                                            std::chrono::day{1}};
+        return Entier128{std::chrono::sys_days{j}.time_since_epoch().count()} * µsParJour;
+    };
+    switch (u.genre) {
+        case UnitéDate::Genre::Années:
+            return dansCalendrier(débutDuMois(1970 + t, 1), où);
+        case UnitéDate::Genre::Mois: {
+            const Entier128 années = divisionPlancher(t, 12);
+            return dansCalendrier(débutDuMois(1970 + années, t - années * 12 + 1), où);
+        }
+        case UnitéDate::Genre::Microsecondes: {
+            // t is below 2^94 in size; times a factor it could pass 128 bits, but from 2^80 steps
+            // of a microsecond or more the date is far outside anyway
+            constexpr Entier128 loin = Entier128{1} << 80;
+            if (u.facteur > 1 && (t < -loin || t > loin)) horsCalendrier(où);
+            return dansCalendrier(divisionPlancher(t * u.facteur, u.diviseur), où);
+        }
+        case UnitéDate::Genre::SansUnité:
+            break;
+    }
+    fauteDate(où, "a datetime64 without a unit is no date");
+}
+
+// The microseconds of a datetime64 array, element by element.
+std::vector<int64_t> microsecondes(const py::array& a, bool scalaire) {
+    const UnitéDate u = unitéDe(a);
+    const auto v = copie<int64_t>(a.attr("view")("int64"));
+    std::vector<int64_t> r(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) r[i] = microsecondes(v[i], u, {scalaire, i});
     return r;
 }
 
@@ -249,6 +357,39 @@ py::object tableauPython(const Tableau<T>& t) {
 
 }  // namespace
 
+void RefuserMasqués(py::handle x) {
+    const auto& r = Réf();
+    std::size_t premier = 0;
+    if (py::isinstance(x, r.tableauMasqué)) {
+        const py::object masque = r.masqueDe(x);
+        if (!masque.attr("any")().cast<bool>()) return;
+        premier = masque.attr("ravel")().attr("argmax")().cast<std::size_t>();
+    } else if (PyList_Check(x.ptr()) || PyTuple_Check(x.ptr())) {
+        const auto liste = py::reinterpret_borrow<py::sequence>(x);
+        const std::size_t n = liste.size();
+        while (premier < n && py::object(liste[premier]).ptr() != r.masqué.ptr()) ++premier;
+        if (premier == n) return;
+    } else {
+        return;
+    }
+    fauteValeur("element " + std::to_string(premier) +
+                " is masked: its mask would be lost; fill the masked elements (numpy.ma.filled) or "
+                "leave them out (compressed()) first");
+}
+
+py::str TextePython(std::string_view texte) {
+    auto s = py::reinterpret_steal<py::str>(
+        PyUnicode_DecodeUTF8(texte.data(), static_cast<Py_ssize_t>(texte.size()), "replace"));
+    if (!s) throw py::error_already_set();
+    return s;
+}
+
+void Lever(PyObject* type, std::string_view texte) {
+    const py::str message = TextePython(texte);
+    PyErr_SetObject(type, message.ptr());
+    throw py::error_already_set();
+}
+
 int64_t SecondesUnix(Date d) {
     const double l = VersLinéaire(d);
     if (!std::isfinite(l) || std::fabs(l) > 1e9) return NaT;
@@ -270,30 +411,48 @@ std::vector<Date> VersDates(py::handle x, bool scalaire) {
     }
     if (a.size() == 0) return {};
     const char k = a.dtype().kind();
+    std::vector<int64_t> µs;
     if (k == 'O') {
+        // datetime64 elements each in their own unit; datetime and date objects (years 1 to 9999,
+        // which microseconds hold) converted together
+        µs.resize(static_cast<std::size_t>(a.size()));
+        py::list objets;
+        std::vector<std::size_t> oùObjets;
         std::size_t i = 0;
         for (auto e : a) {
             if (py::isinstance(e, r.dateType)) {
                 if (py::hasattr(e, "utcoffset") && !e.attr("utcoffset")().is_none())
                     fauteValeur(élément(scalaire, i) + texte(e) +
                                 " carries a time zone; automation dates are local times without one");
-            } else if (!py::isinstance(e, r.datetime64)) {
+                objets.append(e);
+                oùObjets.push_back(i);
+            } else if (py::isinstance(e, r.datetime64)) {
+                const auto b = py::reinterpret_borrow<py::array>(r.asarray(e));
+                µs[i] =
+                    microsecondes(copie<int64_t>(b.attr("view")("int64")).front(), unitéDe(b), {scalaire, i});
+            } else {
                 fauteType(élément(scalaire, i) + "expected a datetime.datetime or numpy.datetime64, got " +
                           nomType(e));
             }
             ++i;
         }
-    } else if (k != 'M') {
+        if (!oùObjets.empty()) {
+            const auto v =
+                copie<int64_t>(r.array(objets, py::arg("dtype") = "datetime64[us]").attr("view")("int64"));
+            for (std::size_t j = 0; j < v.size(); ++j)
+                µs[oùObjets[j]] = dansCalendrier(v[j], {scalaire, oùObjets[j]});
+        }
+    } else if (k == 'M') {
+        µs = microsecondes(a, scalaire);
+    } else {
         fauteType("expected datetime.datetime or numpy.datetime64 values, got an array of " +
                   py::str(a.dtype()).cast<std::string>());
     }
-    const auto µs = copie<int64_t>(a.attr("astype")("datetime64[us]").attr("view")("int64"));
     std::vector<Date> dates;
     dates.reserve(µs.size());
     for (std::size_t i = 0; i < µs.size(); ++i) {
-        if (µs[i] == NaT) fauteValeur(élément(scalaire, i) + "NaT is no date");
         const Date d = depuisMicrosecondes(µs[i]);
-        if (!DateValide(d)) fauteValeur(élément(scalaire, i) + "the date is outside the years 100 to 9999");
+        if (!DateValide(d)) horsCalendrier({scalaire, i});  // rounded onto 1 January 10000
         dates.push_back(d);
     }
     return dates;
@@ -382,10 +541,7 @@ py::object VersPython(const Valeur& v, const TypeAuto* t) {
                 if (s == NaT) return Réf().datetime64("NaT", "s");
                 return Réf().datetime64(s, "s");
             } else if constexpr (std::is_same_v<X, std::string>) {
-                auto s = py::reinterpret_steal<py::object>(
-                    PyUnicode_DecodeUTF8(x.data(), static_cast<Py_ssize_t>(x.size()), "replace"));
-                if (!s) throw py::error_already_set();
-                return s;
+                return TextePython(x);
             } else {
                 return tableauPython(x);
             }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/valeur.hpp"
@@ -33,10 +34,23 @@ struct Série {
 struct Références {
     py::object asarray, array, float32, datetime64, nombreRéel, nombreEntier, dateType, booléenNumPy,
         typeSérie;
+    // numpy.datetime_data, and numpy.ma's array type, its masked constant and getmaskarray
+    py::object donnéesDate, tableauMasqué, masqué, masqueDe;
     // enumerations of the type library, by their description
     std::vector<std::pair<const QEL_Vimbo10::DescriptionEnum*, py::object>> énumérations;
 };
 Références& Réf();
+
+// Refuses a masked array (numpy.ma) with a masked element, or a list or tuple holding
+// numpy.ma.masked: reading it as an array would drop the mask and keep whatever lies under it.
+// A masked array whose mask is all clear loses nothing and passes.
+void RefuserMasqués(py::handle x);
+
+// Text of the library (UTF-8, possibly holding NUL) as a Python str, invalid bytes replaced.
+py::str TextePython(std::string_view texte);
+// Raises the Python exception `type` with the whole of texte as its message: going through a
+// C string would end it at a NUL quoted from a name or a value.
+[[noreturn]] void Lever(PyObject* type, std::string_view texte);
 
 // A by-value argument, converted to the parameter's type t (a scalar).
 QEL_Vimbo10::Valeur VersScalaire(py::handle x, const QEL_Vimbo10::TypeAuto& t);

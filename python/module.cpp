@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,11 +89,25 @@ Module& Mod() {
 // The by-reference parameters a member fills come back in the result instead of being passed.
 using QEL_Vimbo10::EstSortie;
 
-std::string_view vue(py::handle s) {
+// The UTF-8 of a name; none for a str that has none (a lone surrogate), which then names
+// nothing of the library.
+std::optional<std::string_view> vue(py::handle s) {
     Py_ssize_t n = 0;
     const char* p = PyUnicode_AsUTF8AndSize(s.ptr(), &n);
-    if (!p) throw py::error_already_set();
-    return {p, static_cast<std::size_t>(n)};
+    if (!p) {
+        if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) throw py::error_already_set();
+        PyErr_Clear();
+        return std::nullopt;
+    }
+    return std::string_view{p, static_cast<std::size_t>(n)};
+}
+// A name as a message shows it, a lone surrogate written as its escape (\ud800).
+std::string nomAffiché(py::handle s) {
+    if (const auto v = vue(s)) return std::string(*v);
+    const auto b =
+        py::reinterpret_steal<py::bytes>(PyUnicode_AsEncodedString(s.ptr(), "utf-8", "backslashreplace"));
+    if (!b) throw py::error_already_set();
+    return b.cast<std::string>();
 }
 
 // Python folds identifiers to NFKC as it reads source code; a name that matches no member
@@ -114,12 +129,14 @@ auto trouver(const Liste& liste, std::string_view nom, Nom nomDe) -> decltype(&l
     return nullptr;
 }
 
-const DescriptionMembre* trouverMembre(const DescriptionClasse& c, std::string_view nom) {
-    return trouver(c.membres, nom, [](const DescriptionMembre& m) -> std::string_view { return m.nom; });
+const DescriptionMembre* trouverMembre(const DescriptionClasse& c, py::handle nom) {
+    const auto v = vue(nom);
+    if (!v) return nullptr;
+    return trouver(c.membres, *v, [](const DescriptionMembre& m) -> std::string_view { return m.nom; });
 }
 
 [[noreturn]] void leverErreurVimbo(const Statut& s, py::object sorties) {
-    const py::object e = Mod().erreurVimbo(s.numéro(), s.description(), std::move(sorties));
+    const py::object e = Mod().erreurVimbo(s.numéro(), TextePython(s.description()), std::move(sorties));
     PyErr_SetObject(Mod().erreurVimbo.ptr(), e.ptr());
     throw py::error_already_set();
 }
@@ -242,7 +259,8 @@ std::string documentationMéthode(const Méthode& me) {
         if (EstSortie(p))
             d += "    " + p.nom + " : " + p.type.Nom() + ", values as " + sortiePython(p.type) + "\n";
     d += "\nA failing status raises ErreurVimbo (numéro, description, sorties); an unusable argument raises\n"
-         "TypeError or ValueError naming the parameter.\n";
+         "TypeError or ValueError naming the parameter. A masked array (numpy.ma) is an input series only\n"
+         "when none of its elements is masked: its mask would be lost.\n";
     return d;
 }
 
@@ -262,7 +280,12 @@ py::object signatureMéthode(const Méthode& me) {
 }
 
 [[noreturn]] void fauteAppel(const Méthode& me, const std::string& quoi) {
-    throw py::type_error(qualifié(me) + "(): " + quoi);
+    Lever(PyExc_TypeError, qualifié(me) + "(): " + quoi);
+}
+
+// A conversion's refusal as TypeError or ValueError, after what names the argument.
+[[noreturn]] void leverConversion(const ErreurConversion& e, const std::string& quoi) {
+    Lever(e.deType ? PyExc_TypeError : PyExc_ValueError, quoi + e.texte);
 }
 
 py::object appeler(const Méthode& me, const py::args& args, const py::kwargs& kwargs) {
@@ -281,15 +304,16 @@ py::object appeler(const Méthode& me, const py::args& args, const py::kwargs& k
 
     py::handle base;
     for (const auto& [clé, valeur] : kwargs) {
-        const std::string_view nom = vue(clé);
+        const auto nom = vue(clé);
         const auto* p =
-            trouver(ps, nom, [](const DescriptionParamètre& q) -> std::string_view { return q.nom; });
+            nom ? trouver(ps, *nom, [](const DescriptionParamètre& q) -> std::string_view { return q.nom; })
+                : nullptr;
         if (!p) {
             if (nom == "base" && prendBase(m)) {
                 base = valeur;
                 continue;
             }
-            fauteAppel(me, "got an unexpected keyword argument '" + std::string(nom) + "'");
+            fauteAppel(me, "got an unexpected keyword argument '" + nomAffiché(clé) + "'");
         }
         const auto k = static_cast<std::size_t>(p - ps.data());
         if (EstSortie(*p))
@@ -303,8 +327,7 @@ py::object appeler(const Méthode& me, const py::args& args, const py::kwargs& k
         try {
             borneInf = std::get<int32_t>(VersScalaire(base, TypeAuto{TypeBase::Long}));
         } catch (const ErreurConversion& e) {
-            if (e.deType) throw py::type_error(qualifié(me) + "(): base: " + e.texte);
-            throw py::value_error(qualifié(me) + "(): base: " + e.texte);
+            leverConversion(e, qualifié(me) + "(): base: ");
         }
     }
 
@@ -325,10 +348,7 @@ py::object appeler(const Méthode& me, const py::args& args, const py::kwargs& k
         try {
             arguments[k] = p.parRéférence ? VersTableau(x, p.type, borneInf) : VersScalaire(x, p.type);
         } catch (const ErreurConversion& e) {
-            const std::string texte =
-                qualifié(me) + "(): argument '" + p.nom + "' (" + p.type.Nom() + "): " + e.texte;
-            if (e.deType) throw py::type_error(texte);
-            throw py::value_error(texte);
+            leverConversion(e, qualifié(me) + "(): argument '" + p.nom + "' (" + p.type.Nom() + "): ");
         }
     }
 
@@ -368,13 +388,10 @@ std::string documentationObjet(Objet& o) {
 
 py::object attribut(const py::object& soi, const py::str& nom) {
     auto& o = soi.cast<Objet&>();
-    const DescriptionMembre* m = trouverMembre(o.objet->Classe(), vue(nom));
-    if (!m) {
-        const std::string texte = "'" + o.objet->Classe().nom + "' object has no member '" +
-                                  std::string(vue(nom)) + "' (dir() lists its members)";
-        PyErr_SetString(Mod().membreInconnu.ptr(), texte.c_str());
-        throw py::error_already_set();
-    }
+    const DescriptionMembre* m = trouverMembre(o.objet->Classe(), nom);
+    if (!m)
+        Lever(Mod().membreInconnu.ptr(), "'" + o.objet->Classe().nom + "' object has no member '" +
+                                             nomAffiché(nom) + "' (dir() lists its members)");
     if (m->genre == Genre::Propriété) return lirePropriété(*o.objet, *m);
     return py::cast(Méthode{soi, o.objet.get(), m});
 }
@@ -383,8 +400,8 @@ const DescriptionClasse& trouverClasse(const std::string& nom) {
     const DescriptionClasse* c = Registre::Instance().Trouver(nom);
     if (!c) c = Registre::Instance().Trouver(nfkc(nom));
     if (!c)
-        throw py::value_error("no class '" + nom + "' in " + std::string(nomBibliothèque) +
-                              " (qel_vimbo10.classes() lists them)");
+        Lever(PyExc_ValueError, "no class '" + nom + "' in " + std::string(nomBibliothèque) +
+                                    " (qel_vimbo10.classes() lists them)");
     return *c;
 }
 
@@ -420,6 +437,11 @@ PYBIND11_MODULE(qel_vimbo10, m) {
     r.nombreRéel = py::module_::import("numbers").attr("Real");
     r.nombreEntier = py::module_::import("numbers").attr("Integral");
     r.dateType = py::module_::import("datetime").attr("date");
+    r.donnéesDate = numpy.attr("datetime_data");
+    const auto ma = py::module_::import("numpy.ma");
+    r.tableauMasqué = ma.attr("MaskedArray");
+    r.masqué = ma.attr("masked");
+    r.masqueDe = ma.attr("getmaskarray");
     auto& mod = Mod();
     mod.normaliser = py::module_::import("unicodedata").attr("normalize");
     mod.signature = py::module_::import("inspect").attr("Signature");
@@ -435,8 +457,14 @@ PYBIND11_MODULE(qel_vimbo10, m) {
     py::class_<Série>(
         m, "Série",
         "A series: its lower bound (borne_inf) and its values (valeurs, a NumPy array).\n"
-        "Série(borne_inf, valeurs) makes one to pass as an input: it keeps its own lower bound.")
+        "Série(borne_inf, valeurs) makes one to pass as an input: it keeps its own lower bound\n"
+        "(valeurs may be a masked array only when none of its elements is masked).")
         .def(py::init([](int32_t borneInf, py::handle valeurs) {
+                 try {
+                     RefuserMasqués(valeurs);
+                 } catch (const ErreurConversion& e) {
+                     leverConversion(e, "Série: ");
+                 }
                  auto a = py::reinterpret_borrow<py::array>(Réf().asarray(valeurs));
                  if (a.ndim() != 1) throw py::value_error("Série: the values must be one-dimensional");
                  if (borneInf + static_cast<int64_t>(a.size()) - 1 > INT32_MAX)
@@ -474,12 +502,10 @@ PYBIND11_MODULE(qel_vimbo10, m) {
         .def("__getattr__", &attribut)
         .def("__setattr__",
              [](Objet& o, const py::str& nom, py::handle) {
-                 const DescriptionMembre* d = trouverMembre(o.objet->Classe(), vue(nom));
-                 const std::string texte =
-                     d ? "'" + d->nom + "' of " + o.objet->Classe().nom + " is read-only"
-                       : "'" + o.objet->Classe().nom + "' object has no member '" + std::string(vue(nom)) +
-                             "'";
-                 throw py::attribute_error(texte);
+                 const DescriptionMembre* d = trouverMembre(o.objet->Classe(), nom);
+                 Lever(PyExc_AttributeError,
+                       d ? "'" + d->nom + "' of " + o.objet->Classe().nom + " is read-only"
+                         : "'" + o.objet->Classe().nom + "' object has no member '" + nomAffiché(nom) + "'");
              })
         .def("__dir__",
              [](py::object soi) {
@@ -552,8 +578,7 @@ PYBIND11_MODULE(qel_vimbo10, m) {
                 for (std::size_t i = 0; i < dates.size(); ++i) a.mutable_data()[i] = dates[i].valeur;
                 return a;
             } catch (const ErreurConversion& e) {
-                if (e.deType) throw py::type_error("vers_date_auto(): " + e.texte);
-                throw py::value_error("vers_date_auto(): " + e.texte);
+                leverConversion(e, "vers_date_auto(): ");
             }
         },
         py::arg("dates"),
