@@ -121,10 +121,10 @@ std::string nomType(py::handle x) {
 }
 
 [[noreturn]] void fauteType(const std::string& texte) {
-    throw py::type_error("saison(): " + texte);
+    Lever(PyExc_TypeError, "saison(): " + texte);
 }
 [[noreturn]] void fauteValeur(const std::string& texte) {
-    throw py::value_error("saison(): " + texte);
+    Lever(PyExc_ValueError, "saison(): " + texte);
 }
 
 bool estBooléen(py::handle x) {
@@ -286,6 +286,11 @@ vimbo::ColonneMémoire colonneEntrée(py::handle x, const std::string& nom) {
     const std::string quoi = "column '" + nom + "'";
     if (PyUnicode_Check(x.ptr()) || PyBytes_Check(x.ptr()))
         fauteType(quoi + ": expected an array or a sequence, got " + nomType(x));
+    try {
+        RefuserMasqués(x);
+    } catch (const ErreurConversion& e) {
+        fauteValeur(quoi + ": " + e.texte);
+    }
     py::array a;
     try {
         a = py::reinterpret_borrow<py::array>(Réf().asarray(x));
@@ -517,10 +522,9 @@ py::object saison(py::handle source, py::handle heureDébut, py::handle année, 
         if (!chemin) fauteValeur(fauteEntrée->what());
         // the file could not be read at all
         if (fauteEntrée->Lecture()) {
-            PyErr_SetString(PyExc_OSError, ("saison(): " + std::string(fauteEntrée->what())).c_str());
-            throw py::error_already_set();
+            Lever(PyExc_OSError, "saison(): " + std::string(fauteEntrée->what()));
         }
-        throw py::value_error("saison(): " + std::string(fauteEntrée->what()));
+        fauteValeur(fauteEntrée->what());
     }
     if (fauteModèle) {
         const py::object e = Ctx().erreurVimbo(fauteModèle->numéro(), fauteModèle->description());

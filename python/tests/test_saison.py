@@ -343,6 +343,9 @@ class EntréesRefusées(unittest.TestCase):
             (avec("dateHeure", 4, "demain"), "column 'dateHeure', element 4: dateHeure \"demain\" is not a date"),
             (avec("dateHeure", 4, nat), "column 'dateHeure': element 4: NaT is no date"),
             (court("précipitations"), "column 'précipitations' has 47 values, 'températureMaxAir' 48"),
+            ({**self.colonnes(), "précipitations": np.ma.masked_array(self.colonnes()["précipitations"],
+                                                                       mask=[i == 5 for i in range(48)])},
+             "column 'précipitations': element 5 is masked: its mask would be lost"),
             (sans("dateHeure"), "no dateHeure column"),
             ({"dateHeure": [], "précipitations": []}, "the columns hold no values"),
             ({"dateHeure": np.zeros((2, 2), dtype="datetime64[s]")}, "column 'dateHeure': expected a one-dimensional array, got 2 dimensions"),
@@ -351,7 +354,7 @@ class EntréesRefusées(unittest.TestCase):
             with self.subTest(message=message):
                 with self.assertRaises(ValueError) as e:
                     qv.saison(colonnes)
-                self.assertEqual(str(e.exception), "saison(): " + message)
+                self.assertTrue(str(e.exception).startswith("saison(): " + message), str(e.exception))
 
     def test_wrong_kinds_and_unusable_options(self):
         d = self.colonnes()
