@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "saison/options.hpp"
+#include "saison/rapport.hpp"
 
 namespace vimbo {
 
@@ -42,7 +43,7 @@ struct BilanStation {
     std::string erreur;   // why nothing was written
     std::string résumé;   // the terminal summary, when asked for (or the events as JSON Lines)
     std::vector<std::string> avertissements;
-    std::vector<std::pair<std::string, std::string>> manchettes;  // for the index page
+    std::vector<Manchette> manchettes;  // for the index page
 };
 
 // Called after each station, one call at a time: the number done, the total, the station's file.

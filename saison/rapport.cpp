@@ -830,20 +830,27 @@ std::string HTML(const Saison& s) {
     return o.str();
 }
 
-std::vector<std::pair<std::string, std::string>> Manchettes(const Saison& s) {
+std::vector<Manchette> Manchettes(const Saison& s) {
     const Langue L{s.options.anglais};
-    std::vector<std::pair<std::string, std::string>> r;
+    std::vector<Manchette> r;
     const std::vector<Événement> es = Événements(s);
+    const double t = VersLinéaire(s.aujourdhui);
     for (const Thème th : thèmes) {
-        std::string t;
-        for (const auto& e : es)
-            if (e.classe->classe->thème == th && !e.prévu && !e.aprèsAscospores && e.date <= s.aujourdhui)
-                t = (e.horaire ? HeureLisible(e.date, L) : JourLisible(e.date, L)) + " — " +
-                    sujet(*e.classe, L) + " : " + e.étiquette;
         bool présent = false;
         for (const auto& cs : s.classes) présent |= cs.classe->thème == th;
-        if (présent)
-            r.emplace_back(NomThème(th, L), t.empty() ? L("rien à signaler", "nothing to report") : t);
+        if (!présent) continue;
+        Manchette m{NomThème(th, L), L("rien à signaler", "nothing to report")};
+        for (const auto& e : es) {
+            if (e.classe->classe->thème != th || e.prévu || e.aprèsAscospores || e.date > s.aujourdhui)
+                continue;
+            m.texte = (e.horaire ? HeureLisible(e.date, L) : JourLisible(e.date, L)) + " — " +
+                      sujet(*e.classe, L) + " : " + e.étiquette;
+            // a risk or an infection of the last 7 days colours the topic
+            const double x = VersLinéaire(e.horaire ? JourDe(e.date, BaseHoraire::DébutDHeure) : e.date);
+            if (e.genre != Événement::Genre::Stade && x > t - 7 && e.classe->stades && e.rang > m.rang)
+                m.rang = e.rang, m.classes = e.classe->stades->valeurs.size();
+        }
+        r.push_back(std::move(m));
     }
     return r;
 }
@@ -858,9 +865,9 @@ std::string HTMLIndex(const std::vector<EntréeIndex>& stations, bool anglais) {
       << L("Station", "Station") << "</th>";
     std::vector<std::string> thèmesVus;
     for (const auto& e : stations)
-        for (const auto& [quoi, texte] : e.manchettes)
-            if (std::find(thèmesVus.begin(), thèmesVus.end(), quoi) == thèmesVus.end())
-                thèmesVus.push_back(quoi);
+        for (const auto& m : e.manchettes)
+            if (std::find(thèmesVus.begin(), thèmesVus.end(), m.thème) == thèmesVus.end())
+                thèmesVus.push_back(m.thème);
     for (const auto& t : thèmesVus) o << "<th>" << h(t) << "</th>";
     o << "</tr>\n";
     for (const auto& e : stations) {
@@ -868,8 +875,16 @@ std::string HTMLIndex(const std::vector<EntréeIndex>& stations, bool anglais) {
           << "</a><br><span class=\"technique\">" << h(e.fichier) << "</span></td>";
         for (const auto& t : thèmesVus) {
             const auto m = std::find_if(e.manchettes.begin(), e.manchettes.end(),
-                                        [&](const auto& x) { return x.first == t; });
-            o << "<td>" << (m == e.manchettes.end() ? "" : h(m->second)) << "</td>";
+                                        [&](const auto& x) { return x.thème == t; });
+            if (m == e.manchettes.end()) {
+                o << "<td></td>";
+                continue;
+            }
+            o << "<td";
+            if (m->rang >= 0)
+                o << " style=\"background:" << couleurRisque(static_cast<std::size_t>(m->rang), m->classes)
+                  << "33\"";
+            o << ">" << h(m->texte) << "</td>";
         }
         o << "</tr>\n";
     }

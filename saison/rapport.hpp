@@ -27,12 +27,19 @@ void ÉcrireCSV(const Saison& s,
 std::string HTML(const Saison& s);
 
 // Headline of a station for the index page: stages reached, infection periods, days per class.
-std::vector<std::pair<std::string, std::string>> Manchettes(const Saison& s);
+// A station's state per topic for the index page: the latest event up to today, and the class it
+// reached on a risk scale (0 the lowest of n; −1 when nothing is at risk).
+struct Manchette {
+    std::string thème, texte;
+    int rang = -1;
+    std::size_t classes = 0;
+};
+std::vector<Manchette> Manchettes(const Saison& s);
 // The index page of a network of stations: per station its folder, the file it came from and its
 // headlines. It carries `marqueIndex`, by which a rerun knows the page as its own.
 struct EntréeIndex {
     std::string dossier, fichier;
-    std::vector<std::pair<std::string, std::string>> manchettes;
+    std::vector<Manchette> manchettes;
 };
 inline constexpr const char* marqueIndex = "<meta name=\"generator\" content=\"vimbo season\">";
 std::string HTMLIndex(const std::vector<EntréeIndex>& stations, bool anglais);
