@@ -100,11 +100,13 @@ std::optional<Valeur> argumentHôte(const DescriptionParamètre& p, const Option
     if (texte) {
         std::string pourquoi;
         if (auto v = LireValeur(*texte, p.type, pourquoi)) return v;
-        raison = "--arg " + p.nom + ": \"" + *texte + "\" is " + pourquoi;
+        raison = (o.anglais ? "the argument " + p.nom + " \"" + *texte + "\" is " + pourquoi
+                            : "l'argument " + p.nom + " « " + *texte + " » est illisible (" + pourquoi + ")");
         return std::nullopt;
     }
     if (p.optionnel) return Valeur{};
-    raison = "needs a value for " + p.nom + " (" + p.type.Nom() + ")";
+    raison = o.anglais ? "needs a value for " + p.nom + " (" + p.type.Nom() + ")"
+                       : "il lui faut une valeur de " + p.nom + " (" + p.type.Nom() + ")";
     return std::nullopt;
 }
 
@@ -151,8 +153,9 @@ Calcul lancer(ObjetAuto& o, const DescriptionMembre& m, const Station& s, const 
     }
     if (c.dates.empty()) {
         // nothing to compute from: the station has no rows in the class's season
-        c.nonLancé = "no records in its season, " + TexteDate(début).substr(0, 10) + " to " +
-                     TexteDate(fin).substr(0, 10);
+        c.nonLancé =
+            (opt.anglais ? "no records in its season, " : "aucun enregistrement dans sa saison, du ") +
+            TexteDate(début).substr(0, 10) + (opt.anglais ? " to " : " au ") + TexteDate(fin).substr(0, 10);
         return c;
     }
     for (std::size_t k = 0; k < m.paramètres.size(); ++k) {
@@ -190,14 +193,19 @@ Calcul lancer(ObjetAuto& o, const DescriptionMembre& m, const Station& s, const 
             for (std::size_t r = r0; r < r1; ++r) {
                 if (v[r] != std::trunc(v[r]) || v[r] < INT16_MIN || v[r] > INT16_MAX) {
                     c.nonLancé =
-                        "needs whole numbers in the column " + p.nom + ", which holds " + TexteSingle(v[r]);
+                        (opt.anglais ? "needs whole numbers in the column " + p.nom + ", which holds "
+                                     : "il lui faut des nombres entiers dans la colonne " + p.nom +
+                                           ", qui contient ") +
+                        TexteSingle(v[r]);
                     return c;
                 }
                 entiers.push_back(static_cast<int16_t>(v[r]));
             }
             args[k] = tableau(std::move(entiers));
         } else {
-            c.nonLancé = "needs the column " + p.nom + ", which the station file lacks";
+            c.nonLancé = opt.anglais
+                             ? "needs the column " + p.nom + ", which the station file lacks"
+                             : "il lui faut la colonne " + p.nom + ", absente du fichier de la station";
             return c;
         }
     }

@@ -152,7 +152,8 @@ std::string HeureLisible(Date d, const Langue& L) {
 }
 
 std::string MoisCourt(int mois, const Langue& L) {
-    return (L.anglais ? moisEn : moisFr)[(mois - 1) % 12];
+    const std::size_t m = static_cast<std::size_t>((mois + 11) % 12);
+    return L.anglais ? moisEn[m] : moisFr[m];
 }
 
 std::string Jours(std::size_t n, const Langue& L) {

@@ -49,7 +49,7 @@ TEST(ScabSaison, DébutDePluieEnEntiers) {
     const vimbo::Station fractionnaire = station("920.5");
     for (const auto& c : calculs(vimbo::CalculerSaison(fractionnaire, {}))) {
         EXPECT_FALSE(c.Lancé()) << c.méthode->nom;
-        EXPECT_NE(c.nonLancé.find("whole numbers in the column débutPluieHeureMinute"), std::string::npos)
+        EXPECT_NE(c.nonLancé.find("nombres entiers dans la colonne débutPluieHeureMinute"), std::string::npos)
             << c.nonLancé;
     }
 }
