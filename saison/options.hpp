@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frame/date.hpp"
+#include "saison/entree.hpp"
 #include "saison/station.hpp"
 
 namespace vimbo {
@@ -33,6 +34,7 @@ struct DemandeSaison {
     std::optional<std::string> boutonRose;                       // date
     std::optional<std::string> site;                             // LATITUDE,LONGITUDE,TIMEZONE
     std::vector<std::pair<std::string, std::string>> arguments;  // by-value parameter, value
+    DemandeEntrée entrée;                                        // how the station's data is read
 };
 
 // What the season runs with.
@@ -45,6 +47,7 @@ struct OptionsSaison {
     std::optional<QEL_Vimbo10::Date> boutonRose;
     // By-value arguments a class may need, by parameter name (latitude, longitude, fuseauHoraire, …).
     std::map<std::string, std::string> arguments;
+    OptionsEntrée entrée;
 };
 
 // Checks every option against the registered classes; throws ErreurOption. What depends on the
