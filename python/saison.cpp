@@ -67,8 +67,10 @@ class Saison(dict):
 
 
 def saison(source, *, heure_début=False, année=None, langue="fr", scénario=1, biofix=None, bouton_rose=None,
-           site=None, arguments=None):
-    return _saison(source, heure_début, année, langue, scénario, biofix, bouton_rose, site, arguments)
+           site=None, arguments=None, format="auto", fuseau=None, unités="metric", colonnes=None,
+           encodage="utf-8", combler_trous=0):
+    return _saison(source, heure_début, année, langue, scénario, biofix, bouton_rose, site, arguments,
+                   (format, fuseau, unités, colonnes, encodage, combler_trous))
 )py";
 
 constexpr const char* documentation =
@@ -79,7 +81,8 @@ failed ("CLASS.METHOD" -> reason, in the report's words; empty when all went wel
 station, fenêtres (the season of each class), stades (stage names and thresholds) and
 avertissements (the station's warnings) tell the rest: help(qel_vimbo10.Saison).
 
-source: the path of an hourly station CSV file (str, bytes or os.PathLike), or its columns: a
+source: the path of a station file (str, bytes or os.PathLike), a list of the paths of one
+    station's files (yearly USCRN files, joined in time order), or its columns: a
     mapping (dict, or any object with keys() and [] such as a data frame) of column name ->
     array or sequence. dateHeure holds numpy.datetime64 or datetime.datetime values (or their
     text); the measurement columns (températureMoyAir, températureMaxAir, températureMinAir,
@@ -96,6 +99,18 @@ site: (latitude, longitude, fuseauHoraire) of the station
 arguments: {parameter name: value} other by-value parameters a model needs; a value a model
     cannot read leaves it not run, with the reason in état. site and arguments may hold
     numbers, bool, dates or their text.
+The station's data as it comes, as `vimbo season` reads it (its --format, --tz, --units,
+--column, --encoding and --fill-gaps):
+format: 'auto' (found from the content), 'csv' or 'uscrn' (NOAA USCRN hourly02 files)
+fuseau: the IANA zone of the data's clock (e.g. 'America/New_York'), daylight-saving time
+    included; the rows are taken to its local standard time. Needed for timestamps with a UTC
+    offset.
+unités: 'metric' or 'imperial' (°F and inches)
+colonnes: {quantity: header} the column holding a quantity (e.g. {'températureMoyAir': 'Air T'})
+    beside the layout's own names and the common English headers
+encodage: 'utf-8' or 'latin1'
+combler_trous: fill runs of at most that many missing hours (linearly, rain 0), marked E in
+    codeDonnée; 0 fills none
 Dates may be datetime.date, datetime.datetime, numpy.datetime64 or "YYYY-MM-DD" text.
 
 A table lays out the computation as the report's CSV file does. A computation with one value per
@@ -253,6 +268,27 @@ vimbo::DemandeSaison demande(py::handle heureDébut, py::handle année, py::hand
     return d;
 }
 
+// The input options, (format, fuseau, unités, colonnes, encodage, combler_trous), as the host
+// takes them.
+vimbo::DemandeEntrée demandeEntrée(py::tuple t) {
+    vimbo::DemandeEntrée d;
+    const auto texte = [&](py::handle x, const char* quoi) {
+        if (!PyUnicode_Check(x.ptr())) fauteType(std::string(quoi) + ": expected str, got " + nomType(x));
+        return utf8(x, quoi);
+    };
+    d.format = texte(t[0], "format");
+    if (!t[1].is_none()) d.fuseau = texte(t[1], "fuseau");
+    d.unités = texte(t[2], "unités");
+    if (!t[3].is_none())
+        for (const auto& [k, v] : paires(t[3], "colonnes")) {
+            const std::string q = clé(k, "colonnes");
+            d.colonnes.emplace_back(q, texte(v, ("colonnes[\"" + q + "\"]").c_str()));
+        }
+    d.encodage = texte(t[4], "encodage");
+    d.combler = entier(t[5], "combler_trous");
+    return d;
+}
+
 // ---- Columns to the host's columns --------------------------------------------------------
 
 // A text cell of an object array, as a file would hold it (None is an empty cell).
@@ -334,7 +370,7 @@ vimbo::ColonneMémoire colonneEntrée(py::handle x, const std::string& nom) {
 }
 
 // The columns the station reads; the others are named in a warning.
-std::vector<vimbo::ColonneMémoire> colonnes(py::handle source) {
+std::vector<vimbo::ColonneMémoire> colonnes(py::handle source, const vimbo::OptionsEntrée& entrée) {
     std::vector<vimbo::ColonneMémoire> c;
     const py::object normaliser = py::module_::import("unicodedata").attr("normalize");
     std::vector<std::string> ignorées;
@@ -342,7 +378,7 @@ std::vector<vimbo::ColonneMémoire> colonnes(py::handle source) {
         if (!PyUnicode_Check(k.ptr())) fauteType("column names must be str, got " + nomType(k));
         // a name typed in decomposed form is still the column's name
         const std::string nom = utf8(normaliser("NFC", k), "column name");
-        if (!vimbo::ColonneLue(nom)) {
+        if (!vimbo::ColonneLue(nom, entrée)) {
             ignorées.push_back(nom);
             continue;
         }
@@ -437,35 +473,52 @@ Contexte& Ctx() {
 
 py::object saison(py::handle source, py::handle heureDébut, py::handle année, py::handle langue,
                   py::handle scénario, py::handle biofix, py::handle boutonRose, py::handle site,
-                  py::handle arguments) {
+                  py::handle arguments, py::tuple entrée) {
     vimbo::OptionsSaison opt;
     try {
-        opt =
-            vimbo::Valider(demande(heureDébut, année, langue, scénario, biofix, boutonRose, site, arguments));
+        vimbo::DemandeSaison d =
+            demande(heureDébut, année, langue, scénario, biofix, boutonRose, site, arguments);
+        d.entrée = demandeEntrée(entrée);
+        opt = vimbo::Valider(d);
     } catch (const vimbo::ErreurOption& e) {
         fauteValeur(e.what());
     }
 
     std::optional<std::string> chemin;
+    std::vector<std::string> chemins;
     std::vector<vimbo::ColonneMémoire> enMémoire;
     const py::module_ os = py::module_::import("os");
-    if (PyUnicode_Check(source.ptr()) || PyBytes_Check(source.ptr()) ||
-        py::isinstance(source, os.attr("PathLike"))) {
-        chemin = os.attr("fsencode")(source).cast<std::string>();
+    const auto estChemin = [&](py::handle x) {
+        return PyUnicode_Check(x.ptr()) || PyBytes_Check(x.ptr()) || py::isinstance(x, os.attr("PathLike"));
+    };
+    const auto fichier = [&](py::handle x) {
+        std::string c = os.attr("fsencode")(x).cast<std::string>();
         std::error_code e;
-        const auto état = std::filesystem::status(*chemin, e);
+        const auto état = std::filesystem::status(c, e);
         const auto leverOS = [&](PyObject* type, int numéro) {
-            PyErr_SetObject(type, py::make_tuple(numéro, std::strerror(numéro), source).ptr());
+            PyErr_SetObject(type, py::make_tuple(numéro, std::strerror(numéro), x).ptr());
             throw py::error_already_set();
         };
         if (!std::filesystem::exists(état)) leverOS(PyExc_FileNotFoundError, ENOENT);
         if (std::filesystem::is_directory(état)) leverOS(PyExc_IsADirectoryError, EISDIR);
+        return c;
+    };
+    if (estChemin(source)) {
+        chemins.push_back(fichier(source));
+    } else if (PyList_Check(source.ptr()) || PyTuple_Check(source.ptr())) {
+        // the files of one station
+        for (auto x : source) {
+            if (!estChemin(x)) fauteType("source: expected a list of paths, got an element " + nomType(x));
+            chemins.push_back(fichier(x));
+        }
+        if (chemins.empty()) fauteValeur("source: an empty list of files");
     } else if (py::hasattr(source, "keys") && py::hasattr(source, "__getitem__")) {
-        enMémoire = colonnes(source);
+        enMémoire = colonnes(source, opt.entrée);
     } else {
         fauteType("source: expected the path of a station file or a mapping of columns, got " +
                   nomType(source));
     }
+    if (!chemins.empty()) chemin = chemins.front();
 
     std::optional<vimbo::Station> station;
     std::optional<vimbo::Saison> résultat;
@@ -474,7 +527,8 @@ py::object saison(py::handle source, py::handle heureDébut, py::handle année, 
     {
         py::gil_scoped_release libre;
         try {
-            station = chemin ? vimbo::LireStation(*chemin) : vimbo::StationDepuisColonnes(enMémoire);
+            station = chemin ? vimbo::LireEntrée(chemins, opt.entrée)
+                             : vimbo::StationDepuisColonnes(enMémoire, opt.entrée);
             résultat = vimbo::CalculerSaison(*station, opt);
         } catch (const vimbo::ErreurEntrée& e) {
             fauteEntrée = e;

@@ -371,7 +371,7 @@ Station Terminer(Relevés r, const OptionsEntrée& o) {
             if (garder[k]) {
                 g.secondes[m] = g.secondes[k];
                 g.dateHeure[m] = g.dateHeure[k];
-                g.codeDonnée[m] = std::move(g.codeDonnée[k]);
+                if (m != k) g.codeDonnée[m] = std::move(g.codeDonnée[k]);
                 g.ligne[m] = g.ligne[k];
                 g.fichier[m] = g.fichier[k];
                 for (auto& [nom, v] : g.mesures) v[m] = v[k];
