@@ -158,7 +158,7 @@ std::vector<std::string> Quantités(const std::vector<std::string>& entêtes, co
             while (k < entêtes.size() && normaliser(entêtes[k]) != normaliser(entête)) ++k;
         }
         if (k == entêtes.size()) {
-            colonne = 0;
+            colonne = SIZE_MAX;  // the header as a whole
             message = "--column " + quantité + "=" + entête + ": no column \"" + entête + "\" in the header";
             return q;
         }

@@ -137,10 +137,23 @@ bool FuseauConnu(const std::string& zone) {
     }
 }
 
+namespace {
+
+// The offset of the zone's standard time at an instant: the offset of the period in force, or,
+// in daylight-saving time, of the last standard-time period before it. (The compiled zone files
+// say whether a period is daylight-saving time, not by how much, so the difference is taken
+// from the periods themselves.)
+int32_t normale(const date::time_zone* zone, int64_t utc) {
+    date::sys_info i = zone->get_info(date::sys_seconds{std::chrono::seconds{utc}});
+    for (int k = 0; k < 8 && i.save != std::chrono::minutes{0}; ++k)
+        i = zone->get_info(i.begin - std::chrono::seconds{1});
+    return static_cast<int32_t>(i.offset.count());
+}
+
+}  // namespace
+
 int32_t DécalageNormal(const std::string& zone, int64_t utc) {
-    const date::sys_info i = date::locate_zone(zone)->get_info(date::sys_seconds{std::chrono::seconds{utc}});
-    return static_cast<int32_t>(i.offset.count() -
-                                std::chrono::duration_cast<std::chrono::seconds>(i.save).count());
+    return normale(date::locate_zone(zone), utc);
 }
 
 void VérifierOrdre(const Relevés& r, std::size_t i, bool fuseauDonné) {
@@ -190,10 +203,10 @@ void Horloge(Relevés& r, const OptionsEntrée& o) {
                 }
             }
             utcAvant = utc;
-            const int64_t normale = utc + DécalageNormal(o.fuseau, utc);
-            if (normale != local) {
-                r.secondes[i] = normale;
-                r.dateHeure[i] = DateDeSecondes(normale);
+            const int64_t lst = utc + normale(zone, utc);
+            if (lst != local) {
+                r.secondes[i] = lst;
+                r.dateHeure[i] = DateDeSecondes(lst);
             }
         }
     } else if (décalages) {

@@ -79,8 +79,8 @@ int64_t pasDeTemps(const Relevés& r) {
     for (std::size_t i = 0; i < n; ++i) {
         const int64_t t = r.secondes[i];
         if (pas < 3600 && t % pas != 0)
-            r.Faute(i, "timestamp " + TexteSecondes(t) + " is off the file's " + durée(pas) +
-                           " grid (rows at whole multiples of " + durée(pas) + " past the hour)");
+            r.Faute(i, "timestamp " + TexteSecondes(t) + " is off the file's grid of " + durée(pas) +
+                           " (rows at whole multiples of " + durée(pas) + " past the hour)");
         if (i == 0) continue;
         const int64_t d = écart(i);
         if (d % pas != 0)

@@ -79,7 +79,7 @@ Relevés RelevésColonnes(const std::vector<ColonneMémoire>& colonnes, const Op
 
 // The quantity of each header (entree.cpp): "" for a column not read, with a warning naming
 // the closest known name. Two headers for one quantity, or a --column header the source lacks:
-// the message, and the column at fault (0-based) in colonne.
+// the message, and the column at fault (0-based; SIZE_MAX for the header as a whole) in colonne.
 std::vector<std::string> Quantités(const std::vector<std::string>& entêtes, const OptionsEntrée& o,
                                    std::vector<std::string>& avertissements, std::size_t& colonne,
                                    std::string& message);

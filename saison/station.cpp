@@ -355,7 +355,7 @@ Relevés RelevésCSV(std::string texte, const std::string& fichier, const Option
     std::size_t colonne = 0;
     std::string message;
     const auto quantités = Quantités(c.table.entêtes, o, r.avertissements, colonne, message);
-    if (!message.empty()) throw ErreurEntrée(fichier, 1, colonne + 1, message);
+    if (!message.empty()) throw ErreurEntrée(fichier, 1, colonne == SIZE_MAX ? 0 : colonne + 1, message);
     return construire(SourceFichier{c, fichier, séparateur != ','}, quantités, o, std::move(r));
 }
 
@@ -378,7 +378,8 @@ Relevés RelevésColonnes(const std::vector<ColonneMémoire>& colonnes, const Op
     std::string message;
     std::vector<std::string> ignorés;  // the front end names the columns it does not pass
     const auto quantités = Quantités(noms, o, ignorés, colonne, message);
-    if (!message.empty()) throw ErreurEntrée("column '" + noms[colonne] + "'", message);
+    if (!message.empty())
+        throw ErreurEntrée(colonne == SIZE_MAX ? "" : "column '" + noms[colonne] + "'", message);
     const auto d = std::find(quantités.begin(), quantités.end(), "dateHeure");
     if (d != quantités.end()) r.nomColonneDate = noms[static_cast<std::size_t>(d - quantités.begin())];
     return construire(source, quantités, o, std::move(r));
