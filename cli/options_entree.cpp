@@ -32,6 +32,7 @@ void AjouterOptionsEntrée(CLI::App& commande, DemandeEntrée& d, bool& heureDé
                 }
             },
             "Read the column HEADER as QUANTITY, e.g. températureMoyAir=\"Air T\" (repeatable)")
+        ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     commande.add_option("--encoding", d.encodage, "Text encoding of the file: utf-8 (default) or latin1");
     commande.add_option("--fill-gaps", d.combler,

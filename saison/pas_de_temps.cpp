@@ -46,14 +46,27 @@ bool dimancheDePrintemps(int64_t t) {
 int64_t pasDeTemps(const Relevés& r) {
     const std::size_t n = r.n();
     if (n < 2) return 3600;
+    // counted in a short list (a station file has few distinct differences), or, past a few
+    // dozen of them, from the sorted differences
     std::vector<std::pair<int64_t, std::size_t>> comptes;
-    for (std::size_t i = 1; i < n; ++i) {
+    for (std::size_t i = 1; i < n && comptes.size() <= 32; ++i) {
         const int64_t d = r.secondes[i] - r.secondes[i - 1];
         auto c = std::find_if(comptes.begin(), comptes.end(), [&](const auto& x) { return x.first == d; });
         if (c == comptes.end())
             comptes.emplace_back(d, 1);
         else
             ++c->second;
+    }
+    if (comptes.size() > 32) {
+        std::vector<int64_t> d(n - 1);
+        for (std::size_t i = 1; i < n; ++i) d[i - 1] = r.secondes[i] - r.secondes[i - 1];
+        std::sort(d.begin(), d.end());
+        comptes.clear();
+        for (int64_t x : d)
+            if (comptes.empty() || comptes.back().first != x)
+                comptes.emplace_back(x, 1);
+            else
+                ++comptes.back().second;
     }
     const auto mode = std::max_element(comptes.begin(), comptes.end(), [](const auto& a, const auto& b) {
         return a.second < b.second || (a.second == b.second && a.first > b.first);
@@ -228,6 +241,8 @@ Relevés Joindre(std::vector<Relevés> parties, bool fuseauDonné) {
         r.aCodeDonnée |= p.aCodeDonnée;
         r.heureNormale &= p.heureNormale;
     }
+    r.secondes.reserve(n);
+    r.dateHeure.reserve(n);
     for (auto& p : parties) {
         const std::size_t début = r.n();
         const auto décalageFichier = static_cast<uint32_t>(r.fichiers.size());
@@ -247,7 +262,6 @@ Relevés Joindre(std::vector<Relevés> parties, bool fuseauDonné) {
         for (auto& a : p.avertissements) r.avertissements.push_back(std::move(a));
         if (début > 0) VérifierOrdre(r, début, fuseauDonné);
     }
-    (void)n;
     return r;
 }
 
