@@ -461,3 +461,18 @@ TEST_F(Conversion, TheOutputIsNeverTheInputAndIsWrittenWholeOrNotAtAll) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Conversion, AColumnOptionBeforeTheFilesTakesOneValue) {
+    const std::string f = fichier("t.csv", "dateHeure,T,U\n2022-05-01T13:00,1,70\n"),
+                      sortie = (dossier / "n.csv").string();
+    const auto r = Lancer(
+        {"convert", "--column", "températureMoyAir=T", f, "--column", "humiditéRelative=U", "--out", sortie});
+    ASSERT_EQ(r.code, 0) << r.erreurs;
+    const Station s = LireStation(sortie);
+    EXPECT_EQ(s.mesures.at("températureMoyAir"), std::vector<float>{1});
+    EXPECT_EQ(s.mesures.at("humiditéRelative"), std::vector<float>{70});
+}
+
+}  // namespace
