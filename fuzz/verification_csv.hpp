@@ -278,7 +278,15 @@ inline std::string vérifierLectureStation(Octets& o, const std::string& texte) 
         return "";
     }
     if (std::string f = vérifierStation(s); !f.empty()) return f;
-    const vimbo::Saison saison = vimbo::CalculerSaison(s, optionsSaison(o));
+    vimbo::Saison saison;
+    try {
+        saison = vimbo::CalculerSaison(s, optionsSaison(o));
+    } catch (const vimbo::ErreurEntrée& e) {
+        // options that do not fit the station's data (a year or a biofix outside it)
+        if (std::string(e.what()).rfind("station.csv", 0) != 0)
+            return "a season refused without naming its file: " + std::string(e.what());
+        return "";
+    }
     if (std::string f = vérifierSaison(saison); !f.empty()) return f;
     std::ostringstream résumé;
     vimbo::ÉcrireRésumé(saison, résumé);

@@ -303,11 +303,24 @@ Station Terminer(Relevés r, const OptionsEntrée& o) {
     // Gaps filled as asked: each quantity's runs of at most N missing steps between two values.
     std::vector<bool> comblé;
     if (o.combler > 0 && r.n() > 0) {
-        const int64_t t0 = r.secondes.front();
-        const auto N = static_cast<std::size_t>((r.secondes.back() - t0) / pas + 1);
-        std::vector<std::size_t> place(N, SIZE_MAX);
-        for (std::size_t i = 0; i < r.n(); ++i)
-            place[static_cast<std::size_t>((r.secondes[i] - t0) / pas)] = i;
+        // The rows and the missing steps of the gaps short enough to fill; a longer gap is a break
+        // that no run of missing values crosses.
+        std::vector<int64_t> temps;
+        std::vector<std::size_t> place;
+        std::vector<bool> rupture;
+        for (std::size_t i = 0; i < r.n(); ++i) {
+            const int64_t manquants = i ? (r.secondes[i] - r.secondes[i - 1]) / pas - 1 : 0;
+            if (manquants <= o.combler)
+                for (int64_t k = 1; k <= manquants; ++k) {
+                    temps.push_back(r.secondes[i - 1] + k * pas);
+                    place.push_back(SIZE_MAX);
+                    rupture.push_back(false);
+                }
+            temps.push_back(r.secondes[i]);
+            place.push_back(i);
+            rupture.push_back(manquants > o.combler);
+        }
+        const std::size_t N = temps.size();
         comblé.assign(N, false);
         std::map<std::string, std::vector<float>> grille;
         for (auto& [nom, v] : r.mesures) {
@@ -321,12 +334,14 @@ Station Terminer(Relevés r, const OptionsEntrée& o) {
                 }
                 std::size_t b = a;
                 while (b < N && std::isnan(g[b])) ++b;
-                if (a > 0 && b < N && b - a <= static_cast<std::size_t>(o.combler)) {
+                bool bornée = a > 0 && b < N && b - a <= static_cast<std::size_t>(o.combler);
+                for (std::size_t k = a; bornée && k <= b; ++k) bornée = !rupture[k];
+                if (bornée) {
                     for (std::size_t k = a; k < b; ++k) {
                         const double f = static_cast<double>(k - a + 1) / static_cast<double>(b - a + 1);
                         g[k] = nom == "précipitations" ? 0.0f
                                : nom == "débutPluieHeureMinute"
-                                   ? hhmm(t0 + static_cast<int64_t>(k) * pas)
+                                   ? hhmm(temps[k])
                                    : static_cast<float>(g[a - 1] + (g[b] - g[a - 1]) * f);
                         comblé[k] = true;
                     }
@@ -355,7 +370,7 @@ Station Terminer(Relevés r, const OptionsEntrée& o) {
         g.fichier.resize(N);
         std::size_t remplies = 0;
         for (std::size_t k = 0; k < N; ++k) {
-            g.secondes[k] = t0 + static_cast<int64_t>(k) * pas;
+            g.secondes[k] = temps[k];
             if (place[k] != SIZE_MAX) {
                 g.dateHeure[k] = r.dateHeure[place[k]];
                 g.codeDonnée[k] = std::move(r.codeDonnée[place[k]]);

@@ -156,6 +156,13 @@ TEST(Entrée, EachKindOfFileGivesTheRowsOfItsPlainHourlyFile) {
              "2022-05-01T03:00:00,12,14,10,60,0,300,20,7,E\n2022-05-01T04:00:00,13,15,11,50,2,400,30,8,\n"
              "2022-05-01T05:00:00,13,15,11,50,0,500,30,8,E\n2022-05-01T06:00:00,13,15,11,50,0,600,30,8,\n",
          "3 hour(s) filled by --fill-gaps 2, marked E in codeDonnée"},
+        {"a missing value beside a gap too long to fill stays missing, and centuries apart cost nothing",
+         "dateHeure,températureMoyAir,précipitations\n2022-05-01T01:00:00,10,1\n2022-05-01T02:00:00,11,\n"
+         "2022-05-01T10:00:00,12,0\n2522-05-01T10:00:00,12,0\n",
+         avec([](DemandeEntrée& d) { d.combler = 2; }), false,
+         "dateHeure,températureMoyAir,précipitations\n2022-05-01T01:00:00,10,1\n2022-05-01T10:00:00,12,0\n"
+         "2522-05-01T10:00:00,12,0\n",
+         "1 hour(s) with a missing value left out"},
         {"a gap longer than --fill-gaps stays a gap",
          enTête + "2022-05-01T01:00:00,10,12,8,80,1,100,0,5,\n2022-05-01T04:00:00,13,15,11,50,2,400,30,8,\n",
          avec([](DemandeEntrée& d) { d.combler = 1; }), false,
