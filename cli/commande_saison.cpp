@@ -42,7 +42,7 @@ int CommandeSaison(const OptionsCommandeSaison& o, std::ostream& out, std::ostre
         err << "vimbo: " << UneLigne(e.what()) << "\n";
         return 2;
     }
-    const bool plusieurs = fichiers.size() > 1, terminal = ::isatty(2);
+    const bool plusieurs = GrouperStations(fichiers).size() > 1, terminal = ::isatty(2);
     const auto progrès = [&](std::size_t fait, std::size_t total, const std::string& fichier) {
         if (terminal)
             err << "\r[" << fait << "/" << total << "] " << UneLigne(fichier) << "\x1b[K" << std::flush;

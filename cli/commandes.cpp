@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "cli/commande_saison.hpp"
+#include "cli/options_entree.hpp"
 #include "frame/conventions.hpp"
 #include "saison/csv.hpp"
 #include "saison/texte.hpp"
@@ -335,10 +336,10 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
     std::string boutonRose, site, aujourdhui;
     auto* commandeSaison =
         app.add_subcommand("season", "Run every model on a station's season and write its report");
-    commandeSaison->add_option("STATION", saison.fichiers, "Hourly station CSV files, or folders of them")
+    commandeSaison
+        ->add_option("STATION", saison.fichiers, "Station files (CSV, USCRN), or folders of CSV files")
         ->required();
-    commandeSaison->add_flag("--hour-beginning", saison.demande.heureDébut,
-                             "Rows are labelled by the beginning of their hour (default: by its end)");
+    AjouterOptionsEntrée(*commandeSaison, saison.demande.entrée, saison.demande.heureDébut);
     auto* optionAnnée =
         commandeSaison->add_option("--year", année, "Season year (default: the year of most rows)");
     commandeSaison->add_option("--lang", saison.demande.langue,
@@ -369,6 +370,9 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
     commandeSaison->add_flag("--force", saison.sorties.forcer,
                              "Write into report folders, and over an index page, that vimbo did not write");
 
+    OptionsConvertir convertir;
+    auto* commandeConvertir = AjouterConvertir(app, convertir);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -391,6 +395,7 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
         if (*liste) return lister(listeJson, out);
         if (*description) return décrire(classeDécrite, décrireJson, out, err);
         if (*lancer) return exécuter(run, out, err);
+        if (*commandeConvertir) return CommandeConvertir(convertir, out, err);
         if (*commandeSaison) {
             if (optionAnnée->count()) saison.demande.année = année;
             if (optionBoutonRose->count()) saison.demande.boutonRose = boutonRose;

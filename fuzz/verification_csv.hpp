@@ -21,11 +21,12 @@
 #include <vector>
 
 #include "cli/commandes.hpp"
-#include "saison/csv.hpp"
-#include "saison/rapport.hpp"
-#include "saison/calcul.hpp"
-#include "saison/station.hpp"
 #include "fuzz/verification_membres.hpp"
+#include "saison/calcul.hpp"
+#include "saison/csv.hpp"
+#include "saison/entree.hpp"
+#include "saison/rapport.hpp"
+#include "saison/station.hpp"
 
 namespace qel_fuzz {
 
@@ -249,17 +250,43 @@ inline std::string vérifierSaison(const vimbo::Saison& saison) {
     return "";
 }
 
+// Input options from the bytes: the format, the clock, the units, the encoding, gaps to fill.
+inline vimbo::OptionsEntrée optionsEntrée(Octets& o) {
+    vimbo::DemandeEntrée d;
+    static const char* const formats[] = {"auto", "csv", "uscrn"};
+    d.format = formats[o.Choix(std::size(formats))];
+    static const char* const fuseaux[] = {"", "America/New_York", "Etc/GMT+5", "Australia/Sydney"};
+    if (const char* z = fuseaux[o.Choix(std::size(fuseaux))]; *z) d.fuseau = z;
+    if (o.Octet() % 4 == 1) d.unités = "imperial";
+    if (o.Octet() % 4 == 1) d.encodage = "latin1";
+    d.combler = o.Octet() % 4;
+    if (o.Octet() % 4 == 1) d.colonnes = {{"températureMoyAir", Mot(o.Texte(6))}};
+    try {
+        return vimbo::ValiderEntrée(d, o.Octet() % 2);
+    } catch (const std::exception&) {
+        return vimbo::ValiderEntrée(vimbo::DemandeEntrée{}, false);  // a --column the checks refuse
+    }
+}
+
 inline std::string vérifierLectureStation(Octets& o, const std::string& texte) {
     vimbo::Station s;
     try {
-        s = vimbo::StationDepuisTexte(texte, "station.csv");
+        s = vimbo::EntréeDepuisTexte(texte, "station.csv", optionsEntrée(o));
     } catch (const vimbo::ErreurEntrée& e) {
         if (std::string(e.what()).rfind("station.csv:", 0) != 0)
             return "an input error that does not name its file: " + std::string(e.what());
         return "";
     }
     if (std::string f = vérifierStation(s); !f.empty()) return f;
-    const vimbo::Saison saison = vimbo::CalculerSaison(s, optionsSaison(o));
+    vimbo::Saison saison;
+    try {
+        saison = vimbo::CalculerSaison(s, optionsSaison(o));
+    } catch (const vimbo::ErreurEntrée& e) {
+        // options that do not fit the station's data (a year or a biofix outside it)
+        if (std::string(e.what()).rfind("station.csv", 0) != 0)
+            return "a season refused without naming its file: " + std::string(e.what());
+        return "";
+    }
     if (std::string f = vérifierSaison(saison); !f.empty()) return f;
     std::ostringstream résumé;
     vimbo::ÉcrireRésumé(saison, résumé);
@@ -280,8 +307,10 @@ inline std::string vérifierCommandeSaison(Octets& o, const std::string& texte) 
         args.push_back((dossier / "voisine.csv").string());
     }
     if (o.Octet() % 2 == 0) args.push_back("--no-html");
-    static const char* const options[] = {"--hour-beginning", "--year", "--lang", "--scenario", "--biofix",
-                                          "--pink-bud",       "--site", "--arg",  "--jobs",     "--help"};
+    static const char* const options[] = {"--hour-beginning", "--year",     "--lang",   "--scenario",
+                                          "--biofix",         "--pink-bud", "--site",   "--arg",
+                                          "--jobs",           "--help",     "--tz",     "--units",
+                                          "--fill-gaps",      "--format",   "--column", "--encoding"};
     for (int k = o.Octet() % 5; k > 0; --k) {
         const std::string option = options[o.Choix(std::size(options))];
         args.push_back(option);

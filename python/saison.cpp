@@ -68,9 +68,10 @@ class Saison(dict):
 
 
 def saison(source, *, heure_début=False, année=None, langue="fr", scénario=1, biofix=None, bouton_rose=None,
-           site=None, arguments=None, prévision=None, aujourdhui=None):
-    return _saison(source, heure_début, année, langue, scénario, biofix, bouton_rose, site, arguments, prévision,
-                   aujourdhui)
+           site=None, arguments=None, format="auto", fuseau=None, unités="metric", colonnes=None,
+           encodage="utf-8", combler_trous=0, prévision=None, aujourdhui=None):
+    return _saison(source, heure_début, année, langue, scénario, biofix, bouton_rose, site, arguments,
+                   (format, fuseau, unités, colonnes, encodage, combler_trous), prévision, aujourdhui)
 )py";
 
 constexpr const char* documentation =
@@ -81,7 +82,8 @@ failed ("CLASS.METHOD" -> reason, in the report's words; empty when all went wel
 station, fenêtres (the season of each class), stades (stage names and thresholds) and
 avertissements (the station's warnings) tell the rest: help(qel_vimbo10.Saison).
 
-source: the path of an hourly station CSV file (str, bytes or os.PathLike), or its columns: a
+source: the path of a station file (str, bytes or os.PathLike), a list of the paths of one
+    station's files (yearly USCRN files, joined in time order), or its columns: a
     mapping (dict, or any object with keys() and [] such as a data frame) of column name ->
     array or sequence. dateHeure holds numpy.datetime64 or datetime.datetime values (or their
     text); the measurement columns (températureMoyAir, températureMaxAir, températureMinAir,
@@ -98,8 +100,21 @@ site: (latitude, longitude, fuseauHoraire) of the station
 arguments: {parameter name: value} other by-value parameters a model needs; a value a model
     cannot read leaves it not run, with the reason in état. site and arguments may hold
     numbers, bool, dates or their text.
-prévision: forecast hours to join after the last observation (a path or columns, as source);
-    its hours at or before the last observation are dropped, with a warning
+The station's data as it comes, as `vimbo season` reads it (its --format, --tz, --units,
+--column, --encoding and --fill-gaps):
+format: 'auto' (found from the content), 'csv' or 'uscrn' (NOAA USCRN hourly02 files)
+fuseau: the IANA zone of the data's clock (e.g. 'America/New_York'), daylight-saving time
+    included; the rows are taken to its local standard time. Needed for timestamps with a UTC
+    offset.
+unités: 'metric' or 'imperial' (°F and inches)
+colonnes: {quantity: header} the column holding a quantity (e.g. {'températureMoyAir': 'Air T'})
+    beside the layout's own names and the common English headers
+encodage: 'utf-8' or 'latin1'
+combler_trous: fill runs of at most that many missing hours (linearly, rain 0), marked E in
+    codeDonnée; 0 fills none
+prévision: forecast hours to join after the last observation (a path or columns, as source,
+    read with the same options); its hours at or before the last observation are dropped, with a
+    warning
 aujourdhui: the as-of day: observations after it are not used
 Dates may be datetime.date, datetime.datetime, numpy.datetime64 or "YYYY-MM-DD" text.
 
@@ -258,6 +273,27 @@ vimbo::DemandeSaison demande(py::handle heureDébut, py::handle année, py::hand
     return d;
 }
 
+// The input options, (format, fuseau, unités, colonnes, encodage, combler_trous), as the host
+// takes them.
+vimbo::DemandeEntrée demandeEntrée(py::tuple t) {
+    vimbo::DemandeEntrée d;
+    const auto texte = [&](py::handle x, const char* quoi) {
+        if (!PyUnicode_Check(x.ptr())) fauteType(std::string(quoi) + ": expected str, got " + nomType(x));
+        return utf8(x, quoi);
+    };
+    d.format = texte(t[0], "format");
+    if (!t[1].is_none()) d.fuseau = texte(t[1], "fuseau");
+    d.unités = texte(t[2], "unités");
+    if (!t[3].is_none())
+        for (const auto& [k, v] : paires(t[3], "colonnes")) {
+            const std::string q = clé(k, "colonnes");
+            d.colonnes.emplace_back(q, texte(v, ("colonnes[\"" + q + "\"]").c_str()));
+        }
+    d.encodage = texte(t[4], "encodage");
+    d.combler = entier(t[5], "combler_trous");
+    return d;
+}
+
 // ---- Columns to the host's columns --------------------------------------------------------
 
 // A text cell of an object array, as a file would hold it (None is an empty cell).
@@ -344,7 +380,7 @@ vimbo::ColonneMémoire colonneEntrée(py::handle x, const std::string& nom) {
 }
 
 // The columns the station reads; the others are named in a warning.
-std::vector<vimbo::ColonneMémoire> colonnes(py::handle source) {
+std::vector<vimbo::ColonneMémoire> colonnes(py::handle source, const vimbo::OptionsEntrée& entrée) {
     std::vector<vimbo::ColonneMémoire> c;
     const py::object normaliser = py::module_::import("unicodedata").attr("normalize");
     std::vector<std::string> ignorées;
@@ -352,7 +388,7 @@ std::vector<vimbo::ColonneMémoire> colonnes(py::handle source) {
         if (!PyUnicode_Check(k.ptr())) fauteType("column names must be str, got " + nomType(k));
         // a name typed in decomposed form is still the column's name
         const std::string nom = utf8(normaliser("NFC", k), "column name");
-        if (!vimbo::ColonneLue(nom)) {
+        if (!vimbo::ColonneLue(nom, entrée)) {
             ignorées.push_back(nom);
             continue;
         }
@@ -445,34 +481,47 @@ Contexte& Ctx() {
     return *c;
 }
 
-// A station as the user gives it: the path of a file, or its columns (checked as the host
-// checks a file's, without the GIL).
+// A station as the user gives it: the path of a file, a list of one station's files, or its
+// columns (checked as the host checks a file's, without the GIL).
 struct Source {
-    std::optional<std::string> chemin;
+    std::vector<std::string> chemins;
     std::vector<vimbo::ColonneMémoire> colonnes;
-    vimbo::Station Lire() const {
-        return chemin ? vimbo::LireStation(*chemin) : vimbo::StationDepuisColonnes(colonnes);
+    vimbo::Station Lire(const vimbo::OptionsEntrée& o) const {
+        return chemins.empty() ? vimbo::StationDepuisColonnes(colonnes, o) : vimbo::LireEntrée(chemins, o);
     }
 };
 
-Source sourceDe(py::handle source, const char* quoi) {
+Source sourceDe(py::handle source, const std::string& quoi, const vimbo::OptionsEntrée& o) {
     Source r;
     const py::module_ os = py::module_::import("os");
-    if (PyUnicode_Check(source.ptr()) || PyBytes_Check(source.ptr()) ||
-        py::isinstance(source, os.attr("PathLike"))) {
-        r.chemin = os.attr("fsencode")(source).cast<std::string>();
+    const auto estChemin = [&](py::handle x) {
+        return PyUnicode_Check(x.ptr()) || PyBytes_Check(x.ptr()) || py::isinstance(x, os.attr("PathLike"));
+    };
+    const auto fichier = [&](py::handle x) {
+        std::string c = os.attr("fsencode")(x).cast<std::string>();
         std::error_code e;
-        const auto état = std::filesystem::status(*r.chemin, e);
+        const auto état = std::filesystem::status(c, e);
         const auto leverOS = [&](PyObject* type, int numéro) {
-            PyErr_SetObject(type, py::make_tuple(numéro, std::strerror(numéro), source).ptr());
+            PyErr_SetObject(type, py::make_tuple(numéro, std::strerror(numéro), x).ptr());
             throw py::error_already_set();
         };
         if (!std::filesystem::exists(état)) leverOS(PyExc_FileNotFoundError, ENOENT);
         if (std::filesystem::is_directory(état)) leverOS(PyExc_IsADirectoryError, EISDIR);
+        return c;
+    };
+    if (estChemin(source)) {
+        r.chemins.push_back(fichier(source));
+    } else if (PyList_Check(source.ptr()) || PyTuple_Check(source.ptr())) {
+        // the files of one station
+        for (auto x : source) {
+            if (!estChemin(x)) fauteType(quoi + ": expected a list of paths, got an element " + nomType(x));
+            r.chemins.push_back(fichier(x));
+        }
+        if (r.chemins.empty()) fauteValeur(quoi + ": an empty list of files");
     } else if (py::hasattr(source, "keys") && py::hasattr(source, "__getitem__")) {
-        r.colonnes = colonnes(source);
+        r.colonnes = colonnes(source, o);
     } else {
-        fauteType(std::string(quoi) + ": expected the path of a station file or a mapping of columns, got " +
+        fauteType(quoi + ": expected the path of a station file or a mapping of columns, got " +
                   nomType(source));
     }
     return r;
@@ -480,20 +529,21 @@ Source sourceDe(py::handle source, const char* quoi) {
 
 py::object saison(py::handle source, py::handle heureDébut, py::handle année, py::handle langue,
                   py::handle scénario, py::handle biofix, py::handle boutonRose, py::handle site,
-                  py::handle arguments, py::handle prévision, py::handle aujourdhui) {
+                  py::handle arguments, py::tuple entrée, py::handle prévision, py::handle aujourdhui) {
     vimbo::OptionsSaison opt;
     try {
         vimbo::DemandeSaison d =
             demande(heureDébut, année, langue, scénario, biofix, boutonRose, site, arguments);
+        d.entrée = demandeEntrée(entrée);
         if (!aujourdhui.is_none()) d.aujourdhui = texteDate(aujourdhui, "aujourdhui");
         opt = vimbo::Valider(d);
     } catch (const vimbo::ErreurOption& e) {
         fauteValeur(e.what());
     }
-    const Source principale = sourceDe(source, "source");
+    const Source principale = sourceDe(source, "source", opt.entrée);
     const std::optional<Source> prévue =
-        prévision.is_none() ? std::nullopt : std::optional(sourceDe(prévision, "prévision"));
-    const std::optional<std::string>& chemin = principale.chemin;
+        prévision.is_none() ? std::nullopt : std::optional(sourceDe(prévision, "prévision", opt.entrée));
+    const bool chemin = !principale.chemins.empty();
 
     std::optional<vimbo::Station> station;
     std::optional<vimbo::Saison> résultat;
@@ -503,10 +553,10 @@ py::object saison(py::handle source, py::handle heureDébut, py::handle année, 
     {
         py::gil_scoped_release libre;
         try {
-            station = principale.Lire();
+            station = principale.Lire(opt.entrée);
             std::optional<vimbo::Station> p;
             fautePrévision = true;
-            if (prévue) p = prévue->Lire();
+            if (prévue) p = prévue->Lire(opt.entrée);
             fautePrévision = false;
             vimbo::Préparer(*station, p ? &*p : nullptr, opt);
             résultat = vimbo::CalculerSaison(*station, opt);
@@ -516,14 +566,12 @@ py::object saison(py::handle source, py::handle heureDébut, py::handle année, 
             fauteModèle = e;
         }
     }
-    if (fauteEntrée && fautePrévision && !prévue->chemin)
+    if (fauteEntrée && fautePrévision && prévue->chemins.empty())
         fauteValeur("prévision: " + std::string(fauteEntrée->what()));
     if (fauteEntrée) {
         if (!chemin) fauteValeur(fauteEntrée->what());
         // the file could not be read at all
-        if (fauteEntrée->Lecture()) {
-            Lever(PyExc_OSError, "saison(): " + std::string(fauteEntrée->what()));
-        }
+        if (fauteEntrée->Lecture()) Lever(PyExc_OSError, "saison(): " + std::string(fauteEntrée->what()));
         fauteValeur(fauteEntrée->what());
     }
     if (fauteModèle) {

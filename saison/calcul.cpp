@@ -151,6 +151,10 @@ Calcul lancer(ObjetAuto& o, const DescriptionMembre& m, const Station& s, const 
         c.dates.assign(s.dateHeure.begin() + static_cast<std::ptrdiff_t>(r0),
                        s.dateHeure.begin() + static_cast<std::ptrdiff_t>(r1));
     }
+    if (c.horaire && s.Journalière()) {
+        c.nonLancé = opt.anglais ? "needs hourly data" : "il lui faut des données horaires";
+        return c;
+    }
     if (c.dates.empty()) {
         // nothing to compute from: the station has no rows in the class's season
         c.nonLancé =
@@ -296,6 +300,8 @@ Saison CalculerSaison(const Station& s, const OptionsSaison& opt) {
     Saison r;
     r.station = &s;
     r.options = opt;
+    // the place the file gives, unless the user gave one
+    for (const auto& [nom, valeur] : s.site) r.options.arguments.try_emplace(nom, valeur);
     r.année = opt.année.value_or(annéeMajoritaire(s));
     const std::size_t observées = s.premièrePrévue.value_or(s.dateHeure.size());
     if (observées < s.dateHeure.size()) r.débutPrévision = s.dateHeure[observées];
@@ -311,15 +317,16 @@ Saison CalculerSaison(const Station& s, const OptionsSaison& opt) {
             continue;
         }
         try {
-            fenêtre(*o, s, opt, r.année, cs.début, cs.fin);
+            fenêtre(*o, s, r.options, r.année, cs.début, cs.fin);
         } catch (const Erreur& e) {
             cs.erreur = e.description();
             r.classes.push_back(std::move(cs));
             continue;
         }
-        cs.stades = stades(*o, opt);
+        cs.stades = stades(*o, r.options);
         for (const auto& m : d->membres)
-            if (EstCalcul(m)) cs.calculs.push_back(lancer(*o, m, s, tousLesJours, opt, cs.début, cs.fin));
+            if (EstCalcul(m))
+                cs.calculs.push_back(lancer(*o, m, s, tousLesJours, r.options, cs.début, cs.fin));
         r.classes.push_back(std::move(cs));
     }
     return r;

@@ -67,7 +67,7 @@ bool UTF8Valide(std::string_view t, std::size_t* position) {
     return true;
 }
 
-TableCSV LireCSV(std::string_view texte, const std::string& fichier) {
+TableCSV LireCSV(std::string_view texte, const std::string& fichier, char séparateur) {
     std::size_t mauvais = 0;
     if (!UTF8Valide(texte, &mauvais)) {
         std::size_t ligne = 1;
@@ -120,7 +120,7 @@ TableCSV LireCSV(std::string_view texte, const std::string& fichier) {
             if (!cellule.empty() || celluleCitée)
                 throw ErreurEntrée(fichier, ligne, rangée.size() + 1, "quote inside an unquoted cell");
             guillemets = celluleCitée = true;
-        } else if (c == ',') {
+        } else if (c == séparateur) {
             finirCellule();
         } else if (c == '\n' || c == '\r') {
             if (c == '\r' && i + 1 < texte.size() && texte[i + 1] == '\n') ++i;
@@ -131,7 +131,7 @@ TableCSV LireCSV(std::string_view texte, const std::string& fichier) {
                 throw ErreurEntrée(fichier, ligne, rangée.size() + 1, "text after a closing quote");
             // the run of plain characters up to the next delimiter, in one piece
             std::size_t j = i + 1;
-            while (j < texte.size() && texte[j] != ',' && texte[j] != '\n' && texte[j] != '\r' &&
+            while (j < texte.size() && texte[j] != séparateur && texte[j] != '\n' && texte[j] != '\r' &&
                    texte[j] != '"')
                 ++j;
             cellule.append(texte.data() + i, j - i);

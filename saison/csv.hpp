@@ -45,8 +45,9 @@ struct TableCSV {
 
 // Parses the text of a file: invalid UTF-8, an unclosed quote, a row with more cells than the
 // header, or an empty or repeated header cell are ErreurEntrée. Short rows are padded with
-// empty cells; a UTF-8 byte-order mark and CRLF line ends are accepted.
-TableCSV LireCSV(std::string_view texte, const std::string& fichier);
+// empty cells; a UTF-8 byte-order mark and CRLF line ends are accepted. The cells are
+// separated by commas, or by the separator given (a spreadsheet's ';' or tab).
+TableCSV LireCSV(std::string_view texte, const std::string& fichier, char séparateur = ',');
 TableCSV LireFichierCSV(const std::string& chemin);
 // The largest input file read: a year of one-minute records takes about 50 MiB.
 inline constexpr std::uint64_t tailleMaxFichier = std::uint64_t{512} << 20;

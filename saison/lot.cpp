@@ -40,7 +40,7 @@ std::vector<std::string> Stations(const std::vector<std::string>& chemins) {
 
 std::vector<std::string> NomsStations(const std::vector<std::string>& fichiers) {
     std::vector<std::string> noms;
-    for (const auto& f : fichiers) noms.push_back(fs::path(f).stem().string());
+    for (const auto& f : fichiers) noms.push_back(NomDeStation(f));
     std::map<std::string, std::size_t> fois;
     for (const auto& n : noms) ++fois[n];
     for (std::size_t k = 0; k < noms.size(); ++k)
@@ -56,14 +56,15 @@ std::vector<std::string> NomsStations(const std::vector<std::string>& fichiers) 
 
 namespace {
 
-BilanStation traiter(const std::string& fichier, const std::string& nomDossier, const OptionsSaison& opt,
-                     const OptionsSorties& o, bool plusieurs) {
+BilanStation traiter(const std::vector<std::string>& fichiers, const std::string& nomDossier,
+                     const OptionsSaison& opt, const OptionsSorties& o, bool plusieurs) {
+    const std::string& fichier = fichiers.front();
     BilanStation b;
     b.fichier = fichier;
     try {
-        Station s = LireStation(fichier);
+        Station s = LireEntrée(fichiers, opt.entrée);
         const std::optional<Station> prévision =
-            o.prévision.empty() ? std::nullopt : std::optional(LireStation(o.prévision));
+            o.prévision.empty() ? std::nullopt : std::optional(LireEntrée({o.prévision}, opt.entrée));
         Préparer(s, prévision ? &*prévision : nullptr, opt);
         const Saison saison = CalculerSaison(s, opt);
         const std::vector<Événement> événements = Événements(saison);
@@ -111,9 +112,13 @@ BilanStation traiter(const std::string& fichier, const std::string& nomDossier, 
 
 }  // namespace
 
-std::vector<BilanStation> ExécuterLot(const std::vector<std::string>& fichiers, const OptionsSaison& opt,
+std::vector<BilanStation> ExécuterLot(const std::vector<std::string>& donnés, const OptionsSaison& opt,
                                       const OptionsSorties& sorties, unsigned jobs,
                                       const Progression& progrès) {
+    // the yearly files of one station make one station, named by its first file
+    const std::vector<std::vector<std::string>> groupes = GrouperStations(donnés);
+    std::vector<std::string> fichiers;
+    for (const auto& g : groupes) fichiers.push_back(g.front());
     const bool plusieurs = fichiers.size() > 1;
     const std::vector<std::string> noms = NomsStations(fichiers);
     std::vector<BilanStation> bilans(fichiers.size());
@@ -128,7 +133,7 @@ std::vector<BilanStation> ExécuterLot(const std::vector<std::string>& fichiers,
                     BilanStation::Issue::Échec, fichiers[k], "", fichiers[k] + ": interrupted", "", {}, {}};
                 continue;
             }
-            bilans[k] = traiter(fichiers[k], noms[k], opt, sorties, plusieurs);
+            bilans[k] = traiter(groupes[k], noms[k], opt, sorties, plusieurs);
             const std::size_t f = ++faits;
             std::lock_guard l(verrou);
             if (progrès) progrès(f, fichiers.size(), fichiers[k]);

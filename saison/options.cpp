@@ -134,6 +134,7 @@ OptionsSaison Valider(const DemandeSaison& d) {
         o.arguments["fuseauHoraire"] = p[2];
     }
     const auto paramètres = paramètresParValeur();
+    o.entrée = ValiderEntrée(d.entrée, d.heureDébut);
     for (const auto& [nom, valeur] : d.arguments) {
         if (nom.empty()) throw ErreurOption("argument with an empty parameter name");
         if (const char* option = OptionHôte(nom))

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frame/date.hpp"
+#include "saison/entree.hpp"
 #include "saison/station.hpp"
 
 namespace vimbo {
@@ -34,6 +35,7 @@ struct DemandeSaison {
     std::optional<std::string> site;                             // LATITUDE,LONGITUDE,TIMEZONE
     std::vector<std::pair<std::string, std::string>> arguments;  // by-value parameter, value
     std::optional<std::string> aujourdhui;  // the as-of day: later observations are not used
+    DemandeEntrée entrée;                                        // how the station's data is read
 };
 
 // What the season runs with.
@@ -47,6 +49,7 @@ struct OptionsSaison {
     // By-value arguments a class may need, by parameter name (latitude, longitude, fuseauHoraire, …).
     std::map<std::string, std::string> arguments;
     std::optional<QEL_Vimbo10::Date> aujourdhui;  // midnight of the as-of day
+    OptionsEntrée entrée;
 };
 
 // Checks every option against the registered classes; throws ErreurOption. What depends on the

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "saison/csv.hpp"
+#include "saison/releves.hpp"
 #include "saison/texte.hpp"
 
 namespace vimbo {
@@ -36,16 +37,9 @@ const Plage plages[] = {{"températureMoyAir", -60, 60, "temperature outside −
                         {"radiationSolaire", 0, 2000, "solar radiation outside 0 to 2000 W/m²"},
                         {"débutPluieHeureMinute", 0, 2359, "rain start outside 0000 to 2359"}};
 
-std::string nomStation(const std::string& chemin) {
-    return std::filesystem::path(chemin).stem().string();
-}
-
-std::string heure(Date d) {
-    return TexteDate(d).substr(0, 16);
-}
-
 // The cells of a station file as views: split directly when the file has no quotes (the
-// usual case, and much faster), otherwise through the general RFC 4180 reader.
+// usual case, and much faster), otherwise through the general RFC 4180 reader. The text is
+// valid UTF-8 (checked before).
 struct Cellules {
     TableCSV table;                   // holds the text of the cells in the general case
     std::vector<std::string_view> v;  // row-major, largeur per row
@@ -54,13 +48,12 @@ struct Cellules {
 
     std::size_t n() const { return lignes.size(); }
     std::string_view operator()(std::size_t r, std::size_t c) const { return v[r * largeur + c]; }
-    long Colonne(std::string_view nom) const { return table.Colonne(nom); }
 };
 
-Cellules cellules(const std::string& texte, const std::string& fichier) {
+Cellules cellules(const std::string& texte, const std::string& fichier, char séparateur) {
     Cellules c;
     if (texte.find('"') != std::string::npos) {
-        c.table = LireCSV(texte, fichier);
+        c.table = LireCSV(texte, fichier, séparateur);
         c.largeur = c.table.entêtes.size();
         for (std::size_t r = 0; r < c.table.lignes.size(); ++r) {
             for (const auto& x : c.table.lignes[r]) c.v.emplace_back(x);
@@ -70,13 +63,7 @@ Cellules cellules(const std::string& texte, const std::string& fichier) {
     }
     std::string_view t(texte);
     const std::size_t finEntête = std::min(t.find('\n'), t.size());
-    c.table = LireCSV(t.substr(0, finEntête), fichier);  // header checks; validates nothing else
-    std::size_t mauvais = 0;
-    if (!UTF8Valide(t, &mauvais)) {
-        std::size_t ligne = 1;
-        for (std::size_t k = 0; k < mauvais; ++k) ligne += t[k] == '\n';
-        throw ErreurEntrée(fichier, ligne, 0, "not valid UTF-8 (byte " + std::to_string(mauvais + 1) + ")");
-    }
+    c.table = LireCSV(t.substr(0, finEntête), fichier, séparateur);  // header checks only
     c.largeur = c.table.entêtes.size();
     std::size_t ligne = 1;
     for (std::size_t i = finEntête + 1; i < t.size();) {
@@ -89,7 +76,7 @@ Cellules cellules(const std::string& texte, const std::string& fichier) {
         if (l.empty() && c.largeur > 1) continue;  // blank line
         const std::size_t début = c.v.size();
         for (std::size_t k = 0;;) {
-            const std::size_t virgule = l.find(',', k);
+            const std::size_t virgule = l.find(séparateur, k);
             c.v.push_back(
                 l.substr(k, virgule == std::string_view::npos ? std::string_view::npos : virgule - k));
             if (virgule == std::string_view::npos) break;
@@ -106,21 +93,43 @@ Cellules cellules(const std::string& texte, const std::string& fichier) {
     return c;
 }
 
-// The cells of a station file, for the checks below.
+std::optional<float> single(std::string_view texte) {
+    std::string raison;
+    const auto x = LireValeur(texte, TypeAuto{TypeBase::Single}, raison);
+    if (!x || !std::isfinite(std::get<float>(*x))) return std::nullopt;
+    return std::get<float>(*x);
+}
+
+std::optional<Horodatage> champs(Date d) {
+    if (!DateValide(d)) return std::nullopt;
+    const ChampsDate c = Décomposer(d);
+    return Horodatage{c.année, c.mois, c.jour, c.heure, c.minute, c.seconde, true, std::nullopt};
+}
+
+// The cells of a station file, for the checks below. With ';' or a tab between the cells a
+// decimal comma is a decimal point.
 struct SourceFichier {
     const Cellules& t;
     const std::string& fichier;
+    bool virgule = false;
 
     std::size_t n() const { return t.n(); }
-    long colonne(std::string_view nom) const { return t.Colonne(nom); }
+    std::size_t ligne(std::size_t r) const { return t.lignes[r]; }
     bool vide(std::size_t r, std::size_t c) const { return t(r, c).empty(); }
     std::string texte(std::size_t r, std::size_t c) const { return std::string(t(r, c)); }
-    std::optional<Date> date(std::size_t r, std::size_t c) const { return LireDate(t(r, c)); }
+    std::optional<Horodatage> horodatage(std::size_t r, std::size_t c, Date& d) const {
+        auto h = LireHorodatage(t(r, c));
+        if (h) d = DateHeure(h->année, h->mois, h->jour, h->heure, h->minute, h->seconde);
+        return h;
+    }
     std::optional<float> nombre(std::size_t r, std::size_t c) const {
-        std::string raison;
-        const auto x = LireValeur(t(r, c), TypeAuto{TypeBase::Single}, raison);
-        if (!x || !std::isfinite(std::get<float>(*x))) return std::nullopt;
-        return std::get<float>(*x);
+        const std::string_view x = t(r, c);
+        if (virgule && x.find(',') != std::string_view::npos) {
+            std::string point(x);
+            std::replace(point.begin(), point.end(), ',', '.');
+            return single(point);
+        }
+        return single(x);
     }
     [[noreturn]] void faute(std::size_t r, std::size_t c, const std::string& message) const {
         throw ErreurEntrée(fichier, t.lignes[r], c + 1, message);
@@ -137,13 +146,9 @@ struct SourceMémoire {
     const std::vector<ColonneMémoire>& colonnes;
 
     std::size_t n() const { return colonnes.empty() ? 0 : taille(colonnes.front()); }
+    std::size_t ligne(std::size_t r) const { return r; }
     static std::size_t taille(const ColonneMémoire& c) {
         return std::visit([](const auto& v) { return v.size(); }, c.valeurs);
-    }
-    long colonne(std::string_view nom) const {
-        for (std::size_t c = 0; c < colonnes.size(); ++c)
-            if (colonnes[c].nom == nom) return static_cast<long>(c);
-        return -1;
     }
     template <class F>
     auto visiter(std::size_t r, std::size_t c, F f) const {
@@ -173,25 +178,26 @@ struct SourceMémoire {
                 return TexteDouble(x);
         });
     }
-    std::optional<Date> date(std::size_t r, std::size_t c) const {
-        return visiter(r, c, [](const auto& x) -> std::optional<Date> {
+    std::optional<Horodatage> horodatage(std::size_t r, std::size_t c, Date& d) const {
+        return visiter(r, c, [&](const auto& x) -> std::optional<Horodatage> {
             using X = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<X, std::string>)
-                return LireDate(x);
-            else if constexpr (std::is_same_v<X, Date>)
-                return x;
-            else
+            if constexpr (std::is_same_v<X, std::string>) {
+                auto h = LireHorodatage(x);
+                if (h) d = DateHeure(h->année, h->mois, h->jour, h->heure, h->minute, h->seconde);
+                return h;
+            } else if constexpr (std::is_same_v<X, Date>) {
+                d = x;  // as given, for the same station as before
+                return champs(x);
+            } else {
                 return std::nullopt;
+            }
         });
     }
     std::optional<float> nombre(std::size_t r, std::size_t c) const {
         return visiter(r, c, [](const auto& x) -> std::optional<float> {
             using X = std::decay_t<decltype(x)>;
             if constexpr (std::is_same_v<X, std::string>) {
-                std::string raison;
-                const auto v = LireValeur(x, TypeAuto{TypeBase::Single}, raison);
-                if (!v || !std::isfinite(std::get<float>(*v))) return std::nullopt;
-                return std::get<float>(*v);
+                return single(x);
             } else if constexpr (std::is_same_v<X, Date>) {
                 return std::nullopt;
             } else {
@@ -210,88 +216,152 @@ struct SourceMémoire {
     }
 };
 
-// A station from its cells: the checks a station passes, whatever holds it.
+bool estTempérature(const std::string& q) {
+    return q.rfind("température", 0) == 0;
+}
+
+// The readings from the cells: the checks a station passes, whatever holds it. quantités gives
+// the quantity each column holds ("" for a column not read).
 template <class Source>
-Station construire(const Source& t, const std::string& fichier, std::string nom) {
-    Station s;
-    s.fichier = fichier;
-    s.nom = std::move(nom);
-    const long cd = t.colonne("dateHeure");
+Relevés construire(const Source& t, const std::vector<std::string>& quantités, const OptionsEntrée& o,
+                   Relevés r) {
+    const auto trouver = [&](const std::string& q) -> long {
+        const auto i = std::find(quantités.begin(), quantités.end(), q);
+        return i == quantités.end() ? -1 : static_cast<long>(i - quantités.begin());
+    };
+    const long cd = trouver("dateHeure");
     if (cd < 0) t.faute(1, "no dateHeure column");
     if (t.n() == 0) t.faute(2, "no data rows");
     const std::size_t n = t.n();
     const auto colonne = [](long c) { return static_cast<std::size_t>(c); };
-    s.dateHeure.reserve(n);
-    for (std::size_t r = 0; r < n; ++r) {
-        const auto d = t.date(r, colonne(cd));
-        if (!d) t.faute(r, colonne(cd), "dateHeure \"" + t.texte(r, colonne(cd)) + "\" is not a date");
-        if (!s.dateHeure.empty() && *d <= s.dateHeure.back())
-            t.faute(r, colonne(cd),
-                    *d == s.dateHeure.back() ? "timestamp " + TexteDate(*d) + " repeated"
-                                             : "timestamp " + TexteDate(*d) + " earlier than the row before");
-        s.dateHeure.push_back(*d);
+    r.colonneDate = colonne(cd) + 1;
+    r.secondes.resize(n);
+    r.dateHeure.resize(n);
+    r.ligne.resize(n);
+    r.fichier.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto h = t.horodatage(i, colonne(cd), r.dateHeure[i]);
+        if (!h) t.faute(i, colonne(cd), "dateHeure \"" + t.texte(i, colonne(cd)) + "\" is not a date");
+        r.secondes[i] = Secondes(h->année, h->mois, h->jour, h->heure, h->minute, h->seconde);
+        r.ligne[i] = t.ligne(i);
+        if (h->décalage) {
+            if (r.décalage.empty()) r.décalage.assign(n, sansDécalage);
+            r.décalage[i] = *h->décalage;
+        }
     }
+    Horloge(r, o);
     for (const std::string& nom : colonnesMesures) {
-        const long c = t.colonne(nom);
+        const long c = trouver(nom);
         if (c < 0) continue;
         bool vide = true;
-        for (std::size_t r = 0; r < n && vide; ++r) vide = t.vide(r, colonne(c));
+        for (std::size_t i = 0; i < n && vide; ++i) vide = t.vide(i, colonne(c));
         if (vide) continue;  // an empty column counts as absent
         const Plage* plage = nullptr;
         for (const auto& p : plages)
             if (nom == p.colonne) plage = &p;
+        const bool température = estTempérature(nom);
         std::vector<float> v(n);
-        for (std::size_t r = 0; r < n; ++r) {
-            if (t.vide(r, colonne(c))) t.faute(r, colonne(c), nom + " is missing");
-            const auto x = t.nombre(r, colonne(c));
-            if (!x) t.faute(r, colonne(c), nom + " \"" + t.texte(r, colonne(c)) + "\" is not a number");
-            v[r] = *x;
-            if (plage && (v[r] < plage->min || v[r] > plage->max))
-                t.faute(r, colonne(c), nom + " " + t.texte(r, colonne(c)) + ": " + plage->quoi);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (t.vide(i, colonne(c))) {
+                // a gap the user asked to fill, or a fault
+                if (o.combler > 0) {
+                    v[i] = std::numeric_limits<float>::quiet_NaN();
+                    continue;
+                }
+                t.faute(i, colonne(c), nom + " is missing");
+            }
+            const auto x = t.nombre(i, colonne(c));
+            if (!x) t.faute(i, colonne(c), nom + " \"" + t.texte(i, colonne(c)) + "\" is not a number");
+            v[i] = *x;
+            if (o.impériales && température)
+                v[i] = static_cast<float>((static_cast<double>(*x) - 32) * 5 / 9);
+            else if (o.impériales && nom == "précipitations")
+                v[i] = static_cast<float>(static_cast<double>(*x) * 25.4);
+            if (plage && (v[i] < plage->min || v[i] > plage->max)) {
+                std::string m = nom + " " + t.texte(i, colonne(c)) + ": " + plage->quoi;
+                if (température && !o.impériales) {
+                    // Several readings beyond −60 to 60, and every one a plausible °F reading:
+                    // a column in °F rather than one bad reading.
+                    std::size_t dehors = 0;
+                    bool fahrenheit = true;
+                    for (std::size_t k = 0; k < n && fahrenheit; ++k) {
+                        const auto y = t.vide(k, colonne(c)) ? std::nullopt : t.nombre(k, colonne(c));
+                        if (!y) continue;
+                        dehors += *y < -60 || *y > 60;
+                        fahrenheit = *y >= -76 && *y <= 140;
+                    }
+                    if (fahrenheit && dehors >= 3)
+                        m += "; the column looks like °F: --units imperial reads °F and inches";
+                }
+                t.faute(i, colonne(c), m);
+            }
         }
-        s.mesures.emplace(nom, std::move(v));
+        r.mesures.emplace(nom, std::move(v));
     }
-    const long cc = t.colonne("codeDonnée");
-    s.aCodeDonnée = cc >= 0;
-    s.codeDonnée.resize(n);
+    const long cc = trouver("codeDonnée");
+    r.aCodeDonnée = cc >= 0;
+    r.codeDonnée.resize(n);
     if (cc >= 0)
-        for (std::size_t r = 0; r < n; ++r)
-            s.codeDonnée[r] = t.vide(r, colonne(cc)) ? "" : t.texte(r, colonne(cc));
+        for (std::size_t i = 0; i < n; ++i)
+            r.codeDonnée[i] = t.vide(i, colonne(cc)) ? "" : t.texte(i, colonne(cc));
+    return r;
+}
 
-    // Missing hours: a warning listing the gaps (the models treat a missing hour in their own way).
-    std::vector<std::string> trous;
-    std::size_t heuresManquantes = 0;
-    for (std::size_t r = 1; r < n; ++r) {
-        const auto pas =
-            std::llround((VersLinéaire(s.dateHeure[r]) - VersLinéaire(s.dateHeure[r - 1])) * 1440);
-        if (pas > 60) {
-            heuresManquantes += static_cast<std::size_t>((pas - 1) / 60);
-            if (trous.size() < 10) trous.push_back(heure(s.dateHeure[r - 1]) + " → " + heure(s.dateHeure[r]));
+// The separator of a spreadsheet: the one of ',', ';' and tab that its header holds most.
+char séparateurDe(std::string_view texte) {
+    const std::string_view entête = texte.substr(0, texte.find('\n'));
+    char meilleur = ',';
+    std::ptrdiff_t plus = std::count(entête.begin(), entête.end(), ',');
+    for (char c : {';', '\t'})
+        if (const auto k = std::count(entête.begin(), entête.end(), c); k > plus) {
+            plus = k;
+            meilleur = c;
+        }
+    return meilleur;
+}
+
+std::string latin1VersUTF8(const std::string& t) {
+    std::string u;
+    u.reserve(t.size() + t.size() / 8);
+    for (char c : t) {
+        const auto o = static_cast<unsigned char>(c);
+        if (o < 0x80) {
+            u += c;
+        } else {
+            u += static_cast<char>(0xC0 | (o >> 6));
+            u += static_cast<char>(0x80 | (o & 0x3F));
         }
     }
-    if (heuresManquantes) {
-        std::string m = std::to_string(heuresManquantes) + " missing hour(s): ";
-        for (std::size_t k = 0; k < trous.size(); ++k) m += (k ? ", " : "") + trous[k];
-        if (trous.size() == 10) m += ", …";
-        s.avertissements.push_back(m);
-    }
-    return s;
+    return u;
 }
 
 }  // namespace
 
-Station StationDepuisTexte(const std::string& texte, const std::string& fichier) {
-    const Cellules t = cellules(texte, fichier);
-    return construire(SourceFichier{t, fichier}, fichier, nomStation(fichier));
+Relevés RelevésCSV(std::string texte, const std::string& fichier, const OptionsEntrée& o) {
+    if (o.latin1) {
+        texte = latin1VersUTF8(texte);
+    } else if (std::size_t mauvais = 0; !UTF8Valide(texte, &mauvais)) {
+        std::size_t ligne = 1;
+        for (std::size_t k = 0; k < mauvais; ++k) ligne += texte[k] == '\n';
+        throw ErreurEntrée(fichier, ligne, 0,
+                           "not valid UTF-8 (byte " + std::to_string(mauvais + 1) +
+                               "); --encoding latin1 reads a file in Latin-1 (ISO 8859-1, Windows-1252)");
+    }
+    const char séparateur = séparateurDe(texte);
+    const Cellules c = cellules(texte, fichier, séparateur);
+    Relevés r;
+    r.fichiers = {fichier};
+    r.nom = std::filesystem::path(fichier).stem().string();
+    std::size_t colonne = 0;
+    std::string message;
+    const auto quantités = Quantités(c.table.entêtes, o, r.avertissements, colonne, message);
+    if (!message.empty()) throw ErreurEntrée(fichier, 1, colonne == SIZE_MAX ? 0 : colonne + 1, message);
+    return construire(SourceFichier{c, fichier, séparateur != ','}, quantités, o, std::move(r));
 }
 
-bool ColonneLue(std::string_view nom) {
-    return nom == "dateHeure" || nom == "codeDonnée" ||
-           std::find(colonnesMesures.begin(), colonnesMesures.end(), nom) != colonnesMesures.end();
-}
-
-Station StationDepuisColonnes(const std::vector<ColonneMémoire>& colonnes) {
+Relevés RelevésColonnes(const std::vector<ColonneMémoire>& colonnes, const OptionsEntrée& o) {
     const SourceMémoire source{colonnes};
+    std::vector<std::string> noms;
     for (const auto& c : colonnes) {
         if (std::count_if(colonnes.begin(), colonnes.end(), [&](const auto& x) { return x.nom == c.nom; }) >
             1)
@@ -300,13 +370,36 @@ Station StationDepuisColonnes(const std::vector<ColonneMémoire>& colonnes) {
             throw ErreurEntrée("", "column '" + c.nom + "' has " + std::to_string(SourceMémoire::taille(c)) +
                                        " values, '" + colonnes.front().nom + "' " +
                                        std::to_string(source.n()));
+        noms.push_back(c.nom);
     }
     if (!colonnes.empty() && source.n() == 0) throw ErreurEntrée("", "the columns hold no values");
-    return construire(source, "", "");
+    Relevés r;
+    std::size_t colonne = 0;
+    std::string message;
+    std::vector<std::string> ignorés;  // the front end names the columns it does not pass
+    const auto quantités = Quantités(noms, o, ignorés, colonne, message);
+    if (!message.empty())
+        throw ErreurEntrée(colonne == SIZE_MAX ? "" : "column '" + noms[colonne] + "'", message);
+    const auto d = std::find(quantités.begin(), quantités.end(), "dateHeure");
+    if (d != quantités.end()) r.nomColonneDate = noms[static_cast<std::size_t>(d - quantités.begin())];
+    return construire(source, quantités, o, std::move(r));
+}
+
+Station StationDepuisTexte(const std::string& texte, const std::string& fichier) {
+    return EntréeDepuisTexte(texte, fichier, OptionsEntrée{});
+}
+
+bool ColonneLue(std::string_view nom) {
+    return nom == "dateHeure" || nom == "codeDonnée" ||
+           std::find(colonnesMesures.begin(), colonnesMesures.end(), nom) != colonnesMesures.end();
+}
+
+Station StationDepuisColonnes(const std::vector<ColonneMémoire>& colonnes) {
+    return StationDepuisColonnes(colonnes, OptionsEntrée{});
 }
 
 Station LireStation(const std::string& chemin) {
-    return StationDepuisTexte(LireTexte(chemin), chemin);
+    return LireEntrée({chemin}, OptionsEntrée{});
 }
 
 Date JourDe(Date d, BaseHoraire base) {
@@ -317,6 +410,18 @@ Date JourDe(Date d, BaseHoraire base) {
 
 Journalier Agréger(const Station& s, BaseHoraire base) {
     Journalier j;
+    if (s.Journalière()) {
+        // the rows are the days, labelled by their date
+        for (Date d : s.dateHeure) j.jour.push_back(JourDe(d, BaseHoraire::DébutDHeure));
+        j.codeDonnée = s.codeDonnée;
+        for (const auto& [nom, v] : s.mesures) {
+            auto& sortie = j.mesures[nom];
+            sortie = v;
+            if (nom == "radiationSolaire")
+                for (auto& x : sortie) x = static_cast<float>(static_cast<double>(x) * 86400 / 1e6);
+        }
+        return j;
+    }
     enum class Mode { Max, Min, Total, Énergie, Moyenne };
     struct Colonne {
         const std::vector<float>* valeurs;

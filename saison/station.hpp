@@ -26,14 +26,20 @@ struct Station {
     std::vector<std::string> avertissements;  // missing hours and the like
     // The first row of a forecast joined after the observations (see saison/prevision.hpp).
     std::optional<std::size_t> premièrePrévue;
+    int pas = 60;                             // minutes between rows: 60 for hourly rows, 1440 for daily ones
+    // By-value arguments the file gives (a USCRN file's latitude, longitude and time zone);
+    // the user's own win.
+    std::map<std::string, std::string> site;
 
     bool A(const std::string& colonne) const { return mesures.count(colonne) > 0; }
+    bool Journalière() const { return pas == 1440; }
 };
 
 // Reads and validates: a dateHeure column of increasing timestamps (a duplicate or a step
 // back is an error naming its row), values within physical ranges (temperature −60 to 60 °C,
 // humidity 0 to 100 %, rain not negative), no empty cell in a column that has values.
-// Missing hours are a warning listing the gaps. Throws ErreurEntrée.
+// Missing hours are a warning listing the gaps. Throws ErreurEntrée. The input layer
+// (saison/entree.hpp) reads other layouts too; these read a file with its default options.
 Station LireStation(const std::string& chemin);
 Station StationDepuisTexte(const std::string& texte, const std::string& fichier);
 
@@ -66,7 +72,8 @@ struct Journalier {
 // The calendar day a row belongs to.
 QEL_Vimbo10::Date JourDe(QEL_Vimbo10::Date dateHeure, BaseHoraire base);
 
-// Daily series over the days that have rows:
+// Daily series over the days that have rows (a daily station's rows are its days, its
+// radiationSolaire the day's mean W/m²):
 // températureMaxAir the maximum of the hourly maxima, températureMinAir the minimum of the
 // minima, températureMoyAir, humiditéRelative and températureSol5cm the mean, précipitations
 // the total, radiationSolaire the daily energy in MJ/m² from hourly mean W/m² (W/m² × 3600 s).

@@ -242,10 +242,12 @@ TEST(DateOrdre, StationRowsAcrossTheOrigin) {
     ASSERT_EQ(s.dateHeure.size(), std::size(heures));
     for (std::size_t r = 0; r < s.dateHeure.size(); ++r) EXPECT_EQ(FormatISO(s.dateHeure[r]), heures[r]);
     // the gap is counted in hours of time: 06:00 → 22:00 misses fifteen
-    ASSERT_EQ(s.avertissements.size(), 1u);
-    EXPECT_NE(s.avertissements[0].find("15 missing hour(s): 1899-12-29T06:00 → 1899-12-29T22:00"),
-              std::string::npos)
-        << s.avertissements[0];
+    const auto trous =
+        std::find_if(s.avertissements.begin(), s.avertissements.end(),
+                     [](const std::string& a) { return a.find("missing hour") != std::string::npos; });
+    ASSERT_NE(trous, s.avertissements.end());
+    EXPECT_NE(trous->find("15 missing hour(s): 1899-12-29T06:00 → 1899-12-29T22:00"), std::string::npos)
+        << *trous;
     // a step back before the origin is still refused, naming the row
     try {
         (void)vimbo::StationDepuisTexte(

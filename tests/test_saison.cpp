@@ -6,11 +6,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "saison/csv.hpp"
+#include "dossier_temporaire.hpp"
 #include "saison/calcul.hpp"
+#include "saison/csv.hpp"
 #include "saison/station.hpp"
 #include "saison/texte.hpp"
-#include "dossier_temporaire.hpp"
 #include "saison_test.hpp"
 #include "vimbo_test.hpp"
 
@@ -70,8 +70,10 @@ TEST_F(Saison, MissingHoursAreAWarningAndEmptyColumnsCountAsAbsent) {
     std::string t = "dateHeure,températureMoyAir,humiditéRelative\n";
     t += "2022-03-01T01:00:00,5,\n2022-03-01T02:00:00,6,\n2022-03-01T05:00:00,7,\n";
     const Station s = StationDepuisTexte(t, "trous.csv");
-    ASSERT_EQ(s.avertissements.size(), 1u);
-    EXPECT_NE(s.avertissements[0].find("2 missing hour(s): 2022-03-01T02:00 → 2022-03-01T05:00"),
+    // the one temperature of each hour gives its extremes too, and the station says so
+    ASSERT_EQ(s.avertissements.size(), 2u);
+    EXPECT_NE(s.avertissements[0].find("taken from températureMoyAir"), std::string::npos);
+    EXPECT_NE(s.avertissements[1].find("2 missing hour(s): 2022-03-01T02:00 → 2022-03-01T05:00"),
               std::string::npos);
     EXPECT_TRUE(s.A("températureMoyAir"));
     EXPECT_FALSE(s.A("humiditéRelative"));

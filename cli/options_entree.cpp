@@ -1,0 +1,78 @@
+#include "cli/options_entree.hpp"
+
+#include <CLI/CLI.hpp>
+#include <ostream>
+
+#include "saison/csv.hpp"
+#include "saison/options.hpp"
+#include "saison/texte.hpp"
+
+namespace vimbo {
+
+void AjouterOptionsEntrée(CLI::App& commande, DemandeEntrée& d, bool& heureDébut) {
+    commande.add_flag("--hour-beginning", heureDébut,
+                      "Rows are labelled by the beginning of their hour (default: by its end); sub-hourly "
+                      "rows are gathered into hours labelled the same way");
+    commande.add_option("--format", d.format,
+                        "Input format: auto (default), csv or uscrn (NOAA USCRN hourly)");
+    commande.add_option_function<std::string>(
+        "--tz", [&d](const std::string& zone) { d.fuseau = zone; },
+        "The file's clock is the local clock of ZONE (e.g. America/New_York), daylight-saving time included; "
+        "needed for timestamps with a UTC offset");
+    commande.add_option("--units", d.unités, "Units of the file: metric (default) or imperial (°F, inches)");
+    commande
+        .add_option_function<std::vector<std::string>>(
+            "--column",
+            [&d](const std::vector<std::string>& textes) {
+                for (const auto& t : textes) {
+                    const auto égal = t.find('=');
+                    if (égal == std::string::npos || égal == 0)
+                        throw CLI::ValidationError("--column", "expects QUANTITY=HEADER, got \"" + t + "\"");
+                    d.colonnes.emplace_back(t.substr(0, égal), t.substr(égal + 1));
+                }
+            },
+            "Read the column HEADER as QUANTITY, e.g. températureMoyAir=\"Air T\" (repeatable)")
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    commande.add_option("--encoding", d.encodage, "Text encoding of the file: utf-8 (default) or latin1");
+    commande.add_option("--fill-gaps", d.combler,
+                        "Fill runs of at most N missing hours (linear; rain 0), marked E in codeDonnée");
+}
+
+CLI::App* AjouterConvertir(CLI::App& app, OptionsConvertir& o) {
+    auto* c = app.add_subcommand(
+        "convert", "Read station data as it comes and write it in the normalised hourly layout of data/");
+    c->add_option("FILE", o.fichiers, "Station files of one station (CSV, USCRN), joined in time order")
+        ->required();
+    c->add_option("--out", o.sortie, "The normalised CSV file to write")->required();
+    AjouterOptionsEntrée(*c, o.entrée, o.heureDébut);
+    return c;
+}
+
+int CommandeConvertir(const OptionsConvertir& o, std::ostream& out, std::ostream& err) {
+    Station s;
+    try {
+        s = Convertir(o.fichiers, o.sortie, ValiderEntrée(o.entrée, o.heureDébut));
+    } catch (const ErreurOption& e) {
+        err << "vimbo: " << UneLigne(e.what()) << "\n";
+        return 2;
+    } catch (const ErreurEntrée& e) {
+        err << "vimbo: " << UneLigne(e.what()) << "\n";
+        return 2;
+    }
+    const std::string fichier = UneLigne(s.fichier);
+    for (const auto& a : s.avertissements)
+        err << "vimbo: " << fichier << ": warning: " << UneLigne(a) << "\n";
+    if (!s.site.empty())
+        err << "vimbo: " << fichier
+            << ": note: the file gives the site; a season of the converted file needs --site "
+            << s.site["latitude"] << "," << s.site["longitude"] << "," << s.site["fuseauHoraire"] << "\n";
+    out << UneLigne(o.sortie) << ": " << s.dateHeure.size() << (s.Journalière() ? " daily" : " hourly")
+        << " rows";
+    if (!s.dateHeure.empty())
+        out << ", " << TexteDate(s.dateHeure.front()) << " to " << TexteDate(s.dateHeure.back());
+    out << "\n";
+    return 0;
+}
+
+}  // namespace vimbo

@@ -1,0 +1,31 @@
+// The input options of vimbo season and vimbo convert, and vimbo convert itself: station data
+// as it comes, written in the normalised hourly layout.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "saison/entree.hpp"
+
+namespace CLI {
+class App;
+}
+
+namespace vimbo {
+
+// --format, --tz, --units, --column, --encoding, --fill-gaps and --hour-beginning on a command.
+void AjouterOptionsEntrée(CLI::App& commande, DemandeEntrée& d, bool& heureDébut);
+
+struct OptionsConvertir {
+    std::vector<std::string> fichiers;
+    std::string sortie;
+    DemandeEntrée entrée;
+    bool heureDébut = false;
+};
+
+// The convert command with its options, on the application.
+CLI::App* AjouterConvertir(CLI::App& app, OptionsConvertir& o);
+int CommandeConvertir(const OptionsConvertir& o, std::ostream& out, std::ostream& err);
+
+}  // namespace vimbo

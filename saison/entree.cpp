@@ -1,0 +1,343 @@
+// The input layer: the options checked once, the headers a spreadsheet may carry, the readers
+// chosen by format, several files of one station joined, and the normalised layout written.
+#include "saison/entree.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+
+#include "saison/csv.hpp"
+#include "saison/options.hpp"
+#include "saison/releves.hpp"
+#include "saison/texte.hpp"
+
+namespace fs = std::filesystem;
+
+namespace vimbo {
+
+using namespace QEL_Vimbo10;
+
+namespace {
+
+// Common English headers, compared in their normalised form (see normaliser).
+const std::vector<std::pair<const char*, const char*>> entêtesConnus{
+    {"date", "dateHeure"},
+    {"datetime", "dateHeure"},
+    {"date/time", "dateHeure"},
+    {"timestamp", "dateHeure"},
+    {"temperature", "températureMoyAir"},
+    {"temp", "températureMoyAir"},
+    {"air_temperature", "températureMoyAir"},
+    {"air_temp", "températureMoyAir"},
+    {"tavg", "températureMoyAir"},
+    {"tmean", "températureMoyAir"},
+    {"mean_temperature", "températureMoyAir"},
+    {"tmax", "températureMaxAir"},
+    {"max_temp", "températureMaxAir"},
+    {"max_temperature", "températureMaxAir"},
+    {"temperature_max", "températureMaxAir"},
+    {"tmin", "températureMinAir"},
+    {"min_temp", "températureMinAir"},
+    {"min_temperature", "températureMinAir"},
+    {"temperature_min", "températureMinAir"},
+    {"rh", "humiditéRelative"},
+    {"humidity", "humiditéRelative"},
+    {"rel_hum", "humiditéRelative"},
+    {"relative_humidity", "humiditéRelative"},
+    {"rain", "précipitations"},
+    {"rainfall", "précipitations"},
+    {"precip", "précipitations"},
+    {"precipitation", "précipitations"},
+    {"precip._amount", "précipitations"},
+    {"prcp", "précipitations"},
+    {"rain_start", "débutPluieHeureMinute"},
+    {"solar", "radiationSolaire"},
+    {"solar_radiation", "radiationSolaire"},
+    {"solar_rad", "radiationSolaire"},
+    {"srad", "radiationSolaire"},
+    {"soil_temp_5cm", "températureSol5cm"},
+    {"soil_temperature_5cm", "températureSol5cm"},
+    {"soil_temp", "températureSol5cm"},
+    {"flag", "codeDonnée"},
+    {"code", "codeDonnée"},
+};
+
+std::string_view rogner(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+// A header as it is compared: units in brackets left out, ASCII letters in lower case, and
+// nothing but letters and digits kept ("Temp (°C)" is "temp", "Precip. Amount (mm)"
+// "precipamount", "soil_temp_5cm" "soiltemp5cm").
+std::string normaliser(std::string_view h) {
+    std::string r;
+    int profondeur = 0;
+    for (char c : h) {
+        if (c == '(' || c == '[') {
+            ++profondeur;
+        } else if (c == ')' || c == ']') {
+            profondeur = std::max(0, profondeur - 1);
+        } else if (profondeur == 0) {
+            const auto o = static_cast<unsigned char>(c);
+            if (o >= 'A' && o <= 'Z')
+                r += static_cast<char>(o - 'A' + 'a');
+            else if ((o >= 'a' && o <= 'z') || (o >= '0' && o <= '9') || o >= 0x80)
+                r += c;
+        }
+    }
+    // a degree sign outside brackets is a unit too
+    for (std::size_t p; (p = r.find("\xC2\xB0")) != std::string::npos;) r.erase(p, 2);
+    return r;
+}
+
+// The quantity a header names by itself: a name of the normalised layout, or a known header.
+std::string quantitéDe(std::string_view entête) {
+    if (ColonneLue(entête)) return std::string(entête);
+    const std::string n = normaliser(entête);
+    if (n.empty()) return "";
+    for (const auto& [connu, q] : entêtesConnus)
+        if (normaliser(connu) == n) return q;
+    return "";
+}
+
+// The known name closest to a header, compared as headers are; "" when none is close.
+std::string plusProche(std::string_view entête) {
+    std::vector<std::string> noms{"dateHeure"}, normalisés;
+    noms.insert(noms.end(), colonnesMesures.begin(), colonnesMesures.end());
+    noms.push_back("codeDonnée");
+    for (const auto& [connu, q] : entêtesConnus) noms.push_back(connu);
+    for (const auto& n : noms) normalisés.push_back(normaliser(n));
+    const std::string proche = NomProche(normaliser(entête), normalisés);
+    if (proche.empty()) return "";
+    return noms[static_cast<std::size_t>(std::find(normalisés.begin(), normalisés.end(), proche) -
+                                         normalisés.begin())];
+}
+
+Relevés relevés(std::string texte, const std::string& fichier, const OptionsEntrée& o) {
+    const bool uscrn = o.format == FormatEntrée::USCRN || (o.format == FormatEntrée::Auto && EstUSCRN(texte));
+    return uscrn ? RelevésUSCRN(texte, fichier, o) : RelevésCSV(std::move(texte), fichier, o);
+}
+
+std::string minuscules(std::string s) {
+    for (auto& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// CRNH0203-YYYY-NAME.txt: NAME, else "".
+std::string stationUSCRN(const fs::path& p) {
+    const std::string n = p.filename().string();
+    if (n.size() <= 18 || n.rfind("CRNH0203-", 0) != 0 || n[13] != '-' || p.extension() != ".txt") return "";
+    for (std::size_t k = 9; k < 13; ++k)
+        if (n[k] < '0' || n[k] > '9') return "";
+    return n.substr(14, n.size() - 18);
+}
+
+}  // namespace
+
+const std::vector<std::pair<const char*, const char*>>& EntêtesConnus() {
+    return entêtesConnus;
+}
+
+std::vector<std::string> Quantités(const std::vector<std::string>& entêtes, const OptionsEntrée& o,
+                                   std::vector<std::string>& avertissements, std::size_t& colonne,
+                                   std::string& message) {
+    std::vector<std::string> q(entêtes.size());
+    // the user's --column first, by the header as written, else as compared
+    for (const auto& [quantité, entête] : o.colonnes) {
+        std::size_t k = 0;
+        while (k < entêtes.size() && rogner(entêtes[k]) != rogner(entête)) ++k;
+        if (k == entêtes.size()) {
+            k = 0;
+            while (k < entêtes.size() && normaliser(entêtes[k]) != normaliser(entête)) ++k;
+        }
+        if (k == entêtes.size()) {
+            colonne = SIZE_MAX;  // the header as a whole
+            message = "--column " + quantité + "=" + entête + ": no column \"" + entête + "\" in the header";
+            return q;
+        }
+        q[k] = quantité;
+    }
+    for (std::size_t k = 0; k < entêtes.size(); ++k) {
+        if (!q[k].empty()) continue;
+        const std::string_view h = rogner(entêtes[k]);
+        const std::string quantité = quantitéDe(h);
+        if (quantité.empty()) {
+            if (!h.empty()) {
+                const std::string proche = plusProche(h);
+                avertissements.push_back(
+                    "column \"" + std::string(h) + "\" is not read (" +
+                    (proche.empty() ? "no known name is close" : "the closest known name is " + proche) +
+                    "; --column QUANTITY=HEADER names what it holds)");
+            }
+            continue;
+        }
+        if (o.colonnes.count(quantité)) {
+            avertissements.push_back("column \"" + std::string(h) + "\" is not read: --column " + quantité +
+                                     "=" + o.colonnes.at(quantité) + " gives " + quantité);
+            continue;
+        }
+        for (std::size_t j = 0; j < k; ++j)
+            if (q[j] == quantité) {
+                colonne = k;
+                message = "columns \"" + std::string(rogner(entêtes[j])) + "\" and \"" + std::string(h) +
+                          "\" both hold " + quantité + ": --column " + quantité +
+                          "=HEADER says which to read";
+                return q;
+            }
+        q[k] = quantité;
+    }
+    return q;
+}
+
+OptionsEntrée ValiderEntrée(const DemandeEntrée& d, bool heureDébut) {
+    OptionsEntrée o;
+    o.base = heureDébut ? BaseHoraire::DébutDHeure : BaseHoraire::FinDHeure;
+    const std::string format = minuscules(d.format);
+    if (format == "auto")
+        o.format = FormatEntrée::Auto;
+    else if (format == "csv")
+        o.format = FormatEntrée::CSV;
+    else if (format == "uscrn")
+        o.format = FormatEntrée::USCRN;
+    else
+        throw ErreurOption("the input format is auto, csv or uscrn, not \"" + d.format + "\"");
+    if (d.fuseau) {
+        if (d.fuseau->empty() || !FuseauConnu(*d.fuseau))
+            throw ErreurOption(
+                "--tz: no time zone \"" + *d.fuseau +
+                "\" in the system's time zone database (an IANA name such as America/New_York)");
+        o.fuseau = *d.fuseau;
+    }
+    const std::string unités = minuscules(d.unités);
+    if (unités != "metric" && unités != "imperial")
+        throw ErreurOption("the units are metric or imperial, not \"" + d.unités + "\"");
+    o.impériales = unités == "imperial";
+    const std::string encodage = minuscules(d.encodage);
+    if (encodage == "latin1" || encodage == "latin-1" || encodage == "iso-8859-1")
+        o.latin1 = true;
+    else if (encodage != "utf-8" && encodage != "utf8")
+        throw ErreurOption("the encoding is utf-8 or latin1, not \"" + d.encodage + "\"");
+    for (const auto& [quantité, entête] : d.colonnes) {
+        const std::string q = quantitéDe(quantité);
+        if (q.empty())
+            throw ErreurOption(
+                "--column " + quantité + "=" + entête +
+                ": unknown quantity (dateHeure, one of the measurements such as températureMoyAir, "
+                "or codeDonnée" +
+                (plusProche(quantité).empty() ? "" : "; the closest is " + plusProche(quantité)) + ")");
+        if (rogner(entête).empty()) throw ErreurOption("--column " + quantité + "= names no header");
+        if (!o.colonnes.emplace(q, entête).second) throw ErreurOption("--column " + q + " given twice");
+    }
+    if (d.combler < 0 || d.combler > 10000)
+        throw ErreurOption("--fill-gaps " + std::to_string(d.combler) +
+                           ": the longest run filled is 0 to 10000");
+    o.combler = static_cast<int>(d.combler);
+    return o;
+}
+
+bool ColonneLue(std::string_view nom, const OptionsEntrée& o) {
+    for (const auto& [q, entête] : o.colonnes)
+        if (rogner(nom) == rogner(entête) || normaliser(nom) == normaliser(entête)) return true;
+    return !quantitéDe(rogner(nom)).empty();
+}
+
+Station EntréeDepuisTexte(const std::string& texte, const std::string& fichier, const OptionsEntrée& o) {
+    return Terminer(relevés(texte, fichier, o), o);
+}
+
+Station LireEntrée(const std::vector<std::string>& fichiers, const OptionsEntrée& o) {
+    if (fichiers.empty()) throw ErreurEntrée("", "no station file");
+    if (fichiers.size() == 1) return Terminer(relevés(LireTexte(fichiers.front()), fichiers.front(), o), o);
+    std::vector<Relevés> parties;
+    for (const auto& f : fichiers) parties.push_back(relevés(LireTexte(f), f, o));
+    return Terminer(Joindre(std::move(parties), !o.fuseau.empty()), o);
+}
+
+Station StationDepuisColonnes(const std::vector<ColonneMémoire>& colonnes, const OptionsEntrée& o) {
+    return Terminer(RelevésColonnes(colonnes, o), o);
+}
+
+std::string NomDeStation(const std::string& fichier) {
+    const std::string uscrn = stationUSCRN(fs::path(fichier));
+    return uscrn.empty() ? fs::path(fichier).stem().string() : uscrn;
+}
+
+std::vector<std::vector<std::string>> GrouperStations(const std::vector<std::string>& fichiers) {
+    std::vector<std::vector<std::string>> groupes;
+    std::vector<std::string> clés;
+    for (const auto& f : fichiers) {
+        const fs::path p(f);
+        const std::string station = stationUSCRN(p);
+        const std::string clé = station.empty() ? "" : (p.parent_path() / station).string();
+        const auto g = clé.empty() ? clés.end() : std::find(clés.begin(), clés.end(), clé);
+        if (g == clés.end()) {
+            groupes.push_back({f});
+            clés.push_back(clé);
+        } else {
+            groupes[static_cast<std::size_t>(g - clés.begin())].push_back(f);
+        }
+    }
+    return groupes;
+}
+
+void ÉcrireStationCSV(const Station& s, std::ostream& out) {
+    out << "dateHeure";
+    for (const auto& m : colonnesMesures) out << "," << m;
+    out << ",codeDonnée\n";
+    std::vector<const std::vector<float>*> colonnes;
+    for (const auto& m : colonnesMesures) colonnes.push_back(s.A(m) ? &s.mesures.at(m) : nullptr);
+    std::string ligne;
+    char nombre[64];
+    for (std::size_t r = 0; r < s.dateHeure.size(); ++r) {
+        ligne = TexteDate(s.dateHeure[r]);
+        for (const auto* c : colonnes) {
+            ligne += ',';
+            if (c) ligne.append(nombre, ÉcrireSingle(nombre, nombre + sizeof nombre, (*c)[r]));
+        }
+        ligne += ',';
+        ligne += CelluleCSV(s.codeDonnée[r]);
+        ligne += '\n';
+        out << ligne;
+    }
+}
+
+Station Convertir(const std::vector<std::string>& fichiers, const std::string& sortie,
+                  const OptionsEntrée& o) {
+    if (sortie.empty()) throw ErreurOption("convert needs --out FILE, the normalised file to write");
+    std::error_code e;
+    for (const auto& f : fichiers)
+        if (fs::exists(sortie, e) && fs::equivalent(f, sortie, e))
+            throw ErreurOption("--out " + sortie + " is the input file " + f +
+                               ": convert never writes over its input");
+    if (fs::is_directory(sortie, e)) throw ErreurOption("--out " + sortie + " is a folder, not a file");
+    Station s = LireEntrée(fichiers, o);
+    const fs::path cible(sortie);
+    const fs::path temporaire =
+        cible.parent_path() / ("." + cible.filename().string() + ".tmp-" + std::to_string(::getpid()));
+    {
+        std::ofstream f(temporaire, std::ios::binary | std::ios::trunc);
+        if (!f) throw ErreurEntrée(sortie, 0, 0, "cannot write the file");
+        ÉcrireStationCSV(s, f);
+        f.close();
+        if (!f) {
+            fs::remove(temporaire, e);
+            throw ErreurEntrée(sortie, 0, 0, "cannot write the file");
+        }
+    }
+    fs::rename(temporaire, cible, e);
+    if (e) {
+        const std::string pourquoi = e.message();
+        fs::remove(temporaire, e);
+        throw ErreurEntrée(sortie, 0, 0, "cannot write the file: " + pourquoi);
+    }
+    return s;
+}
+
+}  // namespace vimbo

@@ -1,0 +1,228 @@
+// Timestamps and clocks: the text of a timestamp (with its UTC offset, if any), the time line
+// in seconds, and the local clock of a zone turned into its local standard time, the time
+// basis of the models. The zone rules are those of the system's time zone database
+// (/usr/share/zoneinfo), read through the date library, never written here.
+#include <date/tz.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "saison/csv.hpp"
+#include "saison/releves.hpp"
+#include "saison/texte.hpp"
+
+namespace vimbo {
+
+using namespace QEL_Vimbo10;
+
+namespace {
+
+bool chiffres(std::string_view s, std::size_t début, std::size_t n, int& v) {
+    if (début + n > s.size()) return false;
+    v = 0;
+    for (std::size_t k = début; k < début + n; ++k) {
+        if (s[k] < '0' || s[k] > '9') return false;
+        v = v * 10 + (s[k] - '0');
+    }
+    return true;
+}
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar, and back.
+int64_t joursDepuis1970(int64_t a, unsigned m, unsigned j) {
+    a -= m <= 2;
+    const int64_t ère = (a >= 0 ? a : a - 399) / 400;
+    const auto année = static_cast<unsigned>(a - ère * 400);
+    const unsigned jourAnnée = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + j - 1;
+    const unsigned jourÈre = année * 365 + année / 4 - année / 100 + jourAnnée;
+    return ère * 146097 + static_cast<int64_t>(jourÈre) - 719468;
+}
+
+void civil(int64_t jours, int64_t& a, unsigned& m, unsigned& j) {
+    jours += 719468;
+    const int64_t ère = (jours >= 0 ? jours : jours - 146096) / 146097;
+    const auto jourÈre = static_cast<unsigned>(jours - ère * 146097);
+    const unsigned annéeÈre = (jourÈre - jourÈre / 1460 + jourÈre / 36524 - jourÈre / 146096) / 365;
+    const unsigned jourAnnée = jourÈre - (365 * annéeÈre + annéeÈre / 4 - annéeÈre / 100);
+    const unsigned mp = (5 * jourAnnée + 2) / 153;
+    j = jourAnnée - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    a = static_cast<int64_t>(annéeÈre) + ère * 400 + (m <= 2);
+}
+
+int64_t divBas(int64_t a, int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+}  // namespace
+
+int64_t Secondes(int année, int mois, int jour, int heure, int minute, int seconde) {
+    return joursDepuis1970(année, static_cast<unsigned>(mois), static_cast<unsigned>(jour)) * 86400 +
+           heure * 3600 + minute * 60 + seconde;
+}
+
+int64_t Secondes(Date d) {
+    const ChampsDate c = Décomposer(d);
+    return Secondes(c.année, c.mois, c.jour, c.heure, c.minute, c.seconde);
+}
+
+Date DateDeSecondes(int64_t s) {
+    const int64_t jours = divBas(s, 86400), reste = s - jours * 86400;
+    int64_t a;
+    unsigned m, j;
+    civil(jours, a, m, j);
+    return DateHeure(a, m, j, reste / 3600, reste / 60 % 60, reste % 60);
+}
+
+std::string TexteSecondes(int64_t s) {
+    const int64_t jours = divBas(s, 86400), reste = s - jours * 86400;
+    int64_t a;
+    unsigned m, j;
+    civil(jours, a, m, j);
+    char b[48];
+    std::snprintf(b, sizeof b, "%04lld-%02u-%02uT%02lld:%02lld:%02lld", static_cast<long long>(a), m, j,
+                  static_cast<long long>(reste / 3600), static_cast<long long>(reste / 60 % 60),
+                  static_cast<long long>(reste % 60));
+    return b;
+}
+
+std::optional<Horodatage> LireHorodatage(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    Horodatage h{0, 0, 0, 0, 0, 0, false, std::nullopt};
+    if (s.size() < 10 || !chiffres(s, 0, 4, h.année) || s[4] != '-' || !chiffres(s, 5, 2, h.mois) ||
+        s[7] != '-' || !chiffres(s, 8, 2, h.jour))
+        return std::nullopt;
+    std::size_t i = 10;
+    if (s.size() > 10) {
+        if ((s[10] != 'T' && s[10] != ' ') || !chiffres(s, 11, 2, h.heure) || s.size() < 16 || s[13] != ':' ||
+            !chiffres(s, 14, 2, h.minute))
+            return std::nullopt;
+        h.avecHeure = true;
+        i = 16;
+        if (i < s.size() && s[i] == ':') {
+            if (!chiffres(s, 17, 2, h.seconde)) return std::nullopt;
+            i = 19;
+        }
+        if (i < s.size()) {
+            const std::string_view d = s.substr(i);
+            int hh = 0, mm = 0;
+            if (d == "Z") {
+                h.décalage = 0;
+            } else if ((d[0] == '+' || d[0] == '-') && chiffres(d, 1, 2, hh) &&
+                       (d.size() == 3 || (d.size() == 6 && d[3] == ':' && chiffres(d, 4, 2, mm)) ||
+                        (d.size() == 5 && chiffres(d, 3, 2, mm))) &&
+                       hh <= 23 && mm <= 59) {
+                h.décalage = (d[0] == '-' ? -1 : 1) * (hh * 3600 + mm * 60);
+            } else {
+                return std::nullopt;
+            }
+        }
+    }
+    if (h.année < 100 || h.mois < 1 || h.mois > 12 || h.jour < 1 || h.heure > 23 || h.minute > 59 ||
+        h.seconde > 59)
+        return std::nullopt;
+    static constexpr int jours[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool bissextile = (h.année % 4 == 0 && h.année % 100 != 0) || h.année % 400 == 0;
+    if (h.jour > jours[h.mois - 1] + (h.mois == 2 && bissextile)) return std::nullopt;
+    return h;
+}
+
+bool FuseauConnu(const std::string& zone) {
+    try {
+        (void)date::locate_zone(zone);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+namespace {
+
+// The offset of the zone's standard time at an instant: the offset of the period in force, or,
+// in daylight-saving time, of the last standard-time period before it. (The compiled zone files
+// say whether a period is daylight-saving time, not by how much, so the difference is taken
+// from the periods themselves.)
+int32_t normale(const date::time_zone* zone, int64_t utc) {
+    date::sys_info i = zone->get_info(date::sys_seconds{std::chrono::seconds{utc}});
+    for (int k = 0; k < 8 && i.save != std::chrono::minutes{0}; ++k)
+        i = zone->get_info(i.begin - std::chrono::seconds{1});
+    return static_cast<int32_t>(i.offset.count());
+}
+
+}  // namespace
+
+int32_t DécalageNormal(const std::string& zone, int64_t utc) {
+    return normale(date::locate_zone(zone), utc);
+}
+
+void VérifierOrdre(const Relevés& r, std::size_t i, bool fuseauDonné) {
+    const int64_t t = r.secondes[i], avant = r.secondes[i - 1];
+    if (t > avant) return;
+    std::string m =
+        "timestamp " + TexteSecondes(t) + (t == avant ? " repeated" : " earlier than the row before");
+    // A clock falling back from daylight-saving time repeats an hour in the night of a Sunday.
+    const int64_t jours = divBas(t, 86400);
+    int64_t a;
+    unsigned mois, j;
+    civil(jours, a, mois, j);
+    const bool dimanche = (jours % 7 + 7 + 4) % 7 == 0;
+    const bool nuit = t - jours * 86400 <= 3 * 3600;
+    if (!fuseauDonné && !r.heureNormale && avant - t <= 3600 && dimanche && nuit &&
+        (mois == 3 || mois == 4 || mois == 9 || mois == 10 || mois == 11))
+        m += ": the clock seems to fall back from daylight-saving time; --tz ZONE (e.g. America/New_York) "
+             "reads a file on a local clock";
+    r.Faute(i, m);
+}
+
+void Horloge(Relevés& r, const OptionsEntrée& o) {
+    const bool décalages = !r.décalage.empty();
+    if (!r.heureNormale && !o.fuseau.empty()) {
+        const date::time_zone* zone = date::locate_zone(o.fuseau);
+        int64_t utcAvant = INT64_MIN;
+        for (std::size_t i = 0; i < r.n(); ++i) {
+            const int64_t local = r.secondes[i];
+            int64_t utc;
+            if (décalages && r.décalage[i] != sansDécalage) {
+                utc = local - r.décalage[i];
+            } else {
+                const auto info = zone->get_info(date::local_seconds{std::chrono::seconds{local}});
+                switch (info.result) {
+                    case date::local_info::unique:
+                        utc = local - info.first.offset.count();
+                        break;
+                    case date::local_info::nonexistent:
+                        r.Faute(i, "timestamp " + TexteSecondes(local) + " does not exist on the clock of " +
+                                       o.fuseau + " (it springs forward over it)");
+                    default: {
+                        // the repeated hour of autumn: first daylight time, then standard time
+                        const int64_t été = local - info.first.offset.count(),
+                                      hiver = local - info.second.offset.count();
+                        utc = utcAvant != INT64_MIN && été <= utcAvant ? hiver : été;
+                    }
+                }
+            }
+            utcAvant = utc;
+            const int64_t lst = utc + normale(zone, utc);
+            if (lst != local) {
+                r.secondes[i] = lst;
+                r.dateHeure[i] = DateDeSecondes(lst);
+            }
+        }
+    } else if (décalages) {
+        for (std::size_t i = 0; i < r.n(); ++i)
+            if (r.décalage[i] != sansDécalage)
+                r.Faute(i,
+                        "timestamp with a UTC offset: --tz ZONE names the station's zone, whose local "
+                        "standard time the models take");
+    }
+    for (std::size_t i = 1; i < r.n(); ++i) VérifierOrdre(r, i, !o.fuseau.empty());
+}
+
+void Relevés::Faute(std::size_t r, const std::string& message) const {
+    if (fichiers.empty())
+        throw ErreurEntrée("column '" + nomColonneDate + "', element " + std::to_string(ligne[r]), message);
+    throw ErreurEntrée(fichiers[fichier[r]], ligne[r], colonneDate, message);
+}
+
+}  // namespace vimbo

@@ -1,0 +1,472 @@
+// The time step of a station found from its timestamps, sub-hourly rows gathered into hours,
+// one temperature per hour taken as the hour's extremes, gaps filled only as asked, and the
+// station the models take.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "saison/releves.hpp"
+
+namespace vimbo {
+
+using namespace QEL_Vimbo10;
+
+namespace {
+
+constexpr float manque = std::numeric_limits<float>::quiet_NaN();
+
+int64_t divBas(int64_t a, int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+std::string durée(int64_t s) {
+    const auto n = [](int64_t v, const char* unité) {
+        return std::to_string(v) + " " + unité + (v == 1 ? "" : "s");
+    };
+    if (s % 86400 == 0) return n(s / 86400, "day");
+    if (s % 3600 == 0) return n(s / 3600, "hour");
+    if (s % 60 == 0) return n(s / 60, "minute");
+    return n(s, "second");
+}
+
+bool pasAdmis(int64_t p) {
+    return p == 86400 || p == 3600 || (p < 3600 && p % 60 == 0 && 3600 % p == 0);
+}
+
+bool dimancheDePrintemps(int64_t t) {
+    const int64_t jours = divBas(t, 86400);
+    if ((jours % 7 + 7 + 4) % 7 != 0) return false;
+    const std::string texte = TexteSecondes(t);
+    const int mois = std::stoi(texte.substr(5, 2));
+    return mois == 3 || mois == 4 || mois == 9 || mois == 10;
+}
+
+// The step of the rows: the most frequent difference between neighbours (the shorter one
+// on a tie). Rows off its grid, and a run of rows at another step, are faults.
+int64_t pasDeTemps(const Relevés& r) {
+    const std::size_t n = r.n();
+    if (n < 2) return 3600;
+    // counted in a short list (a station file has few distinct differences), or, past a few
+    // dozen of them, from the sorted differences
+    std::vector<std::pair<int64_t, std::size_t>> comptes;
+    for (std::size_t i = 1; i < n && comptes.size() <= 32; ++i) {
+        const int64_t d = r.secondes[i] - r.secondes[i - 1];
+        auto c = std::find_if(comptes.begin(), comptes.end(), [&](const auto& x) { return x.first == d; });
+        if (c == comptes.end())
+            comptes.emplace_back(d, 1);
+        else
+            ++c->second;
+    }
+    if (comptes.size() > 32) {
+        std::vector<int64_t> d(n - 1);
+        for (std::size_t i = 1; i < n; ++i) d[i - 1] = r.secondes[i] - r.secondes[i - 1];
+        std::sort(d.begin(), d.end());
+        comptes.clear();
+        for (int64_t x : d)
+            if (comptes.empty() || comptes.back().first != x)
+                comptes.emplace_back(x, 1);
+            else
+                ++comptes.back().second;
+    }
+    const auto mode = std::max_element(comptes.begin(), comptes.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second || (a.second == b.second && a.first > b.first);
+    });
+    // a few rows with gaps between them: the longest step that divides their distance
+    int64_t pas = mode->first;
+    if (!pasAdmis(pas))
+        for (int64_t p : {int64_t{86400}, int64_t{3600}, int64_t{1800}, int64_t{1200}, int64_t{900},
+                          int64_t{720}, int64_t{600}, int64_t{360}, int64_t{300}, int64_t{240}, int64_t{180},
+                          int64_t{120}, int64_t{60}})
+            if (pas > p && pas % p == 0) {
+                pas = p;
+                break;
+            }
+    const auto écart = [&](std::size_t i) { return r.secondes[i] - r.secondes[i - 1]; };
+    if (!pasAdmis(pas)) {
+        std::size_t i = 1;
+        while (écart(i) != mode->first) ++i;
+        r.Faute(i, "rows " + durée(mode->first) +
+                       " apart: a station's rows are 1 to 30 minutes apart (a whole divisor of the hour), "
+                       "an hour or a day");
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const int64_t t = r.secondes[i];
+        if (pas < 3600 && t % pas != 0)
+            r.Faute(i, "timestamp " + TexteSecondes(t) + " is off the file's grid of " + durée(pas) +
+                           " (rows at whole multiples of " + durée(pas) + " past the hour)");
+        if (i == 0) continue;
+        const int64_t d = écart(i);
+        if (d % pas != 0)
+            r.Faute(i, "timestamp " + TexteSecondes(t) + " is off the file's time step of " + durée(pas) +
+                           " (the row before is " + TexteSecondes(r.secondes[i - 1]) + ")");
+        if (d != pas && pasAdmis(d) && i + 2 < n && écart(i + 1) == d && écart(i + 2) == d)
+            r.Faute(i, "rows " + durée(d) + " apart from here on, " + durée(pas) +
+                           " elsewhere: a station file has one time step");
+    }
+    return pas;
+}
+
+// hhmm of an instant
+float hhmm(int64_t t) {
+    const int64_t s = t - divBas(t, 86400) * 86400;
+    return static_cast<float>(s / 3600 * 100 + s / 60 % 60);
+}
+
+// Sub-hourly rows gathered into hours, each hour labelled as the file labels its rows: an hour
+// with fewer than half of its sub-intervals is missing.
+Relevés horaires(Relevés r, int64_t pas, BaseHoraire base) {
+    const bool fin = base == BaseHoraire::FinDHeure;
+    const std::size_t n = r.n(), k = static_cast<std::size_t>(3600 / pas);
+    Relevés h;
+    h.avertissements = std::move(r.avertissements);
+    h.site = std::move(r.site);
+    h.heureNormale = r.heureNormale;
+    h.nom = std::move(r.nom);
+    h.fichiers = std::move(r.fichiers);
+    h.colonneDate = r.colonneDate;
+    h.nomColonneDate = r.nomColonneDate;
+    h.aCodeDonnée = r.aCodeDonnée;
+    const auto colonne = [&](const char* nom) -> const std::vector<float>* {
+        auto c = r.mesures.find(nom);
+        return c == r.mesures.end() ? nullptr : &c->second;
+    };
+    const auto* moy = colonne("températureMoyAir");
+    const auto* max = colonne("températureMaxAir");
+    const auto* min = colonne("températureMinAir");
+    const auto* pluie = colonne("précipitations");
+    const bool seule = moy && !max && !min;
+    enum class Mode { Moyenne, Max, Min, Total, DébutPluie };
+    struct Sortie {
+        const std::vector<float>* v;
+        Mode mode;
+        std::vector<float>* sortie;
+    };
+    std::vector<Sortie> sorties;
+    for (const auto& [nom, v] : r.mesures) {
+        if (nom == "débutPluieHeureMinute") continue;  // found again from the sub-intervals' rain
+        const Mode m = nom == "températureMaxAir"   ? Mode::Max
+                       : nom == "températureMinAir" ? Mode::Min
+                       : nom == "précipitations"    ? Mode::Total
+                                                    : Mode::Moyenne;
+        sorties.push_back({&v, m, &h.mesures[nom]});
+    }
+    if (seule) {
+        sorties.push_back({moy, Mode::Max, &h.mesures["températureMaxAir"]});
+        sorties.push_back({moy, Mode::Min, &h.mesures["températureMinAir"]});
+    }
+    if (pluie) sorties.push_back({pluie, Mode::DébutPluie, &h.mesures["débutPluieHeureMinute"]});
+    std::size_t heures = 0;
+    for (std::size_t a = 0; a < n;) {
+        const int64_t t = r.secondes[a];
+        const int64_t étiquette = fin ? -divBas(-t, 3600) * 3600 : divBas(t, 3600) * 3600;
+        std::size_t b = a + 1;
+        while (b < n &&
+               (fin ? -divBas(-r.secondes[b], 3600) : divBas(r.secondes[b], 3600)) * 3600 == étiquette)
+            ++b;
+        ++heures;
+        h.secondes.push_back(étiquette);
+        h.dateHeure.push_back(DateDeSecondes(étiquette));
+        h.fichier.push_back(r.fichier[a]);
+        h.ligne.push_back(r.ligne[a]);
+        std::string code;
+        for (std::size_t i = a; i < b && code.empty(); ++i) code = r.codeDonnée[i];
+        h.codeDonnée.push_back(std::move(code));
+        for (auto& s : sorties) {
+            double cumul = s.mode == Mode::Max ? -1e30 : s.mode == Mode::Min ? 1e30 : 0.0;
+            std::size_t c = 0;
+            float début = hhmm(étiquette);
+            bool pluieVue = false;
+            for (std::size_t i = a; i < b; ++i) {
+                const float x = (*s.v)[i];
+                if (std::isnan(x)) continue;
+                ++c;
+                switch (s.mode) {
+                    case Mode::Max:
+                        cumul = std::max<double>(cumul, x);
+                        break;
+                    case Mode::Min:
+                        cumul = std::min<double>(cumul, x);
+                        break;
+                    case Mode::DébutPluie:
+                        // the start of the first sub-interval with rain
+                        if (x > 0 && !pluieVue) {
+                            pluieVue = true;
+                            début = hhmm(fin ? r.secondes[i] - pas : r.secondes[i]);
+                        }
+                        break;
+                    default:
+                        cumul += x;
+                }
+            }
+            float v = manque;
+            if (2 * c >= k) {
+                v = s.mode == Mode::Moyenne      ? static_cast<float>(cumul / static_cast<double>(c))
+                    : s.mode == Mode::DébutPluie ? début
+                                                 : static_cast<float>(cumul);
+            }
+            s.sortie->push_back(v);
+        }
+        a = b;
+    }
+    h.avertissements.push_back(std::to_string(n) + " rows " + durée(pas) + " apart gathered into " +
+                               std::to_string(heures) + " hours");
+    if (seule)
+        h.avertissements.push_back("températureMaxAir and températureMinAir are the extremes of the " +
+                                   durée(pas) + " readings of the one temperature column");
+    return h;
+}
+
+bool estManquant(const Relevés& r, std::size_t i) {
+    for (const auto& [nom, v] : r.mesures)
+        if (std::isnan(v[i])) return true;
+    return false;
+}
+
+}  // namespace
+
+Relevés Joindre(std::vector<Relevés> parties, bool fuseauDonné) {
+    if (parties.size() == 1) return std::move(parties.front());
+    std::stable_sort(parties.begin(), parties.end(), [](const Relevés& a, const Relevés& b) {
+        return a.secondes.front() < b.secondes.front();
+    });
+    Relevés r;
+    r.heureNormale = true;
+    r.nom = parties.front().nom;
+    r.site = parties.front().site;
+    r.colonneDate = parties.front().colonneDate;
+    std::size_t n = 0;
+    for (const auto& p : parties) {
+        n += p.n();
+        for (const auto& [nom, v] : p.mesures) r.mesures[nom];
+        r.aCodeDonnée |= p.aCodeDonnée;
+        r.heureNormale &= p.heureNormale;
+    }
+    r.secondes.reserve(n);
+    r.dateHeure.reserve(n);
+    for (auto& p : parties) {
+        const std::size_t début = r.n();
+        const auto décalageFichier = static_cast<uint32_t>(r.fichiers.size());
+        r.secondes.insert(r.secondes.end(), p.secondes.begin(), p.secondes.end());
+        r.dateHeure.insert(r.dateHeure.end(), p.dateHeure.begin(), p.dateHeure.end());
+        r.codeDonnée.insert(r.codeDonnée.end(), p.codeDonnée.begin(), p.codeDonnée.end());
+        r.ligne.insert(r.ligne.end(), p.ligne.begin(), p.ligne.end());
+        for (uint32_t f : p.fichier) r.fichier.push_back(f + décalageFichier);
+        r.fichiers.insert(r.fichiers.end(), p.fichiers.begin(), p.fichiers.end());
+        for (auto& [nom, v] : r.mesures) {
+            auto c = p.mesures.find(nom);
+            if (c == p.mesures.end())
+                v.resize(v.size() + p.n(), manque);
+            else
+                v.insert(v.end(), c->second.begin(), c->second.end());
+        }
+        for (auto& a : p.avertissements) r.avertissements.push_back(std::move(a));
+        if (début > 0) VérifierOrdre(r, début, fuseauDonné);
+    }
+    return r;
+}
+
+Station Terminer(Relevés r, const OptionsEntrée& o) {
+    // a column without any value counts as absent
+    for (auto c = r.mesures.begin(); c != r.mesures.end();)
+        c = std::all_of(c->second.begin(), c->second.end(), [](float x) { return std::isnan(x); })
+                ? r.mesures.erase(c)
+                : std::next(c);
+    int64_t pas = pasDeTemps(r);
+    // A clock springing forward to daylight-saving time skips an hour in the night of a Sunday.
+    if (!r.heureNormale && o.fuseau.empty() && pas <= 3600)
+        for (std::size_t i = 1; i < r.n(); ++i) {
+            const int64_t avant = r.secondes[i - 1];
+            if (r.secondes[i] - avant == pas + 3600 && avant - divBas(avant, 86400) * 86400 < 3 * 3600 &&
+                dimancheDePrintemps(avant))
+                r.Faute(i,
+                        "the hour before timestamp " + TexteSecondes(r.secondes[i]) +
+                            " is missing, in the night of a Sunday: the clock seems to spring forward to "
+                            "daylight-saving time; --tz ZONE (e.g. America/New_York) reads a file on a local "
+                            "clock (Etc/GMT+5 one on UTC−5 all year)");
+        }
+    if (pas < 3600) {
+        r = horaires(std::move(r), pas, o.base);
+        pas = 3600;
+    }
+    const bool journalier = pas == 86400;
+    if (r.mesures.count("températureMoyAir") && !r.mesures.count("températureMaxAir") &&
+        !r.mesures.count("températureMinAir")) {
+        const auto& moy = r.mesures.at("températureMoyAir");
+        r.mesures.emplace("températureMaxAir", moy);
+        r.mesures.emplace("températureMinAir", moy);
+        r.avertissements.push_back(std::string("températureMaxAir and températureMinAir taken from "
+                                               "températureMoyAir, the one temperature of each ") +
+                                   (journalier ? "day" : "hour"));
+    }
+    const char* unité = journalier ? "day" : "hour";
+
+    // Gaps filled as asked: each quantity's runs of at most N missing steps between two values.
+    std::vector<bool> comblé;
+    if (o.combler > 0 && r.n() > 0) {
+        // The rows and the missing steps of the gaps short enough to fill; a longer gap is a break
+        // that no run of missing values crosses.
+        std::vector<int64_t> temps;
+        std::vector<std::size_t> place;
+        std::vector<bool> rupture;
+        for (std::size_t i = 0; i < r.n(); ++i) {
+            const int64_t manquants = i ? (r.secondes[i] - r.secondes[i - 1]) / pas - 1 : 0;
+            if (manquants <= o.combler)
+                for (int64_t k = 1; k <= manquants; ++k) {
+                    temps.push_back(r.secondes[i - 1] + k * pas);
+                    place.push_back(SIZE_MAX);
+                    rupture.push_back(false);
+                }
+            temps.push_back(r.secondes[i]);
+            place.push_back(i);
+            rupture.push_back(manquants > o.combler);
+        }
+        const std::size_t N = temps.size();
+        comblé.assign(N, false);
+        std::map<std::string, std::vector<float>> grille;
+        for (auto& [nom, v] : r.mesures) {
+            std::vector<float> g(N, manque);
+            for (std::size_t k = 0; k < N; ++k)
+                if (place[k] != SIZE_MAX) g[k] = v[place[k]];
+            for (std::size_t a = 0; a < N;) {
+                if (!std::isnan(g[a])) {
+                    ++a;
+                    continue;
+                }
+                std::size_t b = a;
+                while (b < N && std::isnan(g[b])) ++b;
+                bool bornée = a > 0 && b < N && b - a <= static_cast<std::size_t>(o.combler);
+                for (std::size_t k = a; bornée && k <= b; ++k) bornée = !rupture[k];
+                if (bornée) {
+                    for (std::size_t k = a; k < b; ++k) {
+                        const double f = static_cast<double>(k - a + 1) / static_cast<double>(b - a + 1);
+                        g[k] = nom == "précipitations" ? 0.0f
+                               : nom == "débutPluieHeureMinute"
+                                   ? hhmm(temps[k])
+                                   : static_cast<float>(g[a - 1] + (g[b] - g[a - 1]) * f);
+                        comblé[k] = true;
+                    }
+                }
+                a = b;
+            }
+            grille.emplace(nom, std::move(g));
+        }
+        // a mean filled beside an observed extreme stays between the extremes
+        if (grille.count("températureMoyAir") && grille.count("températureMaxAir") &&
+            grille.count("températureMinAir")) {
+            auto &moy = grille["températureMoyAir"], &max = grille["températureMaxAir"],
+                 &min = grille["températureMinAir"];
+            for (std::size_t k = 0; k < N; ++k)
+                if (comblé[k]) {
+                    max[k] = std::max(max[k], moy[k]);
+                    min[k] = std::min(min[k], moy[k]);
+                }
+        }
+        Relevés g;
+        g.mesures = std::move(grille);
+        g.secondes.resize(N);
+        g.dateHeure.resize(N);
+        g.codeDonnée.resize(N);
+        g.ligne.resize(N);
+        g.fichier.resize(N);
+        std::size_t remplies = 0;
+        for (std::size_t k = 0; k < N; ++k) {
+            g.secondes[k] = temps[k];
+            if (place[k] != SIZE_MAX) {
+                g.dateHeure[k] = r.dateHeure[place[k]];
+                g.codeDonnée[k] = std::move(r.codeDonnée[place[k]]);
+                g.ligne[k] = r.ligne[place[k]];
+                g.fichier[k] = r.fichier[place[k]];
+            } else {
+                g.dateHeure[k] = DateDeSecondes(g.secondes[k]);
+            }
+            if (comblé[k] && !estManquant(g, k)) {
+                g.codeDonnée[k] = "E";
+                ++remplies;
+            }
+        }
+        g.avertissements = std::move(r.avertissements);
+        g.site = std::move(r.site);
+        g.nom = std::move(r.nom);
+        g.fichiers = std::move(r.fichiers);
+        g.aCodeDonnée = r.aCodeDonnée || remplies > 0;
+        if (remplies)
+            g.avertissements.push_back(std::to_string(remplies) + " " + unité + "(s) filled by --fill-gaps " +
+                                       std::to_string(o.combler) + ", marked E in codeDonnée");
+        // the rows that are neither read nor filled are no rows
+        std::vector<bool> garder(N);
+        for (std::size_t k = 0; k < N; ++k) garder[k] = place[k] != SIZE_MAX || !estManquant(g, k);
+        std::size_t m = 0;
+        for (std::size_t k = 0; k < N; ++k)
+            if (garder[k]) {
+                g.secondes[m] = g.secondes[k];
+                g.dateHeure[m] = g.dateHeure[k];
+                if (m != k) g.codeDonnée[m] = std::move(g.codeDonnée[k]);
+                g.ligne[m] = g.ligne[k];
+                g.fichier[m] = g.fichier[k];
+                for (auto& [nom, v] : g.mesures) v[m] = v[k];
+                ++m;
+            }
+        g.secondes.resize(m);
+        g.dateHeure.resize(m);
+        g.codeDonnée.resize(m);
+        g.ligne.resize(m);
+        g.fichier.resize(m);
+        for (auto& [nom, v] : g.mesures) v.resize(m);
+        r = std::move(g);
+    }
+
+    // Rows with a missing value are left out: their hours are gaps, listed below.
+    std::size_t sansValeur = 0;
+    for (std::size_t i = 0; i < r.n(); ++i) sansValeur += estManquant(r, i);
+    Station s;
+    s.fichier = r.fichiers.empty() ? "" : r.fichiers.front();
+    s.nom = std::move(r.nom);
+    s.site = std::move(r.site);
+    s.pas = static_cast<int>(pas / 60);
+    s.aCodeDonnée = r.aCodeDonnée;
+    s.avertissements = std::move(r.avertissements);
+    std::vector<int64_t> secondes;
+    if (sansValeur == 0) {
+        s.dateHeure = std::move(r.dateHeure);
+        s.mesures = std::move(r.mesures);
+        s.codeDonnée = std::move(r.codeDonnée);
+        secondes = std::move(r.secondes);
+    } else {
+        for (const auto& [nom, v] : r.mesures) s.mesures[nom];
+        for (std::size_t i = 0; i < r.n(); ++i) {
+            if (estManquant(r, i)) continue;
+            s.dateHeure.push_back(r.dateHeure[i]);
+            s.codeDonnée.push_back(std::move(r.codeDonnée[i]));
+            secondes.push_back(r.secondes[i]);
+            for (auto& [nom, v] : s.mesures) v.push_back(r.mesures.at(nom)[i]);
+        }
+        s.avertissements.push_back(std::to_string(sansValeur) + " " + unité +
+                                   "(s) with a missing value left out" +
+                                   (o.combler ? "" : " (--fill-gaps N fills runs of up to N)"));
+        if (s.dateHeure.empty()) r.Faute(0, "no row with all its values");
+    }
+    s.codeDonnée.resize(s.dateHeure.size());
+
+    // Missing steps: a warning listing the gaps (the models treat a missing hour in their own way).
+    std::vector<std::string> trous;
+    std::size_t manquantes = 0;
+    const std::size_t largeur = journalier ? 10 : 16;
+    for (std::size_t i = 1; i < secondes.size(); ++i) {
+        const int64_t d = secondes[i] - secondes[i - 1];
+        if (d > pas) {
+            manquantes += static_cast<std::size_t>((d - 1) / pas);
+            if (trous.size() < 10)
+                trous.push_back(TexteSecondes(secondes[i - 1]).substr(0, largeur) + " → " +
+                                TexteSecondes(secondes[i]).substr(0, largeur));
+        }
+    }
+    if (manquantes) {
+        std::string m = std::to_string(manquantes) + " missing " + unité + "(s): ";
+        for (std::size_t k = 0; k < trous.size(); ++k) m += (k ? ", " : "") + trous[k];
+        if (trous.size() == 10) m += ", …";
+        s.avertissements.push_back(m);
+    }
+    return s;
+}
+
+}  // namespace vimbo

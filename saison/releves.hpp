@@ -1,0 +1,95 @@
+// The readings of a station as its source gives them, before their time step is known: what
+// the readers (spreadsheet, USCRN file, columns in memory) share, and the steps after them
+// (clock, time step, sub-hourly hours, gaps). Internal to the host.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/date.hpp"
+#include "saison/entree.hpp"
+
+namespace vimbo {
+
+struct Relevés {
+    // The time line of the rows, seconds since 1970-01-01 00:00 on the station's clock, and the
+    // same as dates (a row read keeps the date its text gives, for bit-identical stations).
+    std::vector<int64_t> secondes;
+    std::vector<QEL_Vimbo10::Date> dateHeure;
+    std::vector<int32_t> décalage;  // UTC offset of each row in seconds, when any row gives one
+    std::map<std::string, std::vector<float>> mesures;  // NaN where a value is missing
+    std::vector<std::string> codeDonnée;
+    bool aCodeDonnée = false;
+    std::vector<std::string> avertissements;
+    std::map<std::string, std::string> site;  // by-value arguments the source gives
+    bool heureNormale = false;                // the source says its clock is standard time
+    std::string nom;
+
+    // Where each row is, for messages: its file (index in fichiers) and line, or, for columns
+    // in memory (no fichiers), its element.
+    std::vector<std::string> fichiers;
+    std::vector<uint32_t> fichier;
+    std::vector<std::size_t> ligne;
+    std::size_t colonneDate = 0;               // 1-based, in files
+    std::string nomColonneDate = "dateHeure";  // in memory
+
+    std::size_t n() const { return secondes.size(); }
+    [[noreturn]] void Faute(std::size_t r, const std::string& message) const;
+};
+
+constexpr int32_t sansDécalage = INT32_MIN;
+
+// ---- timestamps (fuseau.cpp) ----------------------------------------------------------
+
+struct Horodatage {
+    int année, mois, jour, heure, minute, seconde;
+    bool avecHeure;                   // a time of day was written
+    std::optional<int32_t> décalage;  // UTC offset in seconds (Z: 0)
+};
+// YYYY-MM-DD, YYYY-MM-DDTHH:MM[:SS] or with a space for T, then optionally Z or ±HH[:MM].
+std::optional<Horodatage> LireHorodatage(std::string_view texte);
+int64_t Secondes(int année, int mois, int jour, int heure, int minute, int seconde);
+int64_t Secondes(QEL_Vimbo10::Date d);
+QEL_Vimbo10::Date DateDeSecondes(int64_t s);
+std::string TexteSecondes(int64_t s);  // YYYY-MM-DDTHH:MM:SS
+
+// The rows on the local standard time of the zone the options name (offsets and the
+// daylight-saving clock converted), and in increasing order: a fault names its row.
+void Horloge(Relevés& r, const OptionsEntrée& o);
+// Row r after row r − 1 on the time line; else the fault, with what a daylight-saving clock
+// would explain.
+void VérifierOrdre(const Relevés& r, std::size_t i, bool fuseauDonné);
+// The standard offset (seconds) of the zone, in the middle of the instants given.
+int32_t DécalageNormal(const std::string& zone, int64_t utc);
+// Whether the zone exists in the system's database.
+bool FuseauConnu(const std::string& zone);
+
+// ---- the readers ------------------------------------------------------------------------
+
+// A USCRN hourly02 file (uscrn.cpp).
+bool EstUSCRN(std::string_view texte);
+Relevés RelevésUSCRN(const std::string& texte, const std::string& fichier, const OptionsEntrée& o);
+// A spreadsheet (station.cpp) and columns in memory.
+Relevés RelevésCSV(std::string texte, const std::string& fichier, const OptionsEntrée& o);
+Relevés RelevésColonnes(const std::vector<ColonneMémoire>& colonnes, const OptionsEntrée& o);
+
+// The quantity of each header (entree.cpp): "" for a column not read, with a warning naming
+// the closest known name. Two headers for one quantity, or a --column header the source lacks:
+// the message, and the column at fault (0-based; SIZE_MAX for the header as a whole) in colonne.
+std::vector<std::string> Quantités(const std::vector<std::string>& entêtes, const OptionsEntrée& o,
+                                   std::vector<std::string>& avertissements, std::size_t& colonne,
+                                   std::string& message);
+
+// ---- the time step and the station (pas_de_temps.cpp) -------------------------------------
+
+// Several sources of one station joined in time order.
+Relevés Joindre(std::vector<Relevés> parties, bool fuseauDonné);
+// The station: time step found, sub-hourly rows gathered into hours, gaps filled as asked,
+// rows with a missing value left out, the warnings written.
+Station Terminer(Relevés r, const OptionsEntrée& o);
+
+}  // namespace vimbo

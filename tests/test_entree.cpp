@@ -1,0 +1,485 @@
+// Station data as it comes: each kind of file gives the normalised rows of the plain hourly file
+// it stands for, each fault its message and exit 2, and vimbo convert writes what a season reads.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli/commandes.hpp"
+#include "dossier_temporaire.hpp"
+#include "saison/calcul.hpp"
+#include "saison/csv.hpp"
+#include "saison/entree.hpp"
+#include "saison/options.hpp"
+#include "saison/texte.hpp"
+#include "vimbo_test.hpp"
+
+namespace fs = std::filesystem;
+using namespace vimbo;
+using vimbo_test::Lancer;
+
+namespace {
+
+const std::string enTête =
+    "dateHeure,températureMoyAir,températureMaxAir,températureMinAir,humiditéRelative,précipitations,"
+    "débutPluieHeureMinute,radiationSolaire,températureSol5cm,codeDonnée\n";
+
+Station lire(const std::string& texte, const DemandeEntrée& d = {}, bool heureDébut = false,
+             const std::string& fichier = "station.csv") {
+    return EntréeDepuisTexte(texte, fichier, ValiderEntrée(d, heureDébut));
+}
+
+std::string normalisé(const Station& s) {
+    std::ostringstream o;
+    ÉcrireStationCSV(s, o);
+    return o.str();
+}
+
+bool contient(const std::vector<std::string>& textes, const std::string& partie) {
+    for (const auto& t : textes)
+        if (t.find(partie) != std::string::npos) return true;
+    return false;
+}
+
+DemandeEntrée avec(std::function<void(DemandeEntrée&)> f) {
+    DemandeEntrée d;
+    f(d);
+    return d;
+}
+
+// Each source, read with its options, gives the rows of the plain hourly file beside it.
+TEST(Entrée, EachKindOfFileGivesTheRowsOfItsPlainHourlyFile) {
+    struct Cas {
+        const char* nom;
+        std::string source;
+        DemandeEntrée options;
+        bool heureDébut;
+        std::string simple;  // the plain hourly file it stands for
+        std::string note;    // a warning the station must carry, if any
+    } cas[] = {
+        {"English headers, ';', decimal commas, spaces around headers, a space for T",
+         " Date/Time (LST) ; Temp (°C);TMAX;tmin; Rel Hum (%) ;Precip. Amount "
+         "(mm);solar_radiation;soil_temp_5cm;"
+         "Flag\n2022-05-01 13:00;12,5;14;11,5;80;0,2;350;9,5;\n2022-05-01 14:00:00;13;15;12;78;0;400;10;M\n",
+         {},
+         false,
+         "dateHeure,températureMoyAir,températureMaxAir,températureMinAir,humiditéRelative,précipitations,"
+         "radiationSolaire,températureSol5cm,codeDonnée\n2022-05-01T13:00:00,12.5,14,11.5,80,0.2,350,9.5,\n"
+         "2022-05-01T14:00:00,13,15,12,78,0,400,10,M\n",
+         ""},
+        {"tabs, Latin-1, a header named by --column, timestamps without seconds",
+         "timestamp\tAir T\trh\train\tQualit\xe9\n2022-05-01T13:00\t12,5\t80\t0\tbonne\n"
+         "2022-05-01T14:00\t-1\t78\t1,5\t\xe9"
+         "lev\xe9"
+         "e\n",
+         avec([](DemandeEntrée& d) {
+             d.colonnes = {{"températureMoyAir", "Air T"}};
+             d.encodage = "latin1";
+         }),
+         false,
+         "dateHeure,températureMoyAir,humiditéRelative,précipitations\n2022-05-01T13:00:00,12.5,80,0\n"
+         "2022-05-01T14:00:00,-1,78,1.5\n",
+         "taken from températureMoyAir"},
+        {"imperial units",
+         "date,tmax,tmin,precip\n2022-05-01T13:00:00,50,32,1\n2022-05-01T14:00:00,68,41,0\n",
+         avec([](DemandeEntrée& d) { d.unités = "imperial"; }), false,
+         "dateHeure,températureMaxAir,températureMinAir,précipitations\n2022-05-01T13:00:00,10,0,25.4\n"
+         "2022-05-01T14:00:00,20,5,0\n",
+         ""},
+        {"a local clock falling back (the repeated hour: daylight time, then standard time)",
+         "datetime,temp\n2022-11-06T00:00,1\n2022-11-06T01:00,2\n2022-11-06T01:00,3\n2022-11-06T02:00,4\n",
+         avec([](DemandeEntrée& d) { d.fuseau = "America/New_York"; }), false,
+         "dateHeure,températureMoyAir\n2022-11-05T23:00:00,1\n2022-11-06T00:00:00,2\n2022-11-06T01:00:00,3\n"
+         "2022-11-06T02:00:00,4\n",
+         ""},
+        {"a local clock springing forward, and summer time",
+         "datetime,temp\n2022-03-13T01:00,1\n2022-03-13T03:00,2\n2022-03-13T04:00,3\n2022-07-01T14:00,4\n",
+         avec([](DemandeEntrée& d) { d.fuseau = "America/Toronto"; }), false,
+         "dateHeure,températureMoyAir\n2022-03-13T01:00:00,1\n2022-03-13T02:00:00,2\n2022-03-13T03:00:00,3\n"
+         "2022-07-01T13:00:00,4\n",
+         ""},
+        {"UTC offsets and Z",
+         "datetime,temp\n2022-05-01T13:00-05:00,1\n2022-05-01T15:00-04:00,2\n2022-05-01T20:00Z,3\n"
+         "2022-05-01T21:00:00+00:00,4\n",
+         avec([](DemandeEntrée& d) { d.fuseau = "America/New_York"; }), false,
+         "dateHeure,températureMoyAir\n2022-05-01T13:00:00,1\n2022-05-01T14:00:00,2\n2022-05-01T15:00:00,3\n"
+         "2022-05-01T16:00:00,4\n",
+         ""},
+        {"10-minute rows labelled by their end: means, extremes, rain total and its start; an hour with "
+         "half of its rows kept, one with fewer missing",
+         enTête + "2022-05-01T13:10:00,10,11,9,80,0,0,100,5,\n"
+                  "2022-05-01T13:20:00,11,12,10,80,0,0,200,5,\n"
+                  "2022-05-01T13:30:00,12,13,11,80,0.2,0,300,5,\n"
+                  "2022-05-01T13:40:00,13,14,12,80,0.4,0,400,5,\n"
+                  "2022-05-01T13:50:00,14,15,13,80,0,0,500,5,\n"
+                  "2022-05-01T14:00:00,15,16,14,80,0,0,600,5,\n"
+                  "2022-05-01T14:10:00,20,21,19,70,0,0,10,6,\n"
+                  "2022-05-01T14:20:00,20,22,18,70,0,0,20,6,\n"
+                  "2022-05-01T14:30:00,20,23,17,70,0,0,30,6,\n"
+                  "2022-05-01T15:10:00,20,21,19,70,0,0,10,6,\n"
+                  "2022-05-01T15:20:00,20,21,19,70,0,0,10,6,\n"
+                  "2022-05-01T16:10:00,20,21,19,70,0,0,10,6,\n"
+                  "2022-05-01T16:20:00,20,21,19,70,0,0,10,6,\n"
+                  "2022-05-01T16:30:00,20,21,19,70,0,0,10,6,\n",
+         {},
+         false,
+         enTête + "2022-05-01T14:00:00,12.5,16,9,80,0.6,1320,350,5,\n"
+                  "2022-05-01T15:00:00,20,23,17,70,0,1500,20,6,\n"
+                  "2022-05-01T17:00:00,20,21,19,70,0,1700,10,6,\n",
+         "14 rows 10 minutes apart gathered into 4 hours"},
+        {"10-minute rows labelled by their beginning, one temperature column",
+         "dateHeure,températureMoyAir,précipitations\n"
+         "2022-05-01T13:00:00,10,0\n2022-05-01T13:10:00,14,0\n2022-05-01T13:20:00,12,0.2\n"
+         "2022-05-01T13:30:00,8,0\n2022-05-01T13:40:00,11,0\n2022-05-01T13:50:00,11,0\n",
+         {},
+         true,
+         "dateHeure,températureMoyAir,températureMaxAir,températureMinAir,précipitations,"
+         "débutPluieHeureMinute\n"
+         "2022-05-01T13:00:00,11,14,8,0.2,1320\n",
+         "extremes of the 10 minutes readings"},
+        {"15-minute rows, no rain in the hour: its start is the hour itself",
+         "dateHeure,températureMoyAir,précipitations\n2022-05-01T13:15:00,10,0\n2022-05-01T13:30:00,10,0\n"
+         "2022-05-01T13:45:00,10,0\n2022-05-01T14:00:00,10,0\n",
+         {},
+         false,
+         "dateHeure,températureMoyAir,températureMaxAir,températureMinAir,précipitations,"
+         "débutPluieHeureMinute\n"
+         "2022-05-01T14:00:00,10,10,10,0,1400\n",
+         ""},
+        {"short gaps filled: temperatures linearly, rain 0, marked E",
+         enTête + "2022-05-01T01:00:00,10,12,8,80,1,100,0,5,\n2022-05-01T04:00:00,13,15,11,50,2,400,30,8,\n"
+                  "2022-05-01T05:00:00,13,15,11,50,,500,30,8,\n2022-05-01T06:00:00,13,15,11,50,0,600,30,8,\n",
+         avec([](DemandeEntrée& d) { d.combler = 2; }), false,
+         enTête +
+             "2022-05-01T01:00:00,10,12,8,80,1,100,0,5,\n2022-05-01T02:00:00,11,13,9,70,0,200,10,6,E\n"
+             "2022-05-01T03:00:00,12,14,10,60,0,300,20,7,E\n2022-05-01T04:00:00,13,15,11,50,2,400,30,8,\n"
+             "2022-05-01T05:00:00,13,15,11,50,0,500,30,8,E\n2022-05-01T06:00:00,13,15,11,50,0,600,30,8,\n",
+         "3 hour(s) filled by --fill-gaps 2, marked E in codeDonnée"},
+        {"a missing value beside a gap too long to fill stays missing, and centuries apart cost nothing",
+         "dateHeure,températureMoyAir,précipitations\n2022-05-01T01:00:00,10,1\n2022-05-01T02:00:00,11,\n"
+         "2022-05-01T10:00:00,12,0\n2522-05-01T10:00:00,12,0\n",
+         avec([](DemandeEntrée& d) { d.combler = 2; }), false,
+         "dateHeure,températureMoyAir,précipitations\n2022-05-01T01:00:00,10,1\n2022-05-01T10:00:00,12,0\n"
+         "2522-05-01T10:00:00,12,0\n",
+         "1 hour(s) with a missing value left out"},
+        {"a gap longer than --fill-gaps stays a gap",
+         enTête + "2022-05-01T01:00:00,10,12,8,80,1,100,0,5,\n2022-05-01T04:00:00,13,15,11,50,2,400,30,8,\n",
+         avec([](DemandeEntrée& d) { d.combler = 1; }), false,
+         enTête + "2022-05-01T01:00:00,10,12,8,80,1,100,0,5,\n2022-05-01T04:00:00,13,15,11,50,2,400,30,8,\n",
+         "2 missing hour(s): 2022-05-01T01:00 → 2022-05-01T04:00"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        Station s;
+        ASSERT_NO_THROW(s = lire(c.source, c.options, c.heureDébut)) << [&] {
+            try {
+                lire(c.source, c.options, c.heureDébut);
+            } catch (const std::exception& e) {
+                return std::string(e.what());
+            }
+            return std::string();
+        }();
+        const Station simple = StationDepuisTexte(c.simple, "simple.csv");
+        EXPECT_EQ(normalisé(s), normalisé(simple));
+        EXPECT_EQ(s.pas, 60);
+        if (!c.note.empty()) {
+            EXPECT_TRUE(contient(s.avertissements, c.note)) << ::testing::PrintToString(s.avertissements);
+        }
+    }
+}
+
+TEST(Entrée, DailyRowsRunTheDailyModelsOnTheirOwnDates) {
+    std::string t = "date,tmax,tmin,precip\n";
+    for (int j = 1; j <= 31; ++j)
+        t += "2022-03-" + std::string(j < 10 ? "0" : "") + std::to_string(j) + ",15,5,1\n";
+    const Station s = lire(t);
+    ASSERT_TRUE(s.Journalière());
+    const Journalier j = Agréger(s, BaseHoraire::FinDHeure);
+    ASSERT_EQ(j.jour.size(), 31u);
+    EXPECT_EQ(j.jour.front(), QEL_Vimbo10::DateHeure(2022, 3, 1));  // not the day before
+    EXPECT_EQ(j.mesures.at("précipitations").front(), 1.f);
+
+    OptionsSaison o;
+    const Saison saison = CalculerSaison(s, o);
+    bool journalierLancé = false, horaireRefusé = false;
+    for (const auto& cs : saison.classes)
+        for (const auto& c : cs.calculs) {
+            if (c.horaire) {
+                EXPECT_EQ(c.nonLancé, "il lui faut des données horaires") << cs.classe->nom << "." << c.méthode->nom;
+                horaireRefusé = true;
+            }
+            if (cs.classe->nom == "clsPhénoMcIntoshDJ" && c.Lancé()) {
+                journalierLancé = true;
+                EXPECT_EQ(c.dates.front(), QEL_Vimbo10::DateHeure(2022, 3, 1));
+                // 15/5 °C days: (15 + 5) / 2 − base of the model, every day from 1 March
+                const auto& dj = std::get<QEL_Vimbo10::Tableau<float>>(c.sorties.at(0).second);
+                EXPECT_GT(dj(dj.BorneInf()), 0.f);
+            }
+        }
+    EXPECT_TRUE(journalierLancé);
+    EXPECT_TRUE(horaireRefusé);
+}
+
+// A USCRN hourly line: station, UTC date and time, LST date and time, then the measurements
+// at their NOAA field numbers.
+std::string ligneUSCRN(const std::string& utc, const std::string& lst, const std::string& t,
+                       const std::string& pluie, const std::string& solaire,
+                       const std::string& drapeauSolaire, const std::string& hr) {
+    std::string l = "64758 " + utc + " " + lst + "  2.622  -76.25   42.44     2.2 " + t + "  " + t + "  " +
+                    t + " " + pluie + " " + solaire + " " + drapeauSolaire +
+                    "      0 0      0 0 C     0.9 0     1.3 0  "
+                    "   0.6 0 " +
+                    hr +
+                    " 0   0.411   0.400   0.401   0.370   0.402     3.7     3.7     3.8     3.5     4.0\n";
+    return l;
+}
+
+TEST(Entrée, UscrnFilesAreReadWithTheirMissingValuesAsGapsAndTheirSite) {
+    // −9999 is missing; a radiation with flag 3 is missing too: both hours are gaps
+    const std::string t = ligneUSCRN("20220501 1800", "20220501 1300", "12.5", "0.0", "350", "0", "80") +
+                          ligneUSCRN("20220501 1900", "20220501 1400", "-9999.0", "0.0", "350", "0", "80") +
+                          ligneUSCRN("20220501 2000", "20220501 1500", "13.0", "0.4", "360", "3", "80") +
+                          ligneUSCRN("20220501 2100", "20220501 1600", "13.0", "0.4", "360", "0", "81");
+    const Station s = lire(t, {}, false, "CRNH0203-2022-NY_Ithaca_13_E.txt");
+    EXPECT_EQ(s.nom, "NY_Ithaca_13_E");
+    EXPECT_EQ(normalisé(s), enTête +
+                                "2022-05-01T13:00:00,12.5,12.5,12.5,80,0,1300,350,3.7,\n"
+                                "2022-05-01T16:00:00,13,13,13,81,0.4,1600,360,3.7,\n");
+    EXPECT_EQ(s.site, (std::map<std::string, std::string>{
+                          {"latitude", "42.44"}, {"longitude", "-76.25"}, {"fuseauHoraire", "-5"}}));
+    EXPECT_TRUE(contient(s.avertissements, "2 missing hour(s)"));
+    // filled on request
+    const Station f = lire(t, avec([](DemandeEntrée& d) { d.combler = 2; }), false, "CRNH0203-2022-X.txt");
+    EXPECT_EQ(f.dateHeure.size(), 4u);
+    EXPECT_EQ(f.codeDonnée, (std::vector<std::string>{"", "E", "E", ""}));
+    EXPECT_EQ(f.mesures.at("températureMoyAir")[1], 12.75f);
+    EXPECT_EQ(f.mesures.at("précipitations")[2], 0.4f);  // only the radiation of 15:00 was missing
+    EXPECT_EQ(f.mesures.at("radiationSolaire")[2], 355.f);
+    // a user's --site wins over the file's
+    OptionsSaison o;
+    o.arguments["latitude"] = "45";
+    EXPECT_EQ(CalculerSaison(s, o).options.arguments.at("latitude"), "45");
+    EXPECT_EQ(CalculerSaison(s, o).options.arguments.at("longitude"), "-76.25");
+}
+
+// The two yearly files of the bundled station give, at every hour the normalised file also has,
+// its values (its rows marked M were filled by hand and may differ).
+TEST(Entrée, TheBundledUscrnFilesGiveTheBundledSeason) {
+    const std::string d = QEL_DONNEES;
+    const Station u = LireEntrée(
+        {d + "/uscrn/CRNH0203-2023-NY_Ithaca_13_E.txt", d + "/uscrn/CRNH0203-2022-NY_Ithaca_13_E.txt"},
+        OptionsEntrée{});
+    const Station n = LireStation(d + "/NY_Ithaca_13_E-2022-hourly.csv");
+    EXPECT_EQ(u.nom, "NY_Ithaca_13_E");
+    std::size_t communes = 0, marquées = 0;
+    for (std::size_t i = 0, k = 0; i < n.dateHeure.size(); ++i) {
+        while (k < u.dateHeure.size() && u.dateHeure[k] < n.dateHeure[i]) ++k;
+        const bool commune = k < u.dateHeure.size() && u.dateHeure[k] == n.dateHeure[i];
+        if (n.codeDonnée[i] == "M") {
+            ++marquées;
+            EXPECT_FALSE(commune) << "a row with a missing value is a gap: " << TexteDate(n.dateHeure[i]);
+            continue;
+        }
+        ASSERT_TRUE(commune) << TexteDate(n.dateHeure[i]);
+        ++communes;
+        for (const auto& [nom, v] : n.mesures)
+            EXPECT_EQ(u.mesures.at(nom)[k], v[i]) << nom << " " << TexteDate(n.dateHeure[i]);
+    }
+    EXPECT_EQ(communes, 8747u);
+    EXPECT_EQ(marquées, 13u);
+}
+
+TEST(Entrée, FaultsAreNamedWithTheirRowAndExitTwo) {
+    struct Cas {
+        const char* nom;
+        std::string contenu;
+        std::vector<std::string> options;
+        std::string attendu;
+    } cas[] = {
+        {"off the grid",
+         "dateHeure,températureMoyAir\n2022-05-01T13:00,1\n2022-05-01T13:10,1\n2022-05-01T13:17,1\n"
+         "2022-05-01T13:20,1\n2022-05-01T13:30,1\n",
+         {},
+         ":4:1: timestamp 2022-05-01T13:17:00 is off the file's grid of 10 minutes"},
+        {"mixed steps",
+         "dateHeure,températureMoyAir\n2022-05-01T13:00,1\n2022-05-01T13:10,1\n2022-05-01T13:20,1\n"
+         "2022-05-01T13:30,1\n2022-05-01T14:30,1\n2022-05-01T15:30,1\n2022-05-01T16:30,1\n",
+         {},
+         ":6:1: rows 1 hour apart from here on, 10 minutes elsewhere"},
+        {"daylight-saving time falling back without --tz",
+         "dateHeure,températureMoyAir\n2022-11-06T00:00,1\n2022-11-06T01:00,1\n2022-11-06T01:00,1\n",
+         {},
+         ":4:1: timestamp 2022-11-06T01:00:00 repeated: the clock seems to fall back from daylight-saving "
+         "time; --tz"},
+        {"daylight-saving time springing forward without --tz",
+         "dateHeure,températureMoyAir\n2022-03-13T00:00,1\n2022-03-13T01:00,1\n2022-03-13T03:00,1\n"
+         "2022-03-13T04:00,1\n",
+         {},
+         ":4:1: the hour before timestamp 2022-03-13T03:00:00 is missing"},
+        {"an offset without --tz",
+         "dateHeure,températureMoyAir\n2022-05-01T13:00-05:00,1\n",
+         {},
+         ":2:1: timestamp with a UTC offset: --tz ZONE"},
+        {"a local time the clock skips",
+         "dateHeure,températureMoyAir\n2022-03-13T01:30,1\n2022-03-13T02:30,1\n",
+         {"--tz", "America/New_York"},
+         ":3:1: timestamp 2022-03-13T02:30:00 does not exist on the clock of America/New_York"},
+        {"not UTF-8",
+         "dateHeure,temp\xe9rature\n2022-03-01T01:00:00,1\n",
+         {},
+         ":1: not valid UTF-8 (byte 15); --encoding latin1"},
+        {"°F read as °C",
+         "dateHeure,températureMoyAir\n2022-07-01T12:00,55\n2022-07-01T13:00,66\n2022-07-01T14:00,71\n"
+         "2022-07-01T15:00,75\n",
+         {},
+         ":3:2: températureMoyAir 66: temperature outside −60 to 60 °C; the column looks like °F: --units "
+         "imperial"},
+        {"two headers for one quantity",
+         "dateHeure,temp,temperature\n2022-05-01T13:00,1,1\n",
+         {},
+         ":1:3: columns \"temp\" and \"temperature\" both hold températureMoyAir"},
+        {"--column naming no header",
+         "dateHeure,t\n2022-05-01T13:00,1\n",
+         {"--column", "températureMoyAir=Air T"},
+         ":1: --column températureMoyAir=Air T: no column \"Air T\" in the header"},
+        {"a step that is none",
+         "dateHeure,températureMoyAir\n2022-05-01T13:00:00,1\n2022-05-01T13:00:30,1\n"
+         "2022-05-01T13:01:00,1\n",
+         {},
+         ":3:1: rows 30 seconds apart"},
+        {"a USCRN line cut short",
+         ligneUSCRN("20220501 1800", "20220501 1300", "1", "0", "0", "0", "80") +
+             "64758 20220501 1900 20220501 1400\n",
+         {"--format", "uscrn"},
+         ":2: a USCRN hourly line has 38 fields, this one 5"},
+    };
+    const fs::path d = fs::temp_directory_path() / ("vimbo-entree-" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const std::string f = (d / "station.csv").string();
+        std::ofstream(f, std::ios::binary | std::ios::trunc) << c.contenu;
+        for (const char* commande : {"season", "convert"}) {
+            std::vector<std::string> a{commande, f, "--out",
+                                       (d / (std::string(commande) == "season" ? "r" : "r.csv")).string()};
+            a.insert(a.end(), c.options.begin(), c.options.end());
+            const auto r = Lancer(a);
+            EXPECT_EQ(r.code, 2) << commande << ": " << r.erreurs;
+            EXPECT_TRUE(r.contient(f + c.attendu)) << commande << ": " << r.erreurs;
+        }
+    }
+    fs::remove_all(d);
+}
+
+TEST(Entrée, OptionsAreCheckedOnce) {
+    const std::string f = std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv";
+    for (const auto& [options, attendu] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--format", "xls"}, "the input format is auto, csv or uscrn"},
+             {{"--tz", "Mars/Olympus"}, "--tz: no time zone \"Mars/Olympus\""},
+             {{"--units", "kelvin"}, "the units are metric or imperial"},
+             {{"--encoding", "ebcdic"}, "the encoding is utf-8 or latin1"},
+             {{"--fill-gaps=-1"}, "--fill-gaps -1"},
+             {{"--column", "vent=Wind"}, "--column vent=Wind: unknown quantity"},
+             {{"--column", "temp"}, "--column"},
+         }) {
+        for (const char* commande : {"season", "convert"}) {
+            std::vector<std::string> a{commande, f, "--out", "/nonexistent/x.csv"};
+            a.insert(a.end(), options.begin(), options.end());
+            const auto r = Lancer(a);
+            EXPECT_EQ(r.code, 2) << attendu;
+            EXPECT_TRUE(r.contient(attendu)) << r.erreurs;
+        }
+    }
+}
+
+class Conversion : public AvecDossierTemporaire {};
+
+TEST_F(Conversion, AConvertedFileGivesTheSeasonOfTheDirectRun) {
+    // 10-minute rows on a local clock, with an unknown column and a gap to fill
+    std::string t = "Date/Time;Temp (°C);RH;Rain;humidty\n";
+    for (int h = 0; h < 48; ++h)
+        for (int m = 0; m < 60; m += 10) {
+            if (h == 20) continue;  // an hour missing
+            char l[96];
+            std::snprintf(l, sizeof l, "2022-05-%02d %02d:%02d;%d,5;%d;%s;1\n", 1 + h / 24, h % 24, m,
+                          5 + h % 9, 60 + h % 30, h % 7 == 0 && m == 20 ? "0,2" : "0");
+            t += l;
+        }
+    const std::string source = fichier("capteur.csv", t),
+                      converti = (dossier / "capteur-normalise.csv").string();
+    const std::vector<std::string> options{"--tz", "America/New_York", "--fill-gaps", "1",
+                                           "--hour-beginning"};
+    std::vector<std::string> a{"convert", source, "--out", converti};
+    a.insert(a.end(), options.begin(), options.end());
+    auto r = Lancer(a);
+    ASSERT_EQ(r.code, 0) << r.erreurs;
+    EXPECT_TRUE(r.contient("column \"humidty\" is not read (the closest known name is humidity"));
+    EXPECT_TRUE(r.contient("1 hour(s) filled by --fill-gaps 1"));
+    EXPECT_NE(r.sortie.find("48 hourly rows"), std::string::npos) << r.sortie;
+
+    a = {"season", source, "--out", (dossier / "direct").string(), "--no-html"};
+    a.insert(a.end(), options.begin(), options.end());
+    r = Lancer(a);
+    ASSERT_EQ(r.code, 0) << r.erreurs;
+    EXPECT_TRUE(r.contient("humidty")) << "the season shows the same warnings";
+    r = Lancer(
+        {"season", converti, "--out", (dossier / "converti").string(), "--no-html", "--hour-beginning"});
+    ASSERT_EQ(r.code, 0) << r.erreurs;
+    std::size_t fichiers = 0;
+    for (const auto& e : fs::directory_iterator(dossier / "direct")) {
+        if (e.path().extension() != ".csv") continue;
+        ++fichiers;
+        std::ifstream x(e.path()), y(dossier / "converti" / e.path().filename());
+        std::stringstream a1, a2;
+        a1 << x.rdbuf();
+        a2 << y.rdbuf();
+        EXPECT_EQ(a1.str(), a2.str()) << e.path().filename();
+    }
+    EXPECT_GT(fichiers, 5u);
+}
+
+TEST_F(Conversion, TheOutputIsNeverTheInputAndIsWrittenWholeOrNotAtAll) {
+    const std::string station = fichier("s.csv", enTête + "2022-05-01T01:00:00,10,12,8,80,1,100,0,5,\n");
+    auto r = Lancer({"convert", station, "--out", station});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.contient("convert never writes over its input")) << r.erreurs;
+    std::ifstream f(station);
+    std::stringstream texte;
+    texte << f.rdbuf();
+    EXPECT_EQ(texte.str(), enTête + "2022-05-01T01:00:00,10,12,8,80,1,100,0,5,\n");
+
+    // a bad input leaves an existing output as it was and no temporary file beside it
+    const std::string mauvais = fichier("m.csv", enTête + "2022-05-01T01:00:00,99,12,8,80,1,100,0,5,\n");
+    const std::string sortie = fichier("sortie.csv", "ancien\n");
+    r = Lancer({"convert", mauvais, "--out", sortie});
+    EXPECT_EQ(r.code, 2);
+    std::ifstream g(sortie);
+    std::stringstream ancien;
+    ancien << g.rdbuf();
+    EXPECT_EQ(ancien.str(), "ancien\n");
+    r = Lancer({"convert", station, "--out", sortie});
+    EXPECT_EQ(r.code, 0) << r.erreurs;
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(dossier))
+        n += e.path().filename().string().find(".tmp") != std::string::npos;
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(LireStation(sortie).dateHeure.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Conversion, AColumnOptionBeforeTheFilesTakesOneValue) {
+    const std::string f = fichier("t.csv", "dateHeure,T,U\n2022-05-01T13:00,1,70\n"),
+                      sortie = (dossier / "n.csv").string();
+    const auto r = Lancer(
+        {"convert", "--column", "températureMoyAir=T", f, "--column", "humiditéRelative=U", "--out", sortie});
+    ASSERT_EQ(r.code, 0) << r.erreurs;
+    const Station s = LireStation(sortie);
+    EXPECT_EQ(s.mesures.at("températureMoyAir"), std::vector<float>{1});
+    EXPECT_EQ(s.mesures.at("humiditéRelative"), std::vector<float>{70});
+}
+
+}  // namespace
