@@ -69,7 +69,7 @@ int CommandeSaison(const OptionsCommandeSaison& o, std::ostream& out, std::ostre
         }
         for (const auto& a : b.avertissements)
             err << "vimbo: " << UneLigne(b.fichier) << ": "
-                << (opt.anglais ? "warning: " : "avertissement : ") << UneLigne(a) << "\n";
+                << (opt.anglais ? "warning: " : "avertissement : ") << UneLigne(a.Texte(opt.anglais)) << "\n";
         if (b.issue == I::ÉchecCalcul)
             err << "vimbo: " << UneLigne(b.fichier) << ": "
                 << (opt.anglais ? "a computation failed (see the report)"

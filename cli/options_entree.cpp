@@ -62,7 +62,7 @@ int CommandeConvertir(const OptionsConvertir& o, std::ostream& out, std::ostream
     }
     const std::string fichier = UneLigne(s.fichier);
     for (const auto& a : s.avertissements)
-        err << "vimbo: " << fichier << ": warning: " << UneLigne(a) << "\n";
+        err << "vimbo: " << fichier << ": warning: " << UneLigne(a.en) << "\n";
     if (!s.site.empty())
         err << "vimbo: " << fichier
             << ": note: the file gives the site; a season of the converted file needs --site "

@@ -607,7 +607,8 @@ py::object saison(py::handle source, py::handle heureDébut, py::handle année, 
             if (c.Lancé()) tables[clé] = table(c);
         }
     }
-    for (const auto& a : station->avertissements) {
+    for (const auto& av : station->avertissements) {
+        const std::string& a = av.Texte(opt.anglais);
         avertissements.append(py::str(a));
         const std::string m = (chemin ? station->nom + ": " : std::string()) + a;
         if (PyErr_WarnEx(PyExc_UserWarning, m.c_str(), 2) != 0) throw py::error_already_set();

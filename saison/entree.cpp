@@ -146,7 +146,7 @@ const std::vector<std::pair<const char*, const char*>>& EntêtesConnus() {
 }
 
 std::vector<std::string> Quantités(const std::vector<std::string>& entêtes, const OptionsEntrée& o,
-                                   std::vector<std::string>& avertissements, std::size_t& colonne,
+                                   std::vector<Avertissement>& avertissements, std::size_t& colonne,
                                    std::string& message) {
     std::vector<std::string> q(entêtes.size());
     // the user's --column first, by the header as written, else as compared
@@ -172,15 +172,21 @@ std::vector<std::string> Quantités(const std::vector<std::string>& entêtes, co
             if (!h.empty()) {
                 const std::string proche = plusProche(h);
                 avertissements.push_back(
-                    "column \"" + std::string(h) + "\" is not read (" +
-                    (proche.empty() ? "no known name is close" : "the closest known name is " + proche) +
-                    "; --column QUANTITY=HEADER names what it holds)");
+                    {"colonne « " + std::string(h) + " » non lue (" +
+                         (proche.empty() ? "aucun nom connu n'en est proche"
+                                         : "le nom connu le plus proche est " + proche) +
+                         " ; --column QUANTITÉ=ENTÊTE dit ce qu'elle contient)",
+                     "column \"" + std::string(h) + "\" is not read (" +
+                         (proche.empty() ? "no known name is close" : "the closest known name is " + proche) +
+                         "; --column QUANTITY=HEADER names what it holds)"});
             }
             continue;
         }
         if (o.colonnes.count(quantité)) {
-            avertissements.push_back("column \"" + std::string(h) + "\" is not read: --column " + quantité +
-                                     "=" + o.colonnes.at(quantité) + " gives " + quantité);
+            avertissements.push_back({"colonne « " + std::string(h) + " » non lue : --column " + quantité +
+                                          "=" + o.colonnes.at(quantité) + " donne " + quantité,
+                                      "column \"" + std::string(h) + "\" is not read: --column " + quantité +
+                                          "=" + o.colonnes.at(quantité) + " gives " + quantité});
             continue;
         }
         for (std::size_t j = 0; j < k; ++j)

@@ -42,7 +42,7 @@ struct BilanStation {
     std::string dossier;  // its report folder (relative to the parent folder for several stations)
     std::string erreur;   // why nothing was written
     std::string résumé;   // the terminal summary, when asked for (or the events as JSON Lines)
-    std::vector<std::string> avertissements;
+    std::vector<Avertissement> avertissements;
     std::vector<Manchette> manchettes;  // for the index page
 };
 

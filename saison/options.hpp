@@ -35,7 +35,7 @@ struct DemandeSaison {
     std::optional<std::string> site;                             // LATITUDE,LONGITUDE,TIMEZONE
     std::vector<std::pair<std::string, std::string>> arguments;  // by-value parameter, value
     std::optional<std::string> aujourdhui;  // the as-of day: later observations are not used
-    DemandeEntrée entrée;                                        // how the station's data is read
+    DemandeEntrée entrée;                   // how the station's data is read
 };
 
 // What the season runs with.

@@ -19,14 +19,14 @@ int64_t divBas(int64_t a, int64_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
 
-std::string durée(int64_t s) {
+std::string durée(int64_t s, bool fr = false) {
     const auto n = [](int64_t v, const char* unité) {
         return std::to_string(v) + " " + unité + (v == 1 ? "" : "s");
     };
-    if (s % 86400 == 0) return n(s / 86400, "day");
-    if (s % 3600 == 0) return n(s / 3600, "hour");
+    if (s % 86400 == 0) return n(s / 86400, fr ? "jour" : "day");
+    if (s % 3600 == 0) return n(s / 3600, fr ? "heure" : "hour");
     if (s % 60 == 0) return n(s / 60, "minute");
-    return n(s, "second");
+    return n(s, fr ? "seconde" : "second");
 }
 
 bool pasAdmis(int64_t p) {
@@ -208,11 +208,16 @@ Relevés horaires(Relevés r, int64_t pas, BaseHoraire base) {
         }
         a = b;
     }
-    h.avertissements.push_back(std::to_string(n) + " rows " + durée(pas) + " apart gathered into " +
-                               std::to_string(heures) + " hours");
+    h.avertissements.push_back({std::to_string(n) + " lignes à " + durée(pas, true) +
+                                    " d'intervalle réunies en " + std::to_string(heures) + " heures",
+                                std::to_string(n) + " rows " + durée(pas) + " apart gathered into " +
+                                    std::to_string(heures) + " hours"});
     if (seule)
-        h.avertissements.push_back("températureMaxAir and températureMinAir are the extremes of the " +
-                                   durée(pas) + " readings of the one temperature column");
+        h.avertissements.push_back(
+            {"températureMaxAir et températureMinAir sont les extrêmes des relevés de " + durée(pas, true) +
+                 " de l'unique colonne de température",
+             "températureMaxAir and températureMinAir are the extremes of the " + durée(pas) +
+                 " readings of the one temperature column"});
     return h;
 }
 
@@ -294,9 +299,13 @@ Station Terminer(Relevés r, const OptionsEntrée& o) {
         const auto& moy = r.mesures.at("températureMoyAir");
         r.mesures.emplace("températureMaxAir", moy);
         r.mesures.emplace("températureMinAir", moy);
-        r.avertissements.push_back(std::string("températureMaxAir and températureMinAir taken from "
-                                               "températureMoyAir, the one temperature of each ") +
-                                   (journalier ? "day" : "hour"));
+        r.avertissements.push_back(
+            {std::string("températureMaxAir et températureMinAir prises de températureMoyAir, l'unique "
+                         "température de chaque ") +
+                 (journalier ? "jour" : "heure"),
+             std::string("températureMaxAir and températureMinAir taken from "
+                         "températureMoyAir, the one temperature of each ") +
+                 (journalier ? "day" : "hour")});
     }
     const char* unité = journalier ? "day" : "hour";
 
@@ -390,8 +399,12 @@ Station Terminer(Relevés r, const OptionsEntrée& o) {
         g.fichiers = std::move(r.fichiers);
         g.aCodeDonnée = r.aCodeDonnée || remplies > 0;
         if (remplies)
-            g.avertissements.push_back(std::to_string(remplies) + " " + unité + "(s) filled by --fill-gaps " +
-                                       std::to_string(o.combler) + ", marked E in codeDonnée");
+            g.avertissements.push_back({std::to_string(remplies) + (journalier ? " jour(s)" : " heure(s)") +
+                                            " remplie(s) par --fill-gaps " + std::to_string(o.combler) +
+                                            ", marquée(s) E dans codeDonnée",
+                                        std::to_string(remplies) + " " + unité +
+                                            "(s) filled by --fill-gaps " + std::to_string(o.combler) +
+                                            ", marked E in codeDonnée"});
         // the rows that are neither read nor filled are no rows
         std::vector<bool> garder(N);
         for (std::size_t k = 0; k < N; ++k) garder[k] = place[k] != SIZE_MAX || !estManquant(g, k);
@@ -440,9 +453,12 @@ Station Terminer(Relevés r, const OptionsEntrée& o) {
             secondes.push_back(r.secondes[i]);
             for (auto& [nom, v] : s.mesures) v.push_back(r.mesures.at(nom)[i]);
         }
-        s.avertissements.push_back(std::to_string(sansValeur) + " " + unité +
-                                   "(s) with a missing value left out" +
-                                   (o.combler ? "" : " (--fill-gaps N fills runs of up to N)"));
+        s.avertissements.push_back({std::to_string(sansValeur) + (journalier ? " jour(s)" : " heure(s)") +
+                                        " à valeur manquante écartée(s)" +
+                                        (o.combler ? "" : " (--fill-gaps N comble les suites d'au plus N)"),
+                                    std::to_string(sansValeur) + " " + unité +
+                                        "(s) with a missing value left out" +
+                                        (o.combler ? "" : " (--fill-gaps N fills runs of up to N)")});
         if (s.dateHeure.empty()) r.Faute(0, "no row with all its values");
     }
     s.codeDonnée.resize(s.dateHeure.size());
@@ -461,10 +477,13 @@ Station Terminer(Relevés r, const OptionsEntrée& o) {
         }
     }
     if (manquantes) {
-        std::string m = std::to_string(manquantes) + " missing " + unité + "(s): ";
-        for (std::size_t k = 0; k < trous.size(); ++k) m += (k ? ", " : "") + trous[k];
-        if (trous.size() == 10) m += ", …";
-        s.avertissements.push_back(m);
+        std::string liste;
+        for (std::size_t k = 0; k < trous.size(); ++k) liste += (k ? ", " : "") + trous[k];
+        if (trous.size() == 10) liste += ", …";
+        s.avertissements.push_back(
+            {std::to_string(manquantes) +
+                 (journalier ? " jour(s) manquant(s) : " : " heure(s) manquante(s) : ") + liste,
+             std::to_string(manquantes) + " missing " + unité + "(s): " + liste});
     }
     return s;
 }

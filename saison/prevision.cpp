@@ -36,12 +36,15 @@ void JoindrePrévision(Station& s, const Station& p) {
     if (k == p.dateHeure.size())
         throw faute(p, "the forecast has no hour after the last observation, " + TexteDate(dernière));
     if (k > 0)
-        s.avertissements.push_back(std::to_string(k) +
-                                   " forecast hour(s) at or before the last observation (" +
-                                   TexteDate(dernière).substr(0, 16) + ") dropped");
+        s.avertissements.push_back(
+            {std::to_string(k) + " heure(s) de prévision jusqu'à la dernière observation (" +
+                 TexteDate(dernière).substr(0, 16) + ") écartée(s)",
+             std::to_string(k) + " forecast hour(s) at or before the last observation (" +
+                 TexteDate(dernière).substr(0, 16) + ") dropped"});
     for (auto it = s.mesures.begin(); it != s.mesures.end();) {
         if (!p.A(it->first)) {
-            s.avertissements.push_back(it->first + ": not in the forecast, left out of the season");
+            s.avertissements.push_back({it->first + " : absente de la prévision, écartée de la saison",
+                                        it->first + ": not in the forecast, left out of the season"});
             it = s.mesures.erase(it);
         } else {
             ++it;
@@ -59,8 +62,11 @@ void JoindrePrévision(Station& s, const Station& p) {
     s.aCodeDonnée = s.aCodeDonnée || p.aCodeDonnée;
     const double écart = (VersLinéaire(s.dateHeure[n]) - VersLinéaire(dernière)) * 24;
     if (écart > 1.5)
-        s.avertissements.push_back(std::to_string(static_cast<long long>(écart + 0.5) - 1) +
-                                   " missing hour(s) between the last observation and the forecast");
+        s.avertissements.push_back(
+            {std::to_string(static_cast<long long>(écart + 0.5) - 1) +
+                 " heure(s) manquante(s) entre la dernière observation et la prévision",
+             std::to_string(static_cast<long long>(écart + 0.5) - 1) +
+                 " missing hour(s) between the last observation and the forecast"});
 }
 
 void Préparer(Station& s, const Station* prévision, const OptionsSaison& opt) {

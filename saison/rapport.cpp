@@ -763,7 +763,8 @@ void ÉcrireRésumé(const Saison& s, std::ostream& out) {
                 ? L("heures étiquetées par leur fin", "hours labelled by their end")
                 : L("heures étiquetées par leur début", "hours labelled by their beginning"))
         << ")\n";
-    for (const auto& a : s.station->avertissements) out << L("avertissement : ", "warning: ") << a << "\n";
+    for (const auto& a : s.station->avertissements)
+        out << L("avertissement : ", "warning: ") << a.Texte(L.anglais) << "\n";
     for (const auto& cs : s.classes) {
         out << "\n" << titre(cs, L) << "\n";
         résuméClasse(cs, L, out);
@@ -800,7 +801,7 @@ std::string HTML(const Saison& s) {
               : L("Heures étiquetées par leur début : un jour civil va de 00:00 à 23:00.",
                   "Hours labelled by their beginning: a calendar day is 00:00 to 23:00."))
       << "</p>\n";
-    for (const auto& a : st.avertissements) o << "<p class=\"note\">" << h(a) << "</p>\n";
+    for (const auto& a : st.avertissements) o << "<p class=\"note\">" << h(a.Texte(L.anglais)) << "</p>\n";
     o << "<nav><a href=\"#now\">" << L("Aujourd'hui", "Today") << "</a>";
     for (const Thème th : thèmes)
         o << "<a href=\"#" << AncreThème(th) << "\">" << h(NomThème(th, L)) << "</a>";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frame/date.hpp"
+#include "saison/avertissement.hpp"
 #include "saison/entree.hpp"
 
 namespace vimbo {
@@ -24,7 +25,7 @@ struct Relevés {
     std::map<std::string, std::vector<float>> mesures;  // NaN where a value is missing
     std::vector<std::string> codeDonnée;
     bool aCodeDonnée = false;
-    std::vector<std::string> avertissements;
+    std::vector<Avertissement> avertissements;
     std::map<std::string, std::string> site;  // by-value arguments the source gives
     bool heureNormale = false;                // the source says its clock is standard time
     std::string nom;
@@ -81,7 +82,7 @@ Relevés RelevésColonnes(const std::vector<ColonneMémoire>& colonnes, const Op
 // the closest known name. Two headers for one quantity, or a --column header the source lacks:
 // the message, and the column at fault (0-based; SIZE_MAX for the header as a whole) in colonne.
 std::vector<std::string> Quantités(const std::vector<std::string>& entêtes, const OptionsEntrée& o,
-                                   std::vector<std::string>& avertissements, std::size_t& colonne,
+                                   std::vector<Avertissement>& avertissements, std::size_t& colonne,
                                    std::string& message);
 
 // ---- the time step and the station (pas_de_temps.cpp) -------------------------------------

@@ -376,7 +376,7 @@ Relevés RelevésColonnes(const std::vector<ColonneMémoire>& colonnes, const Op
     Relevés r;
     std::size_t colonne = 0;
     std::string message;
-    std::vector<std::string> ignorés;  // the front end names the columns it does not pass
+    std::vector<Avertissement> ignorés;  // the front end names the columns it does not pass
     const auto quantités = Quantités(noms, o, ignorés, colonne, message);
     if (!message.empty())
         throw ErreurEntrée(colonne == SIZE_MAX ? "" : "column '" + noms[colonne] + "'", message);

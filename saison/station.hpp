@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frame/date.hpp"
+#include "saison/avertissement.hpp"
 
 namespace vimbo {
 
@@ -23,10 +24,10 @@ struct Station {
     std::map<std::string, std::vector<float>> mesures;  // only the columns present (not all empty)
     std::vector<std::string> codeDonnée;                // one per row ("" where the column is absent)
     bool aCodeDonnée = false;
-    std::vector<std::string> avertissements;  // missing hours and the like
+    std::vector<Avertissement> avertissements;  // missing hours and the like
     // The first row of a forecast joined after the observations (see saison/prevision.hpp).
     std::optional<std::size_t> premièrePrévue;
-    int pas = 60;                             // minutes between rows: 60 for hourly rows, 1440 for daily ones
+    int pas = 60;  // minutes between rows: 60 for hourly rows, 1440 for daily ones
     // By-value arguments the file gives (a USCRN file's latitude, longitude and time zone);
     // the user's own win.
     std::map<std::string, std::string> site;

@@ -242,12 +242,12 @@ TEST(DateOrdre, StationRowsAcrossTheOrigin) {
     ASSERT_EQ(s.dateHeure.size(), std::size(heures));
     for (std::size_t r = 0; r < s.dateHeure.size(); ++r) EXPECT_EQ(FormatISO(s.dateHeure[r]), heures[r]);
     // the gap is counted in hours of time: 06:00 → 22:00 misses fifteen
-    const auto trous =
-        std::find_if(s.avertissements.begin(), s.avertissements.end(),
-                     [](const std::string& a) { return a.find("missing hour") != std::string::npos; });
+    const auto trous = std::find_if(
+        s.avertissements.begin(), s.avertissements.end(),
+        [](const vimbo::Avertissement& a) { return a.en.find("missing hour") != std::string::npos; });
     ASSERT_NE(trous, s.avertissements.end());
-    EXPECT_NE(trous->find("15 missing hour(s): 1899-12-29T06:00 → 1899-12-29T22:00"), std::string::npos)
-        << *trous;
+    EXPECT_NE(trous->en.find("15 missing hour(s): 1899-12-29T06:00 → 1899-12-29T22:00"), std::string::npos)
+        << trous->en;
     // a step back before the origin is still refused, naming the row
     try {
         (void)vimbo::StationDepuisTexte(

@@ -36,10 +36,16 @@ std::string normalisé(const Station& s) {
     return o.str();
 }
 
-bool contient(const std::vector<std::string>& textes, const std::string& partie) {
-    for (const auto& t : textes)
-        if (t.find(partie) != std::string::npos) return true;
+bool contient(const std::vector<Avertissement>& notes, const std::string& partie) {
+    for (const auto& t : notes)
+        if (t.en.find(partie) != std::string::npos) return true;
     return false;
+}
+
+std::string texte(const std::vector<Avertissement>& notes) {
+    std::string r;
+    for (const auto& t : notes) r += t.en + "\n";
+    return r;
 }
 
 DemandeEntrée avec(std::function<void(DemandeEntrée&)> f) {
@@ -184,7 +190,7 @@ TEST(Entrée, EachKindOfFileGivesTheRowsOfItsPlainHourlyFile) {
         EXPECT_EQ(normalisé(s), normalisé(simple));
         EXPECT_EQ(s.pas, 60);
         if (!c.note.empty()) {
-            EXPECT_TRUE(contient(s.avertissements, c.note)) << ::testing::PrintToString(s.avertissements);
+            EXPECT_TRUE(contient(s.avertissements, c.note)) << texte(s.avertissements);
         }
     }
 }
@@ -206,7 +212,8 @@ TEST(Entrée, DailyRowsRunTheDailyModelsOnTheirOwnDates) {
     for (const auto& cs : saison.classes)
         for (const auto& c : cs.calculs) {
             if (c.horaire) {
-                EXPECT_EQ(c.nonLancé, "il lui faut des données horaires") << cs.classe->nom << "." << c.méthode->nom;
+                EXPECT_EQ(c.nonLancé, "il lui faut des données horaires")
+                    << cs.classe->nom << "." << c.méthode->nom;
                 horaireRefusé = true;
             }
             if (cs.classe->nom == "clsPhénoMcIntoshDJ" && c.Lancé()) {

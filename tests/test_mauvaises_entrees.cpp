@@ -7,12 +7,12 @@
 #include <functional>
 #include <limits>
 
-#include "saison/station.hpp"
 #include "dossier_temporaire.hpp"
 #include "frame/calculateurs.hpp"
 #include "frame/calendrier.hpp"
 #include "frame/enumerations.hpp"
 #include "frame/registre.hpp"
+#include "saison/station.hpp"
 #include "vimbo_test.hpp"
 
 namespace fs = std::filesystem;
@@ -374,7 +374,8 @@ TEST_F(MauvaisesEntrées, WhatBadInputGets) {
              const auto r =
                  saison(entêteStation + "2022-05-01T01:00:00,20,10,50,0\n2022-05-01T04:00:00,20,10,50,0\n");
              EXPECT_EQ(r.code, 0) << r.erreurs;
-             EXPECT_TRUE(r.contient("2 missing hour(s): 2022-05-01T01:00 → 2022-05-01T04:00")) << r.erreurs;
+             EXPECT_TRUE(r.contient("2 heure(s) manquante(s) : 2022-05-01T01:00 → 2022-05-01T04:00"))
+                 << r.erreurs;
              EXPECT_TRUE(fs::exists(dossier / "rapport" / "clsHoplocampe-VimboHoplocampe.csv"));
          }},
         {"control characters in an argument or a cell",

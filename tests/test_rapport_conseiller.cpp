@@ -119,7 +119,7 @@ TEST_F(RapportConseiller, AReplayAsOfADayWithTheRestAsForecastGivesTheSameEvents
     const auto r = Lancer({"season", saison_test::FichierStation(), "--site", "42.44,-76.25,-5", "--today",
                            "2022-05-15", "--forecast", saison_test::FichierStation(), "--out", d.string()});
     ASSERT_EQ(r.code, 0) << r.erreurs;
-    EXPECT_TRUE(r.contient("forecast hour(s) at or before the last observation")) << r.erreurs;
+    EXPECT_TRUE(r.contient("heure(s) de prévision jusqu'à la dernière observation")) << r.erreurs;
     const auto tout = événements(Saison()), rejeu = événements(d);
     ASSERT_EQ(tout.size(), rejeu.size());
     std::size_t prévus = 0;

@@ -47,7 +47,7 @@ class EntréeCommeVimbo(CasSaison):
             warnings.simplefilter("always")
             r = qv.saison(USCRN, année=2022)
         self.assertEqual(r.station, "NY_Ithaca_13_E")
-        self.assertTrue(any("missing hour(s)" in a for a in r.avertissements))
+        self.assertTrue(any("heure(s) manquante(s)" in a for a in r.avertissements))
         self.assertEqual([str(x.message) for x in w], ["NY_Ithaca_13_E: " + a for a in r.avertissements])
         exiger_vimbo(self)
         dossier = dossier_temporaire(self)

@@ -152,7 +152,7 @@ class CommeVimboSeason(CasSaison):
             warnings.simplefilter("always")
             r = qv.saison(SAISON, site=SITE, aujourdhui=datetime.date(2022, 5, 15), prévision=SAISON)
         self.assertTablesÉgales(r, self.résultat)
-        self.assertTrue(any("forecast hour(s) at or before the last observation" in str(x.message) for x in w))
+        self.assertTrue(any("heure(s) de prévision" in str(x.message) for x in w))
         # as of a day without a forecast: nothing after it
         r = qv.saison(SAISON, site=SITE, aujourdhui="2022-05-15")
         self.assertEqual(str(r["clsHoplocampe.VimboHoplocampe"]["date"][-1]), "2022-05-15T00:00:00")
@@ -269,7 +269,7 @@ class Colonnes(CasSaison):
                 f.write(",".join(ligne) + "\n")
         _, _, erreurs = vimbo_season(dossier_temporaire(self), station=chemin)
         message = re.search(r"avertissement : (.*)", erreurs).group(1)
-        self.assertIn("3 missing hour(s)", message)
+        self.assertIn("3 heure(s) manquante(s)", message)
         for source in (chemin, colonnes):
             with self.subTest(source=type(source).__name__):
                 with self.assertWarns(UserWarning) as w:
