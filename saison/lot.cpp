@@ -26,9 +26,13 @@ std::vector<std::string> Stations(const std::vector<std::string>& chemins) {
         if (fs::is_directory(c, e)) {
             std::vector<std::string> dans;
             for (const auto& f : fs::directory_iterator(c, e))
-                if (f.path().extension() == ".csv") dans.push_back(f.path().string());
+                // station files, and the yearly files of the national reference network
+                if (f.path().extension() == ".csv" ||
+                    (f.path().extension() == ".txt" && f.path().filename().string().starts_with("CRNH0203-")))
+                    dans.push_back(f.path().string());
             std::sort(dans.begin(), dans.end());
-            if (dans.empty()) throw ErreurOption("no .csv station file in the folder " + c);
+            if (dans.empty())
+                throw ErreurOption("no station file (.csv, or CRNH0203-….txt) in the folder " + c);
             r.insert(r.end(), dans.begin(), dans.end());
         } else {
             r.push_back(c);
@@ -149,6 +153,9 @@ std::vector<BilanStation> ExécuterLot(const std::vector<std::string>& donnés, 
         for (const auto& b : bilans)
             if (b.erreur.empty()) index.push_back({b.dossier, b.fichier, b.manchettes});
         const fs::path racine = sorties.sortie.empty() ? fs::path(".") : fs::path(sorties.sortie);
+        std::error_code e;
+        fs::create_directories(racine, e);
+        if (e) throw ErreurÉcriture(racine.string() + ": cannot create the folder: " + e.message());
         RemplacerFichier(racine / "index.html", HTMLIndex(index, opt.anglais), marqueIndex, sorties.forcer);
     }
     return bilans;

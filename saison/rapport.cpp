@@ -758,7 +758,10 @@ Qualité qualité(const Station& st) {
 void ÉcrireRésumé(const Saison& s, std::ostream& out) {
     const Langue L{s.options.anglais};
     out << L("Saison ", "Season ") << s.année << " — " << s.station->nom << " ("
-        << s.station->dateHeure.size() << " " << L("enregistrements horaires", "hourly records") << "; "
+        << s.station->dateHeure.size() << " "
+        << (s.station->Journalière() ? L("enregistrements journaliers", "daily records")
+                                     : L("enregistrements horaires", "hourly records"))
+        << "; "
         << (s.options.base == BaseHoraire::FinDHeure
                 ? L("heures étiquetées par leur fin", "hours labelled by their end")
                 : L("heures étiquetées par leur début", "hours labelled by their beginning"))
@@ -784,10 +787,12 @@ std::string HTML(const Saison& s) {
       << L("État au ", "As of ") << "<strong>" << h(JourLisible(s.aujourdhui, L)) << "</strong>.</p>\n";
     const Qualité q = qualité(st);
     const std::size_t observées = st.premièrePrévue.value_or(st.dateHeure.size());
-    o << "<p class=\"note\">" << observées << " " << L("heures observées", "observed hours") << ", "
-      << h(HeureLisible(st.dateHeure.front(), L)) << " → " << h(HeureLisible(st.dateHeure[observées - 1], L))
-      << " ; " << q.manquantes << " " << L("heures manquantes", "missing hours") << " ; "
-      << q.remplies + q.estimées << " " << L("heures remplies", "filled hours");
+    o << "<p class=\"note\">" << observées << " "
+      << (st.Journalière() ? L("jours observés", "observed days") : L("heures observées", "observed hours"))
+      << ", " << h(HeureLisible(st.dateHeure.front(), L)) << " → "
+      << h(HeureLisible(st.dateHeure[observées - 1], L)) << " ; " << q.manquantes << " "
+      << L("heures manquantes", "missing hours") << " ; " << q.remplies + q.estimées << " "
+      << L("heures remplies", "filled hours");
     if (s.débutPrévision)
         o << " ; " << L("prévision à partir du ", "forecast from ") << h(HeureLisible(*s.débutPrévision, L))
           << " (" << st.dateHeure.size() - observées << " " << L("heures", "hours") << ")";
