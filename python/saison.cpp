@@ -333,11 +333,11 @@ vimbo::ColonneMémoire colonneEntrée(py::handle x, const std::string& nom) {
     return c;
 }
 
-// The columns the station reads; the others are named in a warning.
-std::vector<vimbo::ColonneMémoire> colonnes(py::handle source) {
+}  // namespace
+
+std::vector<vimbo::ColonneMémoire> ColonnesPython(py::handle source, std::vector<std::string>& ignorées) {
     std::vector<vimbo::ColonneMémoire> c;
     const py::object normaliser = py::module_::import("unicodedata").attr("normalize");
-    std::vector<std::string> ignorées;
     for (auto k : source.attr("keys")()) {
         if (!PyUnicode_Check(k.ptr())) fauteType("column names must be str, got " + nomType(k));
         // a name typed in decomposed form is still the column's name
@@ -348,6 +348,15 @@ std::vector<vimbo::ColonneMémoire> colonnes(py::handle source) {
         }
         c.push_back(colonneEntrée(source[k], nom));
     }
+    return c;
+}
+
+namespace {
+
+// The columns the station reads; the others are named in a warning.
+std::vector<vimbo::ColonneMémoire> colonnes(py::handle source) {
+    std::vector<std::string> ignorées;
+    auto c = ColonnesPython(source, ignorées);
     if (!ignorées.empty()) {
         std::string m = "saison(): column(s) ignored, the season reads none of them: ";
         for (std::size_t k = 0; k < ignorées.size(); ++k) m += (k ? ", '" : "'") + ignorées[k] + "'";
@@ -435,16 +444,21 @@ Contexte& Ctx() {
     return *c;
 }
 
-py::object saison(py::handle source, py::handle heureDébut, py::handle année, py::handle langue,
-                  py::handle scénario, py::handle biofix, py::handle boutonRose, py::handle site,
-                  py::handle arguments) {
-    vimbo::OptionsSaison opt;
+}  // namespace
+
+vimbo::OptionsSaison OptionsSaisonPython(const py::args& o) {
+    if (o.size() != 8) throw py::type_error("saison(): expected 8 options, got " + std::to_string(o.size()));
     try {
-        opt =
-            vimbo::Valider(demande(heureDébut, année, langue, scénario, biofix, boutonRose, site, arguments));
+        return vimbo::Valider(demande(o[0], o[1], o[2], o[3], o[4], o[5], o[6], o[7]));
     } catch (const vimbo::ErreurOption& e) {
         fauteValeur(e.what());
     }
+}
+
+namespace {
+
+py::object saison(py::handle source, const py::args& options) {
+    const vimbo::OptionsSaison opt = OptionsSaisonPython(options);
 
     std::optional<std::string> chemin;
     std::vector<vimbo::ColonneMémoire> enMémoire;

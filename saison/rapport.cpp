@@ -13,6 +13,7 @@
 #include "saison/quantites.hpp"
 #include "saison/table.hpp"
 #include "saison/texte.hpp"
+#include "saison/titres.hpp"
 
 namespace vimbo {
 
@@ -21,36 +22,6 @@ using namespace QEL_Vimbo10;
 namespace {
 
 // ---- Reading a computation's outputs -----------------------------------------------------
-
-// A numeric output, with whether it has one element per input record.
-struct Série {
-    std::string nom;
-    std::vector<double> v;
-    bool parEnregistrement = false;
-};
-
-std::vector<Série> séries(const Calcul& c) {
-    std::vector<Série> r;
-    for (const auto& [nom, v] : c.sorties) {
-        Série s{nom, {}, ParEnregistrement(c, v)};
-        std::visit(
-            [&](const auto& x) {
-                using X = std::decay_t<decltype(x)>;
-                if constexpr (std::is_same_v<X, Tableau<float>> || std::is_same_v<X, Tableau<int16_t>> ||
-                              std::is_same_v<X, Tableau<double>> || std::is_same_v<X, Tableau<int32_t>>)
-                    for (auto e : x.Valeurs()) s.v.push_back(static_cast<double>(e));
-            },
-            v);
-        if (!s.v.empty()) r.push_back(std::move(s));
-    }
-    return r;
-}
-
-bool croissante(const std::vector<double>& v) {
-    for (std::size_t i = 1; i < v.size(); ++i)
-        if (v[i] < v[i - 1]) return false;
-    return true;
-}
 
 std::string jour(Date d) {
     return TexteDate(d).substr(0, 10);
@@ -77,42 +48,15 @@ std::string droite(const std::string& s) {
     return std::string(n < 9 ? 9 - n : 0, ' ') + s;
 }
 
-// The days of a per-record series with the day's maximum (hourly series fold into days).
-std::vector<std::pair<Date, double>> maximaJournaliers(const Calcul& c, const std::vector<double>& v) {
-    std::vector<std::pair<Date, double>> r;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        const Date j = c.horaire ? JourDe(c.dates[i], BaseHoraire::DébutDHeure) : c.dates[i];
-        if (r.empty() || r.back().first != j)
-            r.emplace_back(j, v[i]);
-        else
-            r.back().second = std::max(r.back().second, v[i]);
-    }
-    return r;
-}
-
-// The stage class of a value: windows [min, max]; one series: the highest stage reached.
-int classe(const Stades& s, double v) {
-    if (s.Fenêtres()) {
-        for (std::size_t k = 0; k < s.valeurs.size(); ++k)
-            if (v >= s.valeurs[k] && v <= s.max[k]) return static_cast<int>(k);
-        return -1;
-    }
-    int r = -1;
-    for (std::size_t k = 0; k < s.valeurs.size(); ++k)
-        if (v >= s.valeurs[k]) r = static_cast<int>(k);
-    return r;
-}
-
 // The summary lines of one series against the class's stages.
-std::vector<std::string> analyse(const Calcul& c, const Série& s, const Stades* st, const Langue& L) {
+std::vector<std::string> analyse(const Calcul& c, const SérieSortie& s, const Stades* st, const Langue& L) {
     std::vector<std::string> l;
     const char* jamais = L("non atteint", "not reached");
-    if (st && croissante(s.v)) {
+    if (st && Croissante(s.v)) {
         for (std::size_t k = 0; k < st->valeurs.size(); ++k) {
             const auto premier = [&](double seuil) -> std::string {
-                for (std::size_t i = 0; i < s.v.size(); ++i)
-                    if (s.v[i] >= seuil) return DateCalcul(c, i).substr(0, 10);
-                return jamais;
+                const auto i = PremierAtteint(s.v, seuil);
+                return i ? DateCalcul(c, *i).substr(0, 10) : jamais;
             };
             std::string ligne = points(st->noms[k]);
             if (st->Fenêtres() && st->max[k] != st->valeurs[k])
@@ -123,16 +67,9 @@ std::vector<std::string> analyse(const Calcul& c, const Série& s, const Stades*
             l.push_back(ligne);
         }
     } else if (st) {
-        const auto jours = maximaJournaliers(c, s.v);
-        std::vector<std::size_t> n(st->valeurs.size());
-        std::size_t hors = 0;
-        for (const auto& [j, v] : jours) {
-            const int k = classe(*st, v);
-            if (k < 0)
-                ++hors;
-            else
-                ++n[static_cast<std::size_t>(k)];
-        }
+        std::vector<std::size_t> n = JoursParClasse(c, s.v, *st);
+        const std::size_t hors = n.back();
+        n.pop_back();
         for (std::size_t k = 0; k < n.size(); ++k)
             l.push_back(points(st->noms[k]) + std::to_string(n[k]) + " " + L("jours", "days"));
         if (hors)
@@ -203,7 +140,7 @@ const char* const couleurs[] = {"#1f5fa8", "#c0392b", "#2e8b57", "#8e44ad",
 
 // A line chart of the per-record series against their dates, with the stage thresholds as
 // labelled lines (cumulative series) or the stage classes as bands.
-std::string graphique(const Calcul& c, const std::vector<Série>& ss, const Stades* st,
+std::string graphique(const Calcul& c, const std::vector<SérieSortie>& ss, const Stades* st,
                       const std::string& unité) {
     const double W = 960, H = 300, g = 64, d = 230, h = 18, b = 42;
     double lo = 0, hi = 1;
@@ -213,7 +150,7 @@ std::string graphique(const Calcul& c, const std::vector<Série>& ss, const Stad
             if (premier) lo = std::min(0.0, v), hi = v, premier = false;
             lo = std::min(lo, v), hi = std::max(hi, v);
         }
-    const bool cumul = st && !ss.empty() && croissante(ss[0].v);
+    const bool cumul = st && !ss.empty() && Croissante(ss[0].v);
     if (st) {
         for (std::size_t k = 0; k < st->valeurs.size(); ++k) {
             const double haut = st->Fenêtres() ? st->max[k] : st->valeurs[k];
@@ -342,7 +279,7 @@ void résuméClasse(const ClasseSaison& cs, const Langue& L, std::ostream& out) 
             continue;
         }
         bool premier = true;
-        for (const auto& x : séries(c)) {
+        for (const auto& x : SériesNumériques(c)) {
             if (!x.parEnregistrement) continue;
             out << "    " << x.nom << "\n";
             for (const auto& l : analyse(c, x, premier && cs.stades ? &*cs.stades : nullptr, L))
@@ -549,18 +486,18 @@ std::string HTML(const Saison& s) {
                 o << "</table>\n";
                 continue;
             }
-            std::vector<Série> ss;
-            for (auto& x : séries(c))
+            std::vector<SérieSortie> ss;
+            for (auto& x : SériesNumériques(c))
                 if (x.parEnregistrement) ss.push_back(std::move(x));
             if (ss.empty()) continue;
             // Series of very different scales (a level of 0 to 4 beside percentages) get charts of
             // their own; the class's stages belong to its first series.
-            const auto étendue = [](const Série& x) {
+            const auto étendue = [](const SérieSortie& x) {
                 double m = 0;
                 for (double v : x.v) m = std::max(m, std::fabs(v));
                 return m;
             };
-            std::vector<std::vector<Série>> groupes;
+            std::vector<std::vector<SérieSortie>> groupes;
             for (auto& x : ss) {
                 auto g = std::find_if(groupes.begin(), groupes.end(), [&](const auto& gr) {
                     const double a = étendue(gr[0]), b = étendue(x);
@@ -598,7 +535,7 @@ std::vector<std::pair<std::string, std::string>> Manchettes(const Saison& s) {
                                std::to_string(tableDétails(c).size() - 1) + " " + L("périodes", "periods"));
                 continue;
             }
-            for (const auto& x : séries(c)) {
+            for (const auto& x : SériesNumériques(c)) {
                 if (!x.parEnregistrement) continue;
                 const auto l = analyse(c, x, cs.stades ? &*cs.stades : nullptr, L);
                 std::string t;
