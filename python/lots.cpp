@@ -309,6 +309,10 @@ void DéfinirLots(py::module_& m) {
     m.attr("_signature_saison") = py::module_::import("inspect").attr("signature")(m.attr("saison"));
     py::exec(codePython, m.attr("__dict__"));
     m.attr("saisons").attr("__doc__") = documentation;
+    // the measurement columns a station reads, by which a grid's variables are recognised
+    py::list mesures;
+    for (const auto& c : vimbo::colonnesMesures) mesures.append(py::str(c));
+    m.attr("_colonnes_mesures") = py::tuple(mesures);
     Ctx().classeTitres = m.attr("Titres");
     Ctx().erreurVimbo = m.attr("ErreurVimbo");
     m.def("vérifier_installation", &vérifierInstallation,

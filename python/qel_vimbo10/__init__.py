@@ -3,7 +3,7 @@
 # stations and grids on a Dask cluster.
 from . import _qel_vimbo10
 from ._qel_vimbo10 import *  # noqa: F401,F403
-from ._qel_vimbo10 import __doc__, __version__  # noqa: F401
+from ._qel_vimbo10 import __doc__, __version__, _colonnes_mesures  # noqa: F401
 
 # The classes are shown, and pickled, as the package's own.
 for _nom in ("ErreurVimbo", "MembreInconnu", "Saison", "Titres", "Série", "Objet", "Méthode"):
