@@ -1,6 +1,8 @@
 #include "saison/installation.hpp"
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "frame/registre.hpp"
 #include "fruit/pheno_bbch.hpp"
@@ -11,7 +13,10 @@ using namespace QEL_Vimbo10;
 
 Installation VérifierInstallation() {
     Installation r;
+    // as the loader named it (with the "../" of a relative run path), then without them
     r.dossier = DossierBibliothèque();
+    std::error_code e;
+    if (const auto net = std::filesystem::weakly_canonical(r.dossier, e); !e) r.dossier = net.string();
     r.basePhéno = CheminBasePhéno(r.dossier);
     for (const auto& c : Registre::Instance().Classes()) {
         std::unique_ptr<ObjetAuto> o;
