@@ -178,7 +178,7 @@ def titres(sources, taille_lot=TAILLE_LOT, *, colonnes=None, **options):
 
 STATUTS = ("succès", "échec_calcul", "entrée", "échec")
 # The error of a cell, in characters: text of a fixed width writes without being computed first.
-LARGEUR_ERREUR = 200
+LARGEUR_ERREUR = 96
 
 
 def _bloc(colonnes_entrée, temps, colonnes, options, *valeurs):
