@@ -14,7 +14,8 @@ station's BBCH phenology as a failure; the check of this module makes it fail as
 
 A season holds the GIL only while a station's columns are converted, so threads would work,
 but a process per core with one thread each (processes × 1 thread) keeps every core busy
-without contention and isolates a worker that dies.
+without contention and isolates a worker that dies. Tasks of a fraction of a second gain from the
+scheduler sending them all at once (distributed.scheduler.worker-saturation: inf).
 """
 
 import math
@@ -76,9 +77,10 @@ def préparer(client):
 
 # ---- Stations -------------------------------------------------------------------------------
 
-def _sans_colonnes(options):
-    """An empty table of headlines with the given options: checks them and gives the types."""
-    return qv.saisons([], colonnes=[], **options)
+def _vide(colonnes, options):
+    """An empty table of those headlines with those options: checks the options and gives the
+    columns' types."""
+    return qv.saisons([], colonnes=colonnes, **options)
 
 
 def schéma(sources, *, essais=8, **options):
@@ -119,13 +121,9 @@ def _partition(sources, partition, taille_lot, colonnes, options):
         c = _cadre(qv.saisons(sources[i:i + taille_lot], colonnes=colonnes, **options))
         c["indice"] += i
         parts.append(c)
-    cadre = pd.concat(parts, ignore_index=True) if parts else _cadre(_sans_colonnes_colonnes(colonnes, options))
+    cadre = pd.concat(parts, ignore_index=True) if parts else _cadre(_vide(colonnes, options))
     cadre.insert(1, "partition", np.int64(partition))
     return cadre
-
-
-def _sans_colonnes_colonnes(colonnes, options):
-    return qv.saisons([], colonnes=colonnes, **options)
 
 
 def titres(sources, taille_lot=TAILLE_LOT, *, colonnes=None, **options):
@@ -148,12 +146,12 @@ def titres(sources, taille_lot=TAILLE_LOT, *, colonnes=None, **options):
 
     if not isinstance(taille_lot, int) or isinstance(taille_lot, bool) or taille_lot < 1:
         raise ValueError(f"titres(): taille_lot: expected a positive integer, got {taille_lot!r}")
-    _sans_colonnes(options)
+    _vide([], options)
     if isinstance(sources, db.Bag):
         if colonnes is None:
             colonnes = schéma(sources.take(8, npartitions=-1, warn=False), **options)
         colonnes = list(colonnes)
-        meta = _cadre(_sans_colonnes_colonnes(colonnes, options))
+        meta = _cadre(_vide(colonnes, options))
         meta.insert(1, "partition", np.int64(0))
         parts = [dask.delayed(_partition, pure=True)(p, k, taille_lot, colonnes, options)
                  for k, p in enumerate(sources.to_delayed())]
@@ -165,7 +163,7 @@ def titres(sources, taille_lot=TAILLE_LOT, *, colonnes=None, **options):
     if colonnes is None:
         colonnes = schéma(sources, **options)
     colonnes = list(colonnes)
-    meta = _cadre(_sans_colonnes_colonnes(colonnes, options), np.arange(0, dtype=np.int64))
+    meta = _cadre(_vide(colonnes, options), np.arange(0, dtype=np.int64))
     débuts = list(range(0, len(sources), taille_lot))
     parts = [dask.delayed(_lot, pure=True)(sources[d:d + taille_lot], d, colonnes, options) for d in débuts]
     if not parts:
@@ -243,7 +241,7 @@ def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, colonne
     forme = tuple(ds.sizes[d] for d in spatiales)
     n = int(np.prod(forme)) if forme else 1
     heures = np.asarray(ds[temps].values)
-    _sans_colonnes(options)
+    _vide([], options)
 
     if not isinstance(taille_bloc, int) or isinstance(taille_bloc, bool) or taille_bloc < 1:
         raise ValueError(f"grille(): taille_bloc: expected a positive integer, got {taille_bloc!r}")
