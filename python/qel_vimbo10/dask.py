@@ -149,7 +149,7 @@ def titres(sources, taille_lot=TAILLE_LOT, *, colonnes=None, **options):
     _vide([], options)
     if isinstance(sources, db.Bag):
         if colonnes is None:
-            colonnes = schéma(sources.take(8, npartitions=-1, warn=False), **options)
+            colonnes = schéma(sources.take(8, npartitions=1, warn=False), **options)
         colonnes = list(colonnes)
         meta = _cadre(_vide(colonnes, options))
         meta.insert(1, "partition", np.int64(0))
