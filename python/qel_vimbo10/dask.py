@@ -18,7 +18,6 @@ without contention and isolates a worker that dies. Tasks of a fraction of a sec
 scheduler sending them all at once (distributed.scheduler.worker-saturation: inf).
 """
 
-import math
 import warnings
 
 import dask
@@ -47,8 +46,12 @@ def vérifier():
 
 def dask_setup(worker):
     """Start-up of a worker run with --preload qel_vimbo10.dask: a worker that cannot run
-    seasons fails to start."""
-    vérifier()
+    seasons fails to start. (distributed logs an exception of a preload and starts the worker
+    all the same: the check ends the process instead.)"""
+    try:
+        vérifier()
+    except qv.ErreurVimbo as e:
+        raise SystemExit(f"qel_vimbo10: this worker cannot run seasons: {e}") from e
 
 
 try:
@@ -60,12 +63,18 @@ except ImportError:  # Dask without distributed: local schedulers only
 class VérificationInstallation(_PluginDeTravailleur):
     """A worker plugin that checks the installation on every worker, those that join later
     included: client.register_worker_plugin(VérificationInstallation()) raises the error of a
-    worker that fails."""
+    worker that fails, and a worker that fails leaves the cluster (with its nanny, which would
+    otherwise start it again), where it would give every station's phenology as a failure."""
 
     name = "qel_vimbo10-vérification"
 
     def setup(self, worker):
-        vérifier()
+        try:
+            vérifier()
+        except qv.ErreurVimbo:
+            if worker is not None:
+                worker.loop.add_callback(worker.close, nanny=True, reason="qel_vimbo10-installation")
+            raise
 
 
 def préparer(client):

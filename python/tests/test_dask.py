@@ -3,23 +3,23 @@ headlines, which equal what saisons() gives of the same stations here; the grid 
 and NetCDF reads back the same. On a LocalCluster of processes (not under the sanitizers, whose
 runtime every worker process would load), and with Dask's synchronous scheduler."""
 
-import glob
 import os
 import shutil
 import subprocess
 import sys
+import time
 import unittest
 
 import numpy as np
 
 import qel_vimbo10 as qv
-from commun import SAISON, dossier_temporaire, saison
+from commun import SAISON, bibliothèques_sans_base, dossier_temporaire, saison
 
 try:
     import dask
     import dask.bag
     import dask.dataframe  # noqa: F401
-    import pandas as pd
+    import pandas  # noqa: F401 - the frames of titres()
     import xarray as xr
     import qel_vimbo10.dask as qd
 except ImportError as e:  # pragma: no cover - CI has them
@@ -171,16 +171,14 @@ class Synchrone(unittest.TestCase, Commun):
                 appel()
 
     def test_le_démarrage_d_un_travailleur_échoue_sans_la_base(self):
-        # the libraries copied without the phenology database: a worker's start-up check raises
-        ici = qv.vérifier_installation()["dossier"]
-        d = dossier_temporaire(self)
-        for f in glob.glob(os.path.join(ici, "libqel_*.so.*")):
-            shutil.copy(f, d)
-        code = ("import qel_vimbo10, qel_vimbo10.dask as qd\n"
-                "try:\n    qd.dask_setup(None)\nexcept qel_vimbo10.ErreurVimbo as e:\n    print(e.numéro)\n")
+        # a worker started with --preload qel_vimbo10.dask: its process ends, naming the database
+        code = "import qel_vimbo10.dask as qd\nqd.dask_setup(None)\nprint('started')\n"
         p = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
-                           env=dict(os.environ, LD_LIBRARY_PATH=d))
-        self.assertEqual(p.stdout.strip(), "53", p.stderr)
+                           env=dict(os.environ, LD_LIBRARY_PATH=bibliothèques_sans_base(self)))
+        self.assertEqual(p.returncode, 1, p.stdout)
+        self.assertNotIn("started", p.stdout)
+        self.assertIn("error 53", p.stderr)
+        self.assertIn("ModèlesPhéno.mdb", p.stderr)
         self.assertEqual(qd.dask_setup(None), None)
 
 
@@ -209,6 +207,32 @@ class Grappe(unittest.TestCase, Commun):
 
     def test_grille_30_sur_30(self):
         self.vérifier_grille(30, 30, taille_bloc=120, écrire=True)
+
+
+@unittest.skipIf(distributed is None, "dask.distributed missing")
+@unittest.skipIf(SOUS_SANITISEURS, "every worker process would load the sanitizers' runtime")
+class GrappeSansBase(unittest.TestCase):
+    def test_un_travailleur_sans_base_lève_et_quitte_la_grappe(self):
+        # the workers' processes inherit a loader path to libraries without the database
+        ancien = os.environ.get("LD_LIBRARY_PATH")
+        os.environ["LD_LIBRARY_PATH"] = bibliothèques_sans_base(self)
+        try:
+            grappe = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                              dashboard_address=None, silence_logs=50)
+        finally:
+            if ancien is None:
+                del os.environ["LD_LIBRARY_PATH"]
+            else:
+                os.environ["LD_LIBRARY_PATH"] = ancien
+        with grappe, distributed.Client(grappe) as client:
+            with self.assertRaises(qv.ErreurVimbo) as e:
+                qd.préparer(client)
+            self.assertEqual(e.exception.numéro, 53)
+            for _ in range(100):
+                if not client.scheduler_info()["workers"]:
+                    break
+                time.sleep(0.1)
+            self.assertEqual(client.scheduler_info()["workers"], {})
 
 
 if __name__ == "__main__":

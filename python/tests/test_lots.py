@@ -3,10 +3,8 @@ tables of saison() give when read by hand, a station given as columns gives the 
 file, a failing station is its own row, threads give what one thread gives; and what a worker
 needs: pickling and the installation check."""
 
-import glob
 import os
 import pickle
-import shutil
 import subprocess
 import sys
 import threading
@@ -15,7 +13,7 @@ import unittest
 import numpy as np
 
 import qel_vimbo10 as qv
-from commun import SAISON, dossier_temporaire, saison
+from commun import SAISON, bibliothèques_sans_base, dossier_temporaire, saison
 
 SITE = (42.44, -76.25, -5)
 
@@ -245,10 +243,7 @@ class Installation(unittest.TestCase):
     def test_une_base_phéno_absente_lève_une_erreur(self):
         # the libraries copied without their database: the season of a station gives its BBCH
         # phenology as a failure (statut 53), and the check raises it
-        ici = qv.vérifier_installation()["dossier"]
-        d = dossier_temporaire(self)
-        for f in glob.glob(os.path.join(ici, "libqel_*.so.*")):
-            shutil.copy(f, d)
+        d = bibliothèques_sans_base(self)
         code = (
             "import qel_vimbo10 as qv, sys\n"
             f"t = qv.saisons([{SAISON!r}], site=(42.44, -76.25, -5))\n"
