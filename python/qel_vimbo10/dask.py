@@ -208,8 +208,8 @@ def _bloc(colonnes_entrée, temps, colonnes, options, *valeurs):
 
 def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, colonnes=None, **options):
     """Runs every cell of a grid of hourly weather as a station and returns the headlines on the
-    grid, as an xarray.Dataset whose variables are Dask arrays (nothing runs until they are
-    computed or written: ds.to_zarr(…), ds.to_netcdf(…)).
+    grid, as an xarray.Dataset whose variables are Dask arrays: nothing runs until they are
+    computed, persisted or written (écrire()).
 
     ds: an xarray.Dataset of hourly variables on (temps, …): (time, y, x), (time, cell) or any
         other spatial dimensions after the time.
