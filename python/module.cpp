@@ -20,6 +20,7 @@
 #include "frame/conventions.hpp"
 #include "frame/registre.hpp"
 #include "python/conversions.hpp"
+#include "python/lots.hpp"
 #include "python/saison.hpp"
 
 namespace qel_python {
@@ -405,6 +406,13 @@ const DescriptionClasse& trouverClasse(const std::string& nom) {
     return *c;
 }
 
+Objet créerObjet(const std::string& nom) {
+    const DescriptionClasse& c = trouverClasse(nom);
+    std::unique_ptr<ObjetAuto> o;
+    if (const Statut s = CréerObjet(c.nom, o); !s.ok()) leverErreurVimbo(s, py::dict());
+    return Objet{std::move(o)};
+}
+
 // An attribute in the class's own dictionary, which instances see and the class's own
 // attributes of that name (kept by the type) do not hide.
 void placerDansClasse(const py::object& classe, const char* nom, const py::object& valeur) {
@@ -418,7 +426,7 @@ void placerDansClasse(const py::object& classe, const char* nom, const py::objec
 
 using namespace qel_python;
 
-PYBIND11_MODULE(qel_vimbo10, m) {
+PYBIND11_MODULE(_qel_vimbo10, m) {
     m.doc() =
         "QEL_Vimbo10: orchard pest, disease and fruit models on weather-station series.\n\n"
         "Every class of the library's registry is created by its programmatic identifier or class\n"
@@ -479,6 +487,11 @@ PYBIND11_MODULE(qel_vimbo10, m) {
             [](const Série& s) { return s.borneInf + static_cast<int64_t>(s.valeurs.size()) - 1; },
             "Upper bound (borne_inf − 1 for an empty series)")
         .def("__len__", [](const Série& s) { return s.valeurs.size(); })
+        .def(py::pickle(
+            [](const Série& s) { return py::make_tuple(s.borneInf, s.valeurs); },
+            [](const py::tuple& t) {
+                return Série{t[0].cast<int32_t>(), py::reinterpret_borrow<py::array>(Réf().asarray(t[1]))};
+            }))
         .def(
             "__array__",
             [](const Série& s, py::object dtype, py::object) { return Réf().asarray(s.valeurs, dtype); },
@@ -514,6 +527,9 @@ PYBIND11_MODULE(qel_vimbo10, m) {
                  return l;
              })
         .def("__repr__", [](Objet& o) { return "<" + o.objet->Classe().progid + " object>"; })
+        // An object keeps no state between calls: its class identifier is all of it.
+        .def(py::pickle([](const Objet& o) { return py::make_tuple(o.objet->Classe().progid); },
+                        [](const py::tuple& t) { return créerObjet(t[0].cast<std::string>()); }))
         .def("_documentation", &documentationObjet);
     m.attr("Objet").attr("__doc__") = parInstance(
         "_documentation",
@@ -530,6 +546,12 @@ PYBIND11_MODULE(qel_vimbo10, m) {
              [](const Méthode& me) {
                  return "<method " + me.objet->Classe().nom + "." + appelCourt(*me.membre) + ">";
              })
+        .def(py::pickle([](const Méthode& me) { return py::make_tuple(me.propriétaire, me.membre->nom); },
+                        [](const py::tuple& t) {
+                            const py::object propriétaire = t[0];
+                            const py::object m = attribut(propriétaire, t[1].cast<py::str>());
+                            return m.cast<Méthode>();
+                        }))
         .def("_documentation", &documentationMéthode)
         .def("_signature", &signatureMéthode);
     // A method has __get__ and no __set__, so inspect and help() take it for a routine and show
@@ -553,20 +575,12 @@ PYBIND11_MODULE(qel_vimbo10, m) {
             return l;
         },
         "The registered classes as (class name, programmatic identifier, subject), by name.");
-    m.def(
-        "créer",
-        [](const std::string& nom) {
-            const DescriptionClasse& c = trouverClasse(nom);
-            std::unique_ptr<ObjetAuto> o;
-            if (const Statut s = CréerObjet(c.nom, o); !s.ok()) leverErreurVimbo(s, py::dict());
-            return Objet{std::move(o)};
-        },
-        py::arg("classe"),
-        "créer(classe) -> Objet\n\nCreates an object by programmatic identifier "
-        "(\"QEL_Vimbo10.clsHoplocampe\") or "
-        "class name\n(\"clsHoplocampe\"). An unknown name raises ValueError; a class whose creation fails "
-        "raises "
-        "ErreurVimbo.");
+    m.def("créer", &créerObjet, py::arg("classe"),
+          "créer(classe) -> Objet\n\nCreates an object by programmatic identifier "
+          "(\"QEL_Vimbo10.clsHoplocampe\") or "
+          "class name\n(\"clsHoplocampe\"). An unknown name raises ValueError; a class whose creation fails "
+          "raises "
+          "ErreurVimbo.");
     m.def(
         "vers_date_auto",
         [](py::handle x) -> py::object {
@@ -618,5 +632,6 @@ PYBIND11_MODULE(qel_vimbo10, m) {
                 m.attr(membre.first.c_str()) = classe.attr(membre.first.c_str());
     }
     DéfinirSaison(m);
+    DéfinirLots(m);
     m.attr("__version__") = QEL_VERSION;
 }

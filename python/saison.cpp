@@ -70,8 +70,8 @@ class Saison(dict):
 def saison(source, *, heure_début=False, année=None, langue="fr", scénario=1, biofix=None, bouton_rose=None,
            site=None, arguments=None, format="auto", fuseau=None, unités="metric", colonnes=None,
            encodage="utf-8", combler_trous=0, prévision=None, aujourdhui=None):
-    return _saison(source, heure_début, année, langue, scénario, biofix, bouton_rose, site, arguments,
-                   (format, fuseau, unités, colonnes, encodage, combler_trous), prévision, aujourdhui)
+    return _saison(source, heure_début, année, langue, scénario, biofix, bouton_rose, site, arguments, format,
+                   fuseau, unités, colonnes, encodage, combler_trous, prévision, aujourdhui)
 )py";
 
 constexpr const char* documentation =
@@ -380,10 +380,12 @@ vimbo::ColonneMémoire colonneEntrée(py::handle x, const std::string& nom) {
 }
 
 // The columns the station reads; the others are named in a warning.
-std::vector<vimbo::ColonneMémoire> colonnes(py::handle source, const vimbo::OptionsEntrée& entrée) {
+}  // namespace
+
+std::vector<vimbo::ColonneMémoire> ColonnesPython(py::handle source, const vimbo::OptionsEntrée& entrée,
+                                                  std::vector<std::string>& ignorées) {
     std::vector<vimbo::ColonneMémoire> c;
     const py::object normaliser = py::module_::import("unicodedata").attr("normalize");
-    std::vector<std::string> ignorées;
     for (auto k : source.attr("keys")()) {
         if (!PyUnicode_Check(k.ptr())) fauteType("column names must be str, got " + nomType(k));
         // a name typed in decomposed form is still the column's name
@@ -394,6 +396,15 @@ std::vector<vimbo::ColonneMémoire> colonnes(py::handle source, const vimbo::Opt
         }
         c.push_back(colonneEntrée(source[k], nom));
     }
+    return c;
+}
+
+namespace {
+
+// The columns the station reads; the others are named in a warning.
+std::vector<vimbo::ColonneMémoire> colonnes(py::handle source, const vimbo::OptionsEntrée& entrée) {
+    std::vector<std::string> ignorées;
+    auto c = ColonnesPython(source, entrée, ignorées);
     if (!ignorées.empty()) {
         std::string m = "saison(): column(s) ignored, the season reads none of them: ";
         for (std::size_t k = 0; k < ignorées.size(); ++k) m += (k ? ", '" : "'") + ignorées[k] + "'";
@@ -527,19 +538,27 @@ Source sourceDe(py::handle source, const std::string& quoi, const vimbo::Options
     return r;
 }
 
-py::object saison(py::handle source, py::handle heureDébut, py::handle année, py::handle langue,
-                  py::handle scénario, py::handle biofix, py::handle boutonRose, py::handle site,
-                  py::handle arguments, py::tuple entrée, py::handle prévision, py::handle aujourdhui) {
-    vimbo::OptionsSaison opt;
+}  // namespace
+
+vimbo::OptionsSaison OptionsSaisonPython(const py::args& o) {
+    if (o.size() != nombreOptions)
+        throw py::type_error("saison(): expected " + std::to_string(nombreOptions) + " options, got " +
+                             std::to_string(o.size()));
     try {
-        vimbo::DemandeSaison d =
-            demande(heureDébut, année, langue, scénario, biofix, boutonRose, site, arguments);
-        d.entrée = demandeEntrée(entrée);
-        if (!aujourdhui.is_none()) d.aujourdhui = texteDate(aujourdhui, "aujourdhui");
-        opt = vimbo::Valider(d);
+        vimbo::DemandeSaison d = demande(o[0], o[1], o[2], o[3], o[4], o[5], o[6], o[7]);
+        d.entrée = demandeEntrée(py::make_tuple(o[8], o[9], o[10], o[11], o[12], o[13]));
+        if (!o[15].is_none()) d.aujourdhui = texteDate(o[15], "aujourdhui");
+        return vimbo::Valider(d);
     } catch (const vimbo::ErreurOption& e) {
         fauteValeur(e.what());
     }
+}
+
+namespace {
+
+py::object saison(py::handle source, const py::args& options) {
+    const vimbo::OptionsSaison opt = OptionsSaisonPython(options);
+    const py::handle prévision = options[indicePrévision];
     const Source principale = sourceDe(source, "source", opt.entrée);
     const std::optional<Source> prévue =
         prévision.is_none() ? std::nullopt : std::optional(sourceDe(prévision, "prévision", opt.entrée));

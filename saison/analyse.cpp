@@ -35,7 +35,7 @@ bool Croissante(const std::vector<double>& v) {
 
 std::vector<std::pair<Date, double>> MaximaJournaliers(const Calcul& c, const std::vector<double>& v) {
     std::vector<std::pair<Date, double>> r;
-    for (std::size_t i = 0; i < v.size(); ++i) {
+    for (std::size_t i = 0; i < v.size() && i < c.dates.size(); ++i) {
         const Date j = c.horaire ? JourDe(c.dates[i], BaseHoraire::DébutDHeure) : c.dates[i];
         if (r.empty() || r.back().first != j)
             r.emplace_back(j, v[i]);

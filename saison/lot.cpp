@@ -65,56 +65,88 @@ BilanStation traiter(const std::vector<std::string>& fichiers, const std::string
     const std::string& fichier = fichiers.front();
     BilanStation b;
     b.fichier = fichier;
-    try {
-        Station s = LireEntrée(fichiers, opt.entrée);
-        const std::optional<Station> prévision =
-            o.prévision.empty() ? std::nullopt : std::optional(LireEntrée({o.prévision}, opt.entrée));
-        Préparer(s, prévision ? &*prévision : nullptr, opt);
-        const Saison saison = CalculerSaison(s, opt);
-        const std::vector<Événement> événements = Événements(saison);
-        const std::string nom = "vimbo-season-" + nomDossier + "-" + std::to_string(saison.année);
-        const fs::path dossier = o.sortie.empty() ? fs::path(nom)
-                                 : plusieurs      ? fs::path(o.sortie) / nom
-                                                  : fs::path(o.sortie);
-        DossierStation d(dossier, o.forcer);
-        bool échec = false;
-        ÉcrireCSV(saison, [&](const std::string& f, std::string_view texte) { d.Écrire(f, texte); });
-        for (const auto& cs : saison.classes)
-            for (const auto& c : cs.calculs) échec |= c.Lancé() && !c.statut.ok();
-        d.Écrire("events.csv", ÉvénementsCSV(événements));
-        if (o.html) d.Écrire("rapport.html", HTML(saison));
-        d.Valider();
-        b.issue = échec ? BilanStation::Issue::ÉchecCalcul : BilanStation::Issue::Succès;
-        b.dossier = plusieurs ? nom : dossier.string();
-        if (plusieurs && o.html) b.manchettes = Manchettes(saison);
-        b.avertissements = s.avertissements;
-        if (o.événements) {
-            b.résumé = ÉvénementsJSONL(événements);
-        } else if (o.résumé && !plusieurs) {
-            std::ostringstream r;
-            ÉcrireRésumé(saison, r);
-            r << "\n"
-              << (opt.anglais ? "Report: " : "Rapport : ") << dossier.string()
-              << (o.html ? "/rapport.html" : "") << "\n";
-            b.résumé = Affichable(r.str());
-        }
-    } catch (const ErreurEntrée& e) {
-        b.issue = BilanStation::Issue::Entrée;
-        b.erreur = e.what();
-    } catch (const ErreurÉcriture& e) {
-        b.issue = BilanStation::Issue::Échec;
-        b.erreur = e.what();
-    } catch (const std::bad_alloc&) {
-        b.issue = BilanStation::Issue::Échec;
-        b.erreur = fichier + ": out of memory";
-    } catch (const std::exception& e) {
-        b.issue = BilanStation::Issue::Échec;
-        b.erreur = fichier + ": " + e.what();
-    }
+    bool échec = false;
+    b.issue = Protéger(
+        fichier,
+        [&] {
+            Station s = LireEntrée(fichiers, opt.entrée);
+            const std::optional<Station> prévision =
+                o.prévision.empty() ? std::nullopt : std::optional(LireEntrée({o.prévision}, opt.entrée));
+            Préparer(s, prévision ? &*prévision : nullptr, opt);
+            const Saison saison = CalculerSaison(s, opt);
+            const std::vector<Événement> événements = Événements(saison);
+            const std::string nom = "vimbo-season-" + nomDossier + "-" + std::to_string(saison.année);
+            const fs::path dossier = o.sortie.empty() ? fs::path(nom)
+                                     : plusieurs      ? fs::path(o.sortie) / nom
+                                                      : fs::path(o.sortie);
+            DossierStation d(dossier, o.forcer);
+            ÉcrireCSV(saison, [&](const std::string& f, std::string_view texte) { d.Écrire(f, texte); });
+            for (const auto& cs : saison.classes)
+                for (const auto& c : cs.calculs) échec |= c.Lancé() && !c.statut.ok();
+            d.Écrire("events.csv", ÉvénementsCSV(événements));
+            if (o.html) d.Écrire("rapport.html", HTML(saison));
+            d.Valider();
+            b.dossier = plusieurs ? nom : dossier.string();
+            if (plusieurs && o.html) b.manchettes = Manchettes(saison);
+            b.avertissements = s.avertissements;
+            if (o.événements) {
+                b.résumé = ÉvénementsJSONL(événements);
+            } else if (o.résumé && !plusieurs) {
+                std::ostringstream r;
+                ÉcrireRésumé(saison, r);
+                r << "\n"
+                  << (opt.anglais ? "Report: " : "Rapport : ") << dossier.string()
+                  << (o.html ? "/rapport.html" : "") << "\n";
+                b.résumé = Affichable(r.str());
+            }
+        },
+        b.erreur);
+    if (b.issue == BilanStation::Issue::Succès && échec) b.issue = BilanStation::Issue::ÉchecCalcul;
     return b;
 }
 
 }  // namespace
+
+void PourChaque(std::size_t n, unsigned jobs, const std::function<void(std::size_t)>& travail,
+                const std::function<void(std::size_t)>& interrompu) {
+    if (n == 0) return;
+    const unsigned cœurs = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned t = static_cast<unsigned>(std::min<std::size_t>(jobs ? jobs : cœurs, n));
+    std::atomic<std::size_t> suivant{0};
+    const auto boucle = [&] {
+        for (std::size_t k; (k = suivant++) < n;) {
+            if (ArrêtDemandé().load())
+                interrompu(k);
+            else
+                travail(k);
+        }
+    };
+    std::vector<std::thread> fils;
+    for (unsigned i = 1; i < t; ++i) fils.emplace_back(boucle);
+    boucle();
+    for (auto& f : fils) f.join();
+}
+
+BilanStation::Issue Protéger(const std::string& fichier, const std::function<void()>& travail,
+                             std::string& erreur) {
+    const std::string préfixe = fichier.empty() ? "" : fichier + ": ";
+    try {
+        travail();
+        return BilanStation::Issue::Succès;
+    } catch (const ErreurEntrée& e) {
+        erreur = e.what();
+        return BilanStation::Issue::Entrée;
+    } catch (const ErreurÉcriture& e) {
+        erreur = e.what();
+    } catch (const std::bad_alloc&) {
+        erreur = préfixe + "out of memory";
+    } catch (const std::exception& e) {
+        erreur = préfixe + e.what();
+    } catch (...) {
+        erreur = préfixe + "unknown failure";
+    }
+    return BilanStation::Issue::Échec;
+}
 
 std::vector<BilanStation> ExécuterLot(const std::vector<std::string>& donnés, const OptionsSaison& opt,
                                       const OptionsSorties& sorties, unsigned jobs,
@@ -126,27 +158,20 @@ std::vector<BilanStation> ExécuterLot(const std::vector<std::string>& donnés, 
     const bool plusieurs = fichiers.size() > 1;
     const std::vector<std::string> noms = NomsStations(fichiers);
     std::vector<BilanStation> bilans(fichiers.size());
-    const unsigned cœurs = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned n = std::min<unsigned>(jobs ? jobs : cœurs, static_cast<unsigned>(fichiers.size()));
-    std::atomic<std::size_t> suivant{0}, faits{0};
+    std::atomic<std::size_t> faits{0};
     std::mutex verrou;
-    const auto travail = [&] {
-        for (std::size_t k; (k = suivant++) < fichiers.size();) {
-            if (ArrêtDemandé().load()) {
-                bilans[k] = {
-                    BilanStation::Issue::Échec, fichiers[k], "", fichiers[k] + ": interrupted", "", {}, {}};
-                continue;
-            }
+    PourChaque(
+        fichiers.size(), jobs,
+        [&](std::size_t k) {
             bilans[k] = traiter(groupes[k], noms[k], opt, sorties, plusieurs);
             const std::size_t f = ++faits;
             std::lock_guard l(verrou);
             if (progrès) progrès(f, fichiers.size(), fichiers[k]);
-        }
-    };
-    std::vector<std::thread> fils;
-    for (unsigned t = 1; t < n; ++t) fils.emplace_back(travail);
-    travail();
-    for (auto& t : fils) t.join();
+        },
+        [&](std::size_t k) {
+            bilans[k] = {
+                BilanStation::Issue::Échec, fichiers[k], "", fichiers[k] + ": interrupted", "", {}, {}};
+        });
 
     if (plusieurs && sorties.html && !ArrêtDemandé().load()) {
         std::vector<EntréeIndex> index;

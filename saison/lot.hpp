@@ -46,6 +46,19 @@ struct BilanStation {
     std::vector<Manchette> manchettes;  // for the index page
 };
 
+// The worker loop of every batch of stations: travail(k) once for each k in [0, n), on `jobs`
+// threads (0: one per core; never more than n), the calling thread among them, the indices
+// handed out in order. Once ArrêtDemandé() is set, the indices not yet begun go to interrompu
+// instead. Neither may throw.
+void PourChaque(std::size_t n, unsigned jobs, const std::function<void(std::size_t)>& travail,
+                const std::function<void(std::size_t)>& interrompu);
+
+// Runs one station's work and says what became of it: Succès, or the issue of what it threw
+// (Entrée for a fault of its data or options, Échec for anything else) with the message in
+// erreur, named after the station's file where the fault does not say it.
+BilanStation::Issue Protéger(const std::string& fichier, const std::function<void()>& travail,
+                             std::string& erreur);
+
 // Called after each station, one call at a time: the number done, the total, the station's file.
 using Progression = std::function<void(std::size_t fait, std::size_t total, const std::string& fichier)>;
 

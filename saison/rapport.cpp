@@ -15,6 +15,7 @@
 #include "saison/quantites.hpp"
 #include "saison/table.hpp"
 #include "saison/texte.hpp"
+#include "saison/titres.hpp"
 
 namespace vimbo {
 
@@ -72,9 +73,8 @@ std::vector<std::string> analyse(const Calcul& c, const Série& s, const Stades*
     if (st && Croissante(s.v)) {
         for (std::size_t k = 0; k < st->valeurs.size(); ++k) {
             const auto premier = [&](double seuil) -> std::string {
-                for (std::size_t i = 0; i < s.v.size(); ++i)
-                    if (s.v[i] >= seuil) return DateCalcul(c, i).substr(0, 10);
-                return jamais;
+                const auto i = PremierAtteint(s.v, seuil);
+                return i ? DateCalcul(c, *i).substr(0, 10) : jamais;
             };
             std::string ligne = points(st->noms[k]);
             if (st->Fenêtres() && st->max[k] != st->valeurs[k])
@@ -85,15 +85,9 @@ std::vector<std::string> analyse(const Calcul& c, const Série& s, const Stades*
             l.push_back(ligne);
         }
     } else if (st) {
-        std::vector<std::size_t> n(st->valeurs.size());
-        std::size_t hors = 0;
-        for (const auto& [j, v] : MaximaJournaliers(c, s.v)) {
-            const int k = ClasseDe(*st, v);
-            if (k < 0)
-                ++hors;
-            else
-                ++n[static_cast<std::size_t>(k)];
-        }
+        std::vector<std::size_t> n = JoursParClasse(c, s.v, *st);
+        const std::size_t hors = n.back();
+        n.pop_back();
         for (std::size_t k = 0; k < n.size(); ++k) l.push_back(points(st->noms[k]) + Jours(n[k], L));
         if (hors) l.push_back(points(L("(hors classes)", "(outside the classes)")) + Jours(hors, L));
     } else {

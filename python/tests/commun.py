@@ -4,9 +4,11 @@ on the same input, and the comparison of its JSON with what the module returns."
 import csv
 import datetime
 import functools
+import glob
 import json
 import math
 import os
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -135,3 +137,15 @@ def dossier_temporaire(cas):
     d = tempfile.TemporaryDirectory()
     cas.addCleanup(d.cleanup)
     return d.name
+
+
+def bibliothèques_sans_base(cas):
+    """A folder of the project's libraries without the phenology database beside them: a process
+    whose loader is pointed there (LD_LIBRARY_PATH, ahead of the build's run path) has no
+    database, as a machine that got the libraries alone."""
+    import qel_vimbo10
+    ici = qel_vimbo10.vérifier_installation()["dossier"]
+    d = dossier_temporaire(cas)
+    for f in glob.glob(os.path.join(ici, "libqel_*.so.*")):
+        shutil.copy(f, d)
+    return d

@@ -1,0 +1,335 @@
+// qel_vimbo10.saisons(): many stations in one call, run by the host's worker loop with the GIL
+// released, each reduced to its headline results: one row per station in a table of NumPy
+// columns. And qel_vimbo10.vérifier_installation(), the check a worker makes before it takes
+// stations. This file converts; the host runs and reads the seasons (saison/titres.hpp).
+#include "python/lots.hpp"
+
+#include <pybind11/eval.h>
+#include <pybind11/numpy.h>
+
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame/statut.hpp"
+#include "python/conversions.hpp"
+#include "python/saison.hpp"
+#include "saison/csv.hpp"
+#include "saison/entree.hpp"
+#include "saison/installation.hpp"
+#include "saison/prevision.hpp"
+#include "saison/titres.hpp"
+
+namespace qel_python {
+namespace {
+
+using namespace QEL_Vimbo10;
+
+constexpr const char* codePython = R"py(
+class Titres(dict):
+    """The results of saisons(): a table of NumPy columns, one row per station, in the order of
+    the sources. pandas.DataFrame(titres) makes a data frame of it.
+
+    indice: the station's position among the sources (int64)
+    station: its name (the file name without folder and extension; "" for columns)
+    statut: "succès"; "échec_calcul" (a computation failed or a class could not be created: its
+        headlines have no value, erreur says which); "entrée" (the station's data or an option
+        did not pass the checks: no headline has a value); "échec" (the run itself failed)
+    erreur: why, in one line; "" for a success
+    avertissements: the station's warnings and the computations not run, one per line
+    then one column per headline (titres lists them), named "CLASS.METHOD:LABEL:GENRE":
+        ...:date and ...:fin, datetime64[s]: when a stage (a window's upper end) is first
+            reached; NaT when it is not, or has no value
+        ...:jours, int64: the days whose highest value falls in a stage's band ("(hors classes)"
+            / "(outside the classes)": in none); −1 when it has no value
+        ...:périodes, int64: the infection periods of a severity, or in all without a label;
+            −1 when it has no value
+    """
+
+    def __init__(self, colonnes=(), titres=()):
+        super().__init__(colonnes)
+        self.titres = list(titres)
+
+    def __repr__(self):
+        n = len(self["indice"]) if "indice" in self else 0
+        return f"<Titres: {n} stations, {len(self.titres)} headlines>"
+
+
+def saisons(sources, *, jobs=1, colonnes=None, **options):
+    lié = _signature_saison.bind(None, **options)
+    lié.apply_defaults()
+    return _saisons(sources, jobs, colonnes, *list(lié.arguments.values())[1:])
+)py";
+
+constexpr const char* documentation =
+    R"doc(Runs the season of many stations in one call and returns their headline results as a Titres,
+one row per station: help(qel_vimbo10.Titres) describes its columns. The stations run in C++ on
+`jobs` threads with the GIL released; a station that fails is a row with its status and error,
+never an exception that loses the others.
+
+sources: an iterable of stations, each the path of a station file (str, bytes, os.PathLike) or a
+    mapping of its columns, as saison() takes them (a column it does not read is a warning of
+    its row). Columns are converted as each station starts, so the batch holds only the
+    converted columns of the stations running.
+jobs: the threads (0: one per core)
+colonnes: the headlines to give, as names of Titres columns ("CLASS.METHOD:LABEL:GENRE"): every
+    station is read on those, whatever its own reading, so that batches line up (the Dask layer
+    fixes them once for all its partitions). Default: the headlines the report gives of each
+    station, the union over the batch in first-seen order; a station without one of them has
+    no value there.
+options: those of saison() (heure_début, année, langue, scénario, biofix, bouton_rose, site,
+    arguments), for every station; checked once, before any station runs (ValueError,
+    TypeError).)doc";
+
+[[noreturn]] void fauteValeur(const std::string& texte) {
+    throw py::value_error("saisons(): " + texte);
+}
+
+const char* texteIssue(vimbo::BilanStation::Issue i) {
+    switch (i) {
+        case vimbo::BilanStation::Issue::Succès:
+            return "succès";
+        case vimbo::BilanStation::Issue::ÉchecCalcul:
+            return "échec_calcul";
+        case vimbo::BilanStation::Issue::Entrée:
+            return "entrée";
+        case vimbo::BilanStation::Issue::Échec:
+            return "échec";
+    }
+    return "échec";
+}
+
+bool estDate(vimbo::GenreTitre g) {
+    return g == vimbo::GenreTitre::Date || g == vimbo::GenreTitre::Fin;
+}
+
+// One source of the batch: a station file or the columns of a mapping, or why it is neither.
+struct Source {
+    std::optional<std::string> chemin;
+    py::object colonnes;
+    std::string faute;
+};
+
+std::vector<Source> lireSources(py::handle sources) {
+    if (PyUnicode_Check(sources.ptr()) || PyBytes_Check(sources.ptr()) || py::hasattr(sources, "keys"))
+        throw py::type_error(
+            "saisons(): sources: expected an iterable of stations (paths or mappings of "
+            "columns), got one station; pass [station]");
+    const py::module_ os = py::module_::import("os");
+    const py::object cheminOS = os.attr("PathLike"), encoder = os.attr("fsencode");
+    std::vector<Source> r;
+    for (auto s : py::iter(sources)) {
+        Source x;
+        if (PyUnicode_Check(s.ptr()) || PyBytes_Check(s.ptr()) || py::isinstance(s, cheminOS))
+            x.chemin = encoder(s).cast<std::string>();
+        else if (py::hasattr(s, "keys") && py::hasattr(s, "__getitem__"))
+            x.colonnes = py::reinterpret_borrow<py::object>(s);
+        else
+            x.faute = std::string("expected the path of a station file or a mapping of columns, got ") +
+                      Py_TYPE(s.ptr())->tp_name;
+        r.push_back(std::move(x));
+    }
+    return r;
+}
+
+// A station of columns, converted with the GIL taken for that time only; a conversion fault is
+// that station's input fault.
+vimbo::Station depuisColonnes(const py::object& source, const vimbo::OptionsEntrée& entrée) {
+    std::vector<vimbo::ColonneMémoire> colonnes;
+    std::vector<std::string> ignorées;
+    std::optional<std::string> faute;
+    {
+        py::gil_scoped_acquire gil;
+        try {
+            colonnes = ColonnesPython(source, entrée, ignorées);
+        } catch (py::error_already_set& e) {
+            faute = e.what();
+        } catch (const std::exception& e) {
+            faute = e.what();
+        }
+    }
+    if (faute) throw vimbo::ErreurEntrée("", *faute);
+    vimbo::Station s = vimbo::StationDepuisColonnes(colonnes, entrée);
+    if (!ignorées.empty()) {
+        std::string liste;
+        for (std::size_t k = 0; k < ignorées.size(); ++k) liste += (k ? ", '" : "'") + ignorées[k] + "'";
+        s.avertissements.push_back({"colonne(s) ignorée(s), la saison n'en lit aucune : " + liste,
+                                    "column(s) ignored, the season reads none of them: " + liste});
+    }
+    return s;
+}
+
+py::object colonneTexte(const std::vector<std::string>& t) {
+    py::array a(py::dtype("O"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(t.size())},
+                std::vector<py::ssize_t>{});
+    auto** p = static_cast<PyObject**>(a.mutable_data());
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        PyObject* s = PyUnicode_DecodeUTF8(t[i].data(), static_cast<Py_ssize_t>(t[i].size()), "replace");
+        if (!s) throw py::error_already_set();
+        Py_XDECREF(p[i]);
+        p[i] = s;
+    }
+    return a;
+}
+
+struct Contexte {
+    py::object classeTitres, erreurVimbo;
+};
+Contexte& Ctx() {
+    static Contexte* c = new Contexte;  // kept to the end of the process, like the module's own
+    return *c;
+}
+
+py::object saisons(py::handle sources, py::handle jobs, py::handle colonnes, const py::args& options) {
+    const vimbo::OptionsSaison opt = OptionsSaisonPython(options);
+    if (!options[indicePrévision].is_none())
+        fauteValeur("prévision: a forecast goes with one station; saison() takes it");
+    if (PyBool_Check(jobs.ptr()) || !py::isinstance<py::int_>(jobs))
+        throw py::type_error(std::string("saisons(): jobs: expected an integer, got ") +
+                             Py_TYPE(jobs.ptr())->tp_name);
+    const long long fils = jobs.cast<long long>();
+    if (fils < 0 || fils > 4096)
+        fauteValeur("jobs: expected 0 (one per core) to 4096, got " + std::to_string(fils));
+
+    std::optional<std::vector<vimbo::ColonneTitre>> demandées;
+    if (!colonnes.is_none()) {
+        if (PyUnicode_Check(colonnes.ptr()))
+            throw py::type_error("saisons(): colonnes: expected a sequence of column names, got str");
+        demandées.emplace();
+        for (auto c : py::iter(colonnes)) {
+            if (!PyUnicode_Check(c.ptr()))
+                throw py::type_error(std::string("saisons(): colonnes: expected str, got ") +
+                                     Py_TYPE(c.ptr())->tp_name);
+            const std::string nom = c.cast<std::string>();
+            const auto col = vimbo::ColonneDepuisNom(nom);
+            if (!col)
+                fauteValeur("colonnes: '" + nom + "' is not a headline name (CLASS.METHOD:LABEL:GENRE)");
+            demandées->push_back(*col);
+        }
+    }
+    const std::vector<Source> liste = lireSources(sources);
+
+    std::vector<vimbo::LigneTitres> lignes;
+    {
+        py::gil_scoped_release libre;
+        lignes = vimbo::TitresLot(
+            liste.size(),
+            [&](std::size_t k) {
+                const Source& s = liste[k];
+                if (!s.faute.empty()) throw vimbo::ErreurEntrée("", s.faute);
+                vimbo::Station st = s.chemin ? vimbo::LireEntrée({*s.chemin}, opt.entrée)
+                                             : depuisColonnes(s.colonnes, opt.entrée);
+                vimbo::Préparer(st, nullptr, opt);
+                return st;
+            },
+            opt, demandées ? &*demandées : nullptr, static_cast<unsigned>(fils));
+    }
+    // Without columns asked for, the union of the stations' own, in first-seen order.
+    std::vector<vimbo::ColonneTitre> titres;
+    std::vector<std::vector<std::size_t>> places(lignes.size());  // per row, the index of each of its columns
+    if (demandées) {
+        titres = *demandées;
+    } else {
+        std::map<std::string, std::size_t> vus;
+        for (std::size_t r = 0; r < lignes.size(); ++r)
+            for (const auto& c : lignes[r].colonnes) {
+                const auto [i, nouveau] = vus.emplace(c.Nom(), titres.size());
+                if (nouveau) titres.push_back(c);
+                places[r].push_back(i->second);
+            }
+    }
+
+    const std::size_t n = lignes.size();
+    py::dict t;
+    py::array_t<int64_t> indice(static_cast<py::ssize_t>(n));
+    std::vector<std::string> stations, statuts, erreurs, avertissements;
+    for (std::size_t r = 0; r < n; ++r) {
+        indice.mutable_data()[r] = static_cast<int64_t>(r);
+        stations.push_back(lignes[r].station);
+        statuts.emplace_back(texteIssue(lignes[r].issue));
+        erreurs.push_back(lignes[r].erreur);
+        std::string a;
+        for (const auto& x : lignes[r].avertissements) a += (a.empty() ? "" : "\n") + x;
+        avertissements.push_back(std::move(a));
+    }
+    t["indice"] = indice;
+    t["station"] = colonneTexte(stations);
+    t["statut"] = colonneTexte(statuts);
+    t["erreur"] = colonneTexte(erreurs);
+    t["avertissements"] = colonneTexte(avertissements);
+    std::vector<py::array_t<int64_t>> colonnesTitres;
+    for (const auto& c : titres) {
+        colonnesTitres.emplace_back(static_cast<py::ssize_t>(n));
+        std::fill_n(colonnesTitres.back().mutable_data(), n,
+                    estDate(c.genre) ? std::numeric_limits<int64_t>::min() : int64_t{-1});
+    }
+    for (std::size_t r = 0; r < n; ++r) {
+        const auto& valeurs = lignes[r].valeurs;
+        for (std::size_t i = 0; i < valeurs.size(); ++i) {
+            const std::size_t j = demandées ? i : places[r][i];
+            int64_t& v = colonnesTitres[j].mutable_data()[r];
+            if (estDate(titres[j].genre) && valeurs[i].date) v = SecondesUnix(*valeurs[i].date);
+            if (!estDate(titres[j].genre) && valeurs[i].nombre) v = *valeurs[i].nombre;
+        }
+    }
+    py::list noms;
+    for (std::size_t j = 0; j < titres.size(); ++j) {
+        const py::str nom(titres[j].Nom());
+        noms.append(nom);
+        t[nom] = estDate(titres[j].genre) ? colonnesTitres[j].attr("view")("datetime64[s]")
+                                          : py::object(colonnesTitres[j]);
+    }
+    return Ctx().classeTitres(t, noms);
+}
+
+py::dict vérifierInstallation() {
+    std::optional<vimbo::Installation> r;
+    std::optional<Erreur> faute;
+    {
+        py::gil_scoped_release libre;
+        try {
+            r = vimbo::VérifierInstallation();
+        } catch (const Erreur& e) {
+            faute = e;
+        }
+    }
+    if (faute) {
+        const py::object e = Ctx().erreurVimbo(faute->numéro(), faute->description());
+        PyErr_SetObject(Ctx().erreurVimbo.ptr(), e.ptr());
+        throw py::error_already_set();
+    }
+    py::dict d;
+    d["dossier"] = py::str(r->dossier);
+    d["base_phéno"] = py::str(r->basePhéno);
+    d["classes"] = r->classes;
+    return d;
+}
+
+}  // namespace
+
+void DéfinirLots(py::module_& m) {
+    m.def("_saisons", &saisons,
+          "The work of saisons(): sources, jobs, colonnes, then saison()'s options in order.");
+    m.attr("_signature_saison") = py::module_::import("inspect").attr("signature")(m.attr("saison"));
+    py::exec(codePython, m.attr("__dict__"));
+    m.attr("saisons").attr("__doc__") = documentation;
+    // the measurement columns a station reads, by which a grid's variables are recognised
+    py::list mesures;
+    for (const auto& c : vimbo::colonnesMesures) mesures.append(py::str(c));
+    m.attr("_colonnes_mesures") = py::tuple(mesures);
+    Ctx().classeTitres = m.attr("Titres");
+    Ctx().erreurVimbo = m.attr("ErreurVimbo");
+    m.def("vérifier_installation", &vérifierInstallation,
+          "vérifier_installation() -> dict\n\n"
+          "Checks that this copy of the module can run seasons: every registered class is created and\n"
+          "a day of BBCH phenology is computed, which opens the phenology database next to the model\n"
+          "library. Returns {\"dossier\": the library's folder, \"base_phéno\": the database's path,\n"
+          "\"classes\": the number of classes}; raises ErreurVimbo (53 for a missing database, 75 for\n"
+          "one that cannot be read) where a season would give every station's BBCH table as a\n"
+          "failure. A worker of a cluster runs it as it starts (qel_vimbo10.dask).");
+}
+
+}  // namespace qel_python

@@ -1,0 +1,340 @@
+"""Many stations and weather grids on Dask.
+
+Stations go to the workers in batches: each task runs qel_vimbo10.saisons() on a batch of
+stations (one task per station would cost more than the station) and sends back only their
+headline rows. The results are a Dask DataFrame (titres) or, for a grid, an xarray Dataset of
+headline variables on the grid's own dimensions (grille).
+
+A worker must have the module, its libraries and the phenology database (the Debian package
+that cpack makes installs all of them). A worker that lacks the database would give every
+station's BBCH phenology as a failure; the check of this module makes it fail as it starts:
+
+    dask worker SCHEDULER --nworkers 8 --nthreads 1 --preload qel_vimbo10.dask
+    client.register_worker_plugin(qel_vimbo10.dask.VérificationInstallation())   # or préparer(client)
+
+A season holds the GIL only while a station's columns are converted, so threads would work,
+but a process per core with one thread each (processes × 1 thread) keeps every core busy
+without contention and isolates a worker that dies. Tasks of a fraction of a second gain from the
+scheduler sending them all at once (distributed.scheduler.worker-saturation: inf).
+"""
+
+import warnings
+
+import dask
+import numpy as np
+
+import qel_vimbo10 as qv
+
+# Stations per task: enough that the task's overhead (a few milliseconds) is small beside the
+# stations' (about ten milliseconds each), few enough that a cluster's cores share the work.
+TAILLE_LOT = 64
+# Cells per task of a grid, for the same reason; a block holds the hourly columns of its cells
+# (a season of 5 variables in float32 is 175 kB a cell).
+TAILLE_BLOC = 256
+
+__all__ = ["titres", "grille", "écrire", "encoder", "schéma", "préparer", "vérifier", "VérificationInstallation", "dask_setup",
+           "TAILLE_LOT", "TAILLE_BLOC"]
+
+
+# ---- The check a worker makes -------------------------------------------------------------
+
+def vérifier():
+    """Imports the module and checks its installation (qel_vimbo10.vérifier_installation()):
+    raises ErreurVimbo where a season could not run as it should."""
+    return qv.vérifier_installation()
+
+
+def dask_setup(worker):
+    """Start-up of a worker run with --preload qel_vimbo10.dask: a worker that cannot run
+    seasons fails to start. (distributed logs an exception of a preload and starts the worker
+    all the same: the check ends the process instead.)"""
+    try:
+        vérifier()
+    except qv.ErreurVimbo as e:
+        raise SystemExit(f"qel_vimbo10: this worker cannot run seasons: {e}") from e
+
+
+try:
+    from distributed import WorkerPlugin as _PluginDeTravailleur
+except ImportError:  # Dask without distributed: local schedulers only
+    _PluginDeTravailleur = object
+
+
+class VérificationInstallation(_PluginDeTravailleur):
+    """A worker plugin that checks the installation on every worker, those that join later
+    included: client.register_worker_plugin(VérificationInstallation()) raises the error of a
+    worker that fails, and a worker that fails leaves the cluster (with its nanny, which would
+    otherwise start it again), where it would give every station's phenology as a failure."""
+
+    name = "qel_vimbo10-vérification"
+
+    def setup(self, worker):
+        try:
+            vérifier()
+        except qv.ErreurVimbo:
+            if worker is not None:
+                worker.loop.add_callback(worker.close, nanny=True, reason="qel_vimbo10-installation")
+            raise
+
+
+def préparer(client):
+    """Registers the check with the client's cluster and returns each worker's installation
+    ({worker address: vérifier_installation()}); raises the error of a worker that fails."""
+    client.register_worker_plugin(VérificationInstallation())
+    return client.run(vérifier)
+
+
+# ---- Stations -------------------------------------------------------------------------------
+
+def _vide(colonnes, options):
+    """An empty table of those headlines with those options: checks the options and gives the
+    columns' types."""
+    return qv.saisons([], colonnes=colonnes, **options)
+
+
+def schéma(sources, *, essais=8, **options):
+    """The headline columns of the first station among the first `essais` sources that runs
+    (locally), for fixing the columns of every batch. [] when none of them runs."""
+    for k, s in enumerate(sources):
+        if k >= essais:
+            break
+        t = qv.saisons([s], **options)
+        if t["statut"][0] in ("succès", "échec_calcul") and t.titres:
+            return list(t.titres)
+    warnings.warn(f"qel_vimbo10.dask: none of the first {essais} stations ran: the table has no headline",
+                  stacklevel=2)
+    return []
+
+
+def _cadre(table, indice=None):
+    import pandas as pd
+    cadre = pd.DataFrame(dict(table))
+    if indice is not None:
+        cadre["indice"] = indice
+        cadre.index = pd.Index(indice, name=None)
+    return cadre
+
+
+def _lot(sources, début, colonnes, options):
+    """One task: a batch of stations, its rows numbered from début."""
+    t = qv.saisons(sources, colonnes=colonnes, **options)
+    return _cadre(t, np.arange(début, début + len(sources), dtype=np.int64))
+
+
+def _partition(sources, partition, taille_lot, colonnes, options):
+    """One partition of a bag, in batches of taille_lot."""
+    import pandas as pd
+    sources = list(sources)
+    parts = []
+    for i in range(0, len(sources), taille_lot):
+        c = _cadre(qv.saisons(sources[i:i + taille_lot], colonnes=colonnes, **options))
+        c["indice"] += i
+        parts.append(c)
+    cadre = pd.concat(parts, ignore_index=True) if parts else _cadre(_vide(colonnes, options))
+    cadre.insert(1, "partition", np.int64(partition))
+    return cadre
+
+
+def titres(sources, taille_lot=TAILLE_LOT, *, colonnes=None, **options):
+    """The headline table of many stations as a Dask DataFrame, one row per station, with the
+    columns of qel_vimbo10.saisons() (help(qel_vimbo10.Titres)).
+
+    sources: a sequence of stations (paths of station files or mappings of columns), cut into
+        tasks of taille_lot stations, the index being each station's position; or a dask.bag.Bag
+        of them, each partition run in batches of taille_lot, with a column "partition" and
+        "indice" the position within it.
+    colonnes: the headline names every batch gives; default: those of the first station that
+        runs (schéma()), so that every partition has the same columns.
+    options: those of qel_vimbo10.saison(), checked here before anything is sent.
+
+    Nothing runs until the frame is computed; a failing station is a row with its status and
+    error, never a failed task.
+    """
+    import dask.bag as db
+    import dask.dataframe as dd
+
+    if not isinstance(taille_lot, int) or isinstance(taille_lot, bool) or taille_lot < 1:
+        raise ValueError(f"titres(): taille_lot: expected a positive integer, got {taille_lot!r}")
+    _vide([], options)
+    if isinstance(sources, db.Bag):
+        if colonnes is None:
+            colonnes = schéma(sources.take(8, npartitions=1, warn=False), **options)
+        colonnes = list(colonnes)
+        meta = _cadre(_vide(colonnes, options))
+        meta.insert(1, "partition", np.int64(0))
+        parts = [dask.delayed(_partition, pure=True)(p, k, taille_lot, colonnes, options)
+                 for k, p in enumerate(sources.to_delayed())]
+        return dd.from_delayed(parts, meta=meta, verify_meta=False)
+
+    if isinstance(sources, (str, bytes)) or hasattr(sources, "keys"):
+        raise TypeError("titres(): sources: expected a sequence or a bag of stations, got one station")
+    sources = list(sources)
+    if colonnes is None:
+        colonnes = schéma(sources, **options)
+    colonnes = list(colonnes)
+    meta = _cadre(_vide(colonnes, options), np.arange(0, dtype=np.int64))
+    débuts = list(range(0, len(sources), taille_lot))
+    parts = [dask.delayed(_lot, pure=True)(sources[d:d + taille_lot], d, colonnes, options) for d in débuts]
+    if not parts:
+        return dd.from_pandas(meta, npartitions=1)
+    divisions = débuts + [len(sources) - 1]
+    return dd.from_delayed(parts, meta=meta, divisions=divisions, verify_meta=False)
+
+
+# ---- Grids ----------------------------------------------------------------------------------
+
+STATUTS = ("succès", "échec_calcul", "entrée", "échec")
+# The error of a cell, in characters: text of a fixed width writes without being computed first.
+LARGEUR_ERREUR = 96
+
+
+def _bloc(colonnes_entrée, temps, colonnes, options, *valeurs):
+    """One task of a grid: its cells (the last axis of each variable's block) as stations."""
+    n = valeurs[0].shape[-1] if valeurs else 0
+    blocs = [np.ascontiguousarray(np.asarray(v).T) for v in valeurs]  # (cell, time)
+    sources = []
+    for i in range(n):
+        s = {"dateHeure": temps}
+        for nom, b in zip(colonnes_entrée, blocs):
+            s[nom] = b[i]
+        sources.append(s)
+    t = qv.saisons(sources, colonnes=colonnes, **options)
+    nombres = np.empty((len(colonnes), n), dtype=np.int64)
+    for j, nom in enumerate(colonnes):
+        nombres[j] = t[nom].view(np.int64)
+    statut = np.array([STATUTS.index(s) for s in t["statut"]], dtype=np.int8).reshape(n)
+    return {"valeurs": nombres, "statut": statut, "erreur": np.asarray(t["erreur"], dtype=f"U{LARGEUR_ERREUR}")}
+
+
+def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, colonnes=None, **options):
+    """Runs every cell of a grid of hourly weather as a station and returns the headlines on the
+    grid, as an xarray.Dataset whose variables are Dask arrays: nothing runs until they are
+    computed, persisted or written (écrire()).
+
+    ds: an xarray.Dataset of hourly variables on (temps, …): (time, y, x), (time, cell) or any
+        other spatial dimensions after the time.
+    variables: {variable of ds: station column} (températureMoyAir, humiditéRelative, …);
+        default: the variables named as station columns. The time coordinate is dateHeure.
+    taille_bloc: cells per task.
+    colonnes: the headline names (default: those of the first cell that runs, schéma()).
+    options: those of qel_vimbo10.saison(), the same for every cell.
+
+    The Dataset has, on the grid's spatial dimensions:
+        dates (titre_date, …): datetime64, the date of each stage (and window end) headline,
+            NaT when not reached or without value;
+        nombres (titre_nombre, …): int64, the days per band and periods per severity, −1
+            without value;
+        statut (…): int8, the index of the cell's status in STATUTS (0 succès, 1 échec_calcul,
+            2 entrée, 3 échec); erreur (…): str, as in saisons(), cut to LARGEUR_ERREUR
+            characters;
+    the coordinates titre_date and titre_nombre hold the headline names, and every coordinate
+    of ds but the time is kept. écrire() writes it to Zarr or NetCDF in one computation.
+    """
+    import dask.array as da
+    import xarray as xr
+
+    if temps not in ds.dims:
+        raise ValueError(f"grille(): the dataset has no dimension {temps!r} (temps=)")
+    if variables is None:
+        variables = {v: v for v in ds.data_vars if v in qv._colonnes_mesures}
+    variables = dict(variables)
+    if not variables:
+        raise ValueError("grille(): no variable named as a station column; give variables={name: column}")
+    for v in variables:
+        if v not in ds.data_vars:
+            raise ValueError(f"grille(): the dataset has no variable {v!r}")
+    spatiales = [d for d in ds[next(iter(variables))].dims if d != temps]
+    for v in variables:
+        if set(ds[v].dims) != {temps, *spatiales}:
+            raise ValueError(f"grille(): {v!r} is on {ds[v].dims}, not on ({temps}, {', '.join(spatiales)})")
+    forme = tuple(ds.sizes[d] for d in spatiales)
+    n = int(np.prod(forme)) if forme else 1
+    heures = np.asarray(ds[temps].values)
+    _vide([], options)
+
+    if not isinstance(taille_bloc, int) or isinstance(taille_bloc, bool) or taille_bloc < 1:
+        raise ValueError(f"grille(): taille_bloc: expected a positive integer, got {taille_bloc!r}")
+    # each variable as (time, cell), one block of cells per task; a block holds whole rows of the
+    # first spatial dimension, so that the headlines go back on the grid in chunks of one size
+    rangée = int(np.prod(forme[1:])) if len(forme) > 1 else 1
+    taille_bloc = max(1, taille_bloc // rangée) * rangée
+    tableaux = []
+    for v in variables:
+        a = da.asarray(ds[v].transpose(temps, *spatiales).data)
+        a = a.reshape((a.shape[0], n)).rechunk({0: -1, 1: taille_bloc})
+        tableaux.append(a)
+    morceaux = tableaux[0].chunks[1]
+    if colonnes is None:
+        # the headlines of the first cells, run here
+        premiers = [np.asarray(a[:, :min(n, 8)]) for a in tableaux]
+        sources = [{"dateHeure": heures, **{c: p[:, i] for c, p in zip(variables.values(), premiers)}}
+                   for i in range(premiers[0].shape[1])]
+        colonnes = schéma(sources, **options)
+    colonnes = list(colonnes)
+    est_date = [c.endswith((":date", ":fin")) for c in colonnes]
+
+    blocs = [a.to_delayed()[0] for a in tableaux]
+    heures = dask.delayed(heures, pure=True)  # one copy in the graph, not one per task
+    résultats = [dask.delayed(_bloc, pure=True)(list(variables.values()), heures, colonnes, options,
+                                                *[b[k] for b in blocs]) for k in range(len(morceaux))]
+
+    def assembler(clé, forme_bloc, dtype):
+        parties = [da.from_delayed(dask.delayed(dict.__getitem__)(r, clé), shape=forme_bloc(m), dtype=dtype)
+                   for r, m in zip(résultats, morceaux)]
+        return da.concatenate(parties, axis=-1)
+
+    valeurs = assembler("valeurs", lambda m: (len(colonnes), m), np.int64)
+    iv = [j for j, d in enumerate(est_date) if d]
+    inb = [j for j, d in enumerate(est_date) if not d]
+    dates = valeurs[iv].view("datetime64[s]").astype("datetime64[ns]").reshape((len(iv),) + forme)
+    nombres = valeurs[inb].reshape((len(inb),) + forme)
+    statut = assembler("statut", lambda m: (m,), np.int8).reshape(forme)
+    erreur = assembler("erreur", lambda m: (m,), np.dtype(f"U{LARGEUR_ERREUR}")).reshape(forme)
+
+    coords = {k: c for k, c in ds.coords.items() if temps not in c.dims}
+    coords["titre_date"] = ("titre_date", [colonnes[j] for j in iv])
+    coords["titre_nombre"] = ("titre_nombre", [colonnes[j] for j in inb])
+    r = xr.Dataset(
+        {
+            "dates": (("titre_date", *spatiales), dates),
+            "nombres": (("titre_nombre", *spatiales), nombres),
+            "statut": (tuple(spatiales), statut, {"flag_values": np.arange(len(STATUTS), dtype=np.int8),
+                                                  "flag_meanings": " ".join(STATUTS)}),
+            "erreur": (tuple(spatiales), erreur),
+        },
+        coords=coords,
+        attrs={"source": f"qel_vimbo10 {qv.__version__} headlines"},
+    )
+    r["dates"].encoding.update(_CODAGE_DATES)
+    return r
+
+
+_CODAGE_DATES = {"units": "seconds since 1970-01-01", "calendar": "proleptic_gregorian"}
+_NAT = np.iinfo(np.int64).min
+
+
+def encoder(ds):
+    """The headline grid as it is written: the dates as int64 seconds since 1970 with their CF
+    units (NaT as the fill value), which xarray reads back as datetime64. Written so, a grid is
+    computed once; xarray itself would compute its dates first to encode them."""
+    import dask.array as da
+
+    r = ds.copy()
+    if "dates" in r and r["dates"].dtype.kind == "M":
+        ns = r["dates"].data
+        ns = ns.view("int64") if isinstance(ns, da.Array) else ns.astype("datetime64[ns]").view("int64")
+        secondes = da.where(ns == _NAT, _NAT, ns // 1_000_000_000) if isinstance(ns, da.Array) else \
+            np.where(ns == _NAT, _NAT, ns // 1_000_000_000)
+        r["dates"] = (r["dates"].dims, secondes, dict(r["dates"].attrs, **_CODAGE_DATES))
+        r["dates"].encoding = {"_FillValue": _NAT, "dtype": "int64"}
+    return r
+
+
+def écrire(ds, chemin, **arguments):
+    """Writes a headline grid in one computation: Zarr for a path ending in .zarr, NetCDF
+    otherwise; arguments go to to_zarr or to_netcdf. xarray.open_dataset / open_zarr read it
+    back with its dates as datetime64."""
+    e = encoder(ds)
+    if str(chemin).rstrip("/").endswith(".zarr"):
+        return e.to_zarr(chemin, **{"mode": "w", **arguments})
+    return e.to_netcdf(chemin, **arguments)
