@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -30,9 +31,21 @@ long TableCSV::Colonne(std::string_view nom) const {
     return -1;
 }
 
+long VuesCSV::Colonne(std::string_view nom) const {
+    for (std::size_t c = 0; c < entêtes_.size(); ++c)
+        if (entêtes_[c] == nom) return static_cast<long>(c);
+    return -1;
+}
+
 bool UTF8Valide(std::string_view t, std::size_t* position) {
     std::size_t i = 0;
     while (i < t.size()) {
+        // eight ASCII bytes at a time: most of a station file
+        for (uint64_t huit; i + 8 <= t.size(); i += 8) {
+            std::memcpy(&huit, t.data() + i, 8);
+            if (huit & 0x8080808080808080u) break;
+        }
+        if (i == t.size()) break;
         const auto c = static_cast<unsigned char>(t[i]);
         std::size_t n = 0;
         uint32_t point = 0;
@@ -67,7 +80,7 @@ bool UTF8Valide(std::string_view t, std::size_t* position) {
     return true;
 }
 
-TableCSV LireCSV(std::string_view texte, const std::string& fichier) {
+VuesCSV LireVuesCSV(std::string_view texte, const std::string& fichier) {
     std::size_t mauvais = 0;
     if (!UTF8Valide(texte, &mauvais)) {
         std::size_t ligne = 1;
@@ -76,91 +89,114 @@ TableCSV LireCSV(std::string_view texte, const std::string& fichier) {
     }
     if (texte.substr(0, 3) == "\xEF\xBB\xBF") texte.remove_prefix(3);
 
-    std::vector<std::vector<std::string>> rangées;
+    VuesCSV t;
+    t.fichier_ = fichier;
+    using Rangée = VuesCSV::Rangée;
+    std::vector<Rangée> rangées;       // every row read, the header and blank lines included
     std::vector<std::size_t> numéros;  // file line on which each row starts
-    std::vector<std::string> rangée;
-    std::string cellule;
-    std::size_t ligne = 1, débutRangée = 1;
-    bool guillemets = false, celluleCitée = false, rangéeOuverte = false;
+    std::vector<std::string_view>& cellules = t.cellules_;
+    const char* const d = texte.data();
+    const std::size_t n = texte.size();
+    std::size_t ligne = 1, débutRangée = 1, premièreCellule = 0;
+    std::string_view cellule;
+    bool celluleCitée = false, rangéeOuverte = false;
+    const auto colonne = [&] { return cellules.size() - premièreCellule + 1; };
     const auto finirCellule = [&] {
-        rangée.push_back(std::move(cellule));
-        cellule.clear();
+        cellules.push_back(cellule);
+        cellule = {};
         celluleCitée = false;
     };
     const auto finirRangée = [&] {
         finirCellule();
-        const std::size_t largeur = rangée.size();
-        rangées.push_back(std::move(rangée));
+        rangées.push_back({premièreCellule, cellules.size() - premièreCellule});
         numéros.push_back(débutRangée);
-        rangée.clear();
-        rangée.reserve(largeur);
+        premièreCellule = cellules.size();
         rangéeOuverte = false;
     };
-    for (std::size_t i = 0; i < texte.size(); ++i) {
-        const char c = texte[i];
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = d[i];
         if (!rangéeOuverte) {
             rangéeOuverte = true;
             débutRangée = ligne;
         }
-        if (guillemets) {
-            if (c == '"') {
-                if (i + 1 < texte.size() && texte[i + 1] == '"') {
-                    cellule += '"';
-                    ++i;
-                } else {
-                    guillemets = false;
-                }
-            } else {
-                if (c == '\n') ++ligne;
-                cellule += c;
-            }
-            continue;
-        }
         if (c == '"') {
             if (!cellule.empty() || celluleCitée)
-                throw ErreurEntrée(fichier, ligne, rangée.size() + 1, "quote inside an unquoted cell");
-            guillemets = celluleCitée = true;
+                throw ErreurEntrée(fichier, ligne, colonne(), "quote inside an unquoted cell");
+            // up to the closing quote: a doubled quote is one quote of the text, and a line end
+            // is part of the cell
+            std::string* copie = nullptr;  // only for a cell with doubled quotes
+            std::size_t morceau = i + 1;
+            for (std::size_t j = i + 1;;) {
+                const auto* q = static_cast<const char*>(std::memchr(d + j, '"', n - j));
+                const std::size_t k = q ? static_cast<std::size_t>(q - d) : n;
+                ligne += static_cast<std::size_t>(std::count(d + j, d + k, '\n'));
+                if (!q) throw ErreurEntrée(fichier, débutRangée, colonne(), "quoted cell not closed");
+                if (k + 1 < n && d[k + 1] == '"') {
+                    if (!copie) copie = &t.déséchappées_.emplace_back();
+                    copie->append(d + morceau, k + 1 - morceau);
+                    j = morceau = k + 2;
+                    continue;
+                }
+                if (copie) {
+                    copie->append(d + morceau, k - morceau);
+                    cellule = *copie;
+                } else {
+                    cellule = std::string_view(d + i + 1, k - i - 1);
+                }
+                celluleCitée = true;
+                i = k;
+                break;
+            }
         } else if (c == ',') {
             finirCellule();
         } else if (c == '\n' || c == '\r') {
-            if (c == '\r' && i + 1 < texte.size() && texte[i + 1] == '\n') ++i;
+            if (c == '\r' && i + 1 < n && d[i + 1] == '\n') ++i;
             finirRangée();
             ++ligne;
         } else {
-            if (celluleCitée)
-                throw ErreurEntrée(fichier, ligne, rangée.size() + 1, "text after a closing quote");
+            if (celluleCitée) throw ErreurEntrée(fichier, ligne, colonne(), "text after a closing quote");
             // the run of plain characters up to the next delimiter, in one piece
             std::size_t j = i + 1;
-            while (j < texte.size() && texte[j] != ',' && texte[j] != '\n' && texte[j] != '\r' &&
-                   texte[j] != '"')
-                ++j;
-            cellule.append(texte.data() + i, j - i);
+            while (j < n && d[j] != ',' && d[j] != '\n' && d[j] != '\r' && d[j] != '"') ++j;
+            cellule = std::string_view(d + i, j - i);
             i = j - 1;
         }
     }
-    if (guillemets) throw ErreurEntrée(fichier, débutRangée, rangée.size() + 1, "quoted cell not closed");
     if (rangéeOuverte) finirRangée();
 
+    if (rangées.empty()) throw ErreurEntrée(fichier, 1, 0, "empty file: no header row");
+    t.entêtes_.assign(cellules.begin(), cellules.begin() + static_cast<std::ptrdiff_t>(rangées[0].taille));
+    const std::size_t largeur = t.entêtes_.size();
+    std::set<std::string_view> vus;
+    for (std::size_t c = 0; c < largeur; ++c) {
+        if (t.entêtes_[c].empty() && largeur > 1) throw ErreurEntrée(fichier, 1, c + 1, "empty column name");
+        if (!vus.insert(t.entêtes_[c]).second)
+            throw ErreurEntrée(fichier, 1, c + 1,
+                               "column \"" + std::string(t.entêtes_[c]) + "\" appears twice");
+    }
+    t.rangées_.reserve(rangées.size() - 1);
+    for (std::size_t r = 1; r < rangées.size(); ++r) {
+        const Rangée& l = rangées[r];
+        if (l.taille == 1 && cellules[l.début].empty() && largeur > 1) continue;  // blank line
+        if (l.taille > largeur)
+            throw ErreurEntrée(
+                fichier, numéros[r], largeur + 1,
+                "row has " + std::to_string(l.taille) + " cells, the header " + std::to_string(largeur));
+        t.rangées_.push_back(l);
+    }
+    return t;
+}
+
+TableCSV LireCSV(std::string_view texte, const std::string& fichier) {
+    const VuesCSV vues = LireVuesCSV(texte, fichier);
     TableCSV t;
     t.fichier = fichier;
-    if (rangées.empty()) throw ErreurEntrée(fichier, 1, 0, "empty file: no header row");
-    t.entêtes = std::move(rangées[0]);
-    std::set<std::string> vus;
-    for (std::size_t c = 0; c < t.entêtes.size(); ++c) {
-        if (t.entêtes[c].empty() && t.entêtes.size() > 1)
-            throw ErreurEntrée(fichier, 1, c + 1, "empty column name");
-        if (!vus.insert(t.entêtes[c]).second)
-            throw ErreurEntrée(fichier, 1, c + 1, "column \"" + t.entêtes[c] + "\" appears twice");
-    }
-    for (std::size_t r = 1; r < rangées.size(); ++r) {
-        auto& l = rangées[r];
-        if (l.size() == 1 && l[0].empty() && t.entêtes.size() > 1) continue;  // blank line
-        if (l.size() > t.entêtes.size())
-            throw ErreurEntrée(fichier, numéros[r], t.entêtes.size() + 1,
-                               "row has " + std::to_string(l.size()) + " cells, the header " +
-                                   std::to_string(t.entêtes.size()));
-        l.resize(t.entêtes.size());
-        t.lignes.push_back(std::move(l));
+    t.entêtes.assign(vues.Entêtes().begin(), vues.Entêtes().end());
+    t.lignes.resize(vues.Lignes());
+    for (std::size_t r = 0; r < vues.Lignes(); ++r) {
+        auto& l = t.lignes[r];
+        l.reserve(t.entêtes.size());
+        for (std::size_t c = 0; c < t.entêtes.size(); ++c) l.emplace_back(vues.Cellule(r, c));
     }
     return t;
 }
@@ -207,6 +243,13 @@ std::string LireTexte(const std::string& chemin) {
 
 TableCSV LireFichierCSV(const std::string& chemin) {
     return LireCSV(LireTexte(chemin), chemin);
+}
+
+VuesCSV LireFichierVuesCSV(const std::string& chemin) {
+    auto texte = std::make_unique<const std::string>(LireTexte(chemin));
+    VuesCSV t = LireVuesCSV(*texte, chemin);
+    t.texte_ = std::move(texte);
+    return t;
 }
 
 std::string CelluleCSV(std::string_view t) {

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -48,6 +50,43 @@ struct TableCSV {
 // empty cells; a UTF-8 byte-order mark and CRLF line ends are accepted.
 TableCSV LireCSV(std::string_view texte, const std::string& fichier);
 TableCSV LireFichierCSV(const std::string& chemin);
+
+// The same table read in place, for a large input read once: it keeps the file's text, and each
+// cell is a view into it (a quoted cell without doubled quotes too), so that no cell is copied.
+// Only a quoted cell with doubled quotes is kept apart, unquoted. Same rules and faults as
+// LireCSV, which builds its table from this one.
+class VuesCSV {
+  public:
+    const std::string& Fichier() const noexcept { return fichier_; }
+    const std::vector<std::string_view>& Entêtes() const noexcept { return entêtes_; }
+    // Data rows, blank lines left out.
+    std::size_t Lignes() const noexcept { return rangées_.size(); }
+    // A cell of a data row; the empty cell past the end of a short row.
+    std::string_view Cellule(std::size_t ligne, std::size_t colonne) const noexcept {
+        const Rangée& r = rangées_[ligne];
+        return colonne < r.taille ? cellules_[r.début + colonne] : std::string_view();
+    }
+    // Column of a header, or −1.
+    long Colonne(std::string_view nom) const;
+
+  private:
+    friend VuesCSV LireVuesCSV(std::string_view, const std::string&);
+    friend VuesCSV LireFichierVuesCSV(const std::string&);
+    struct Rangée {
+        std::size_t début, taille;
+    };
+    std::string fichier_;
+    std::unique_ptr<const std::string> texte_;  // held by pointer: the views must not move with it
+    std::deque<std::string> déséchappées_;      // a deque never moves its elements
+    std::vector<std::string_view> cellules_;    // every row's cells, one after the other
+    std::vector<std::string_view> entêtes_;
+    std::vector<Rangée> rangées_;
+};
+
+// Views into texte, which must outlive the table.
+VuesCSV LireVuesCSV(std::string_view texte, const std::string& fichier);
+// Views into the file's text, which the table keeps.
+VuesCSV LireFichierVuesCSV(const std::string& chemin);
 // The largest input file read: a year of one-minute records takes about 50 MiB.
 inline constexpr std::uint64_t tailleMaxFichier = std::uint64_t{512} << 20;
 
