@@ -1,6 +1,7 @@
 #include "cli/json_run.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@ namespace vimbo {
 using namespace QEL_Vimbo10;
 
 char* ÉcrireSingleJSON(char* b, char* fin, float v) {
+    if (v == 0) return std::copy_n(std::signbit(v) ? "-0.0" : "0.0", std::signbit(v) ? 4 : 3, b);
     char décimal[64];
     const char* const finDécimal = ÉcrireSingle(décimal, décimal + sizeof décimal, v);
     const char* const début = décimal + (décimal[0] == '-');
@@ -132,11 +134,36 @@ void JsonRun::Tableau(const Valeur& v) {
                 t_ += '{';
                 Clé("borneInf", true).Entier(x.BorneInf());
                 Clé("valeurs") << "[";
+                t_.reserve(t_.size() + 12 * x.Valeurs().size());
                 bool premier = true;
-                for (const auto& e : x.Valeurs()) {
-                    if (!premier) t_ += ',';
-                    premier = false;
-                    Scalaire(e);
+                if constexpr (std::is_same_v<std::decay_t<decltype(x)>, QEL_Vimbo10::Tableau<float>>) {
+                    // A series often holds a value for many elements in a row (0 most of all):
+                    // its text is written once and copied.
+                    char dernier[64];
+                    std::size_t longueur = 0;
+                    uint32_t bitsDernier = 0;
+                    for (const float e : x.Valeurs()) {
+                        if (!premier) t_ += ',';
+                        premier = false;
+                        const auto bits = std::bit_cast<uint32_t>(e);
+                        if (longueur == 0 || bits != bitsDernier) {
+                            if (!std::isfinite(e)) {
+                                t_ += "null";
+                                longueur = 0;
+                                continue;
+                            }
+                            longueur = static_cast<std::size_t>(
+                                ÉcrireSingleJSON(dernier, dernier + sizeof dernier, e) - dernier);
+                            bitsDernier = bits;
+                        }
+                        t_.append(dernier, longueur);
+                    }
+                } else {
+                    for (const auto& e : x.Valeurs()) {
+                        if (!premier) t_ += ',';
+                        premier = false;
+                        Scalaire(e);
+                    }
                 }
                 t_ += "]}";
             } else {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -79,6 +80,15 @@ bool UTF8Valide(std::string_view t, std::size_t* position) {
     }
     return true;
 }
+
+namespace {
+// The characters that end a run of plain ones.
+constexpr auto délimiteur = [] {
+    std::array<bool, 256> d{};
+    for (const unsigned char c : {',', '\n', '\r', '"'}) d[c] = true;
+    return d;
+}();
+}  // namespace
 
 VuesCSV LireVuesCSV(std::string_view texte, const std::string& fichier) {
     std::size_t mauvais = 0;
@@ -157,7 +167,7 @@ VuesCSV LireVuesCSV(std::string_view texte, const std::string& fichier) {
             if (celluleCitée) throw ErreurEntrée(fichier, ligne, colonne(), "text after a closing quote");
             // the run of plain characters up to the next delimiter, in one piece
             std::size_t j = i + 1;
-            while (j < n && d[j] != ',' && d[j] != '\n' && d[j] != '\r' && d[j] != '"') ++j;
+            while (j < n && !délimiteur[static_cast<unsigned char>(d[j])]) ++j;
             cellule = std::string_view(d + i, j - i);
             i = j - 1;
         }
