@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -33,8 +33,8 @@ long TableCSV::Colonne(std::string_view nom) const {
 }
 
 long VuesCSV::Colonne(std::string_view nom) const {
-    for (std::size_t c = 0; c < entêtes_.size(); ++c)
-        if (entêtes_[c] == nom) return static_cast<long>(c);
+    for (std::size_t c = 0; c < colonnes_; ++c)
+        if (Entête(c) == nom) return static_cast<long>(c);
     return -1;
 }
 
@@ -82,12 +82,23 @@ bool UTF8Valide(std::string_view t, std::size_t* position) {
 }
 
 namespace {
-// The characters that end a run of plain ones.
-constexpr auto délimiteur = [] {
-    std::array<bool, 256> d{};
-    for (const unsigned char c : {',', '\n', '\r', '"'}) d[c] = true;
-    return d;
-}();
+
+// The first delimiter (comma, quote, CR or LF) of d from i, or n: eight bytes at a time, a
+// byte equal to a delimiter being a zero byte of the word xor that delimiter repeated.
+std::size_t finDeCellule(const char* d, std::size_t i, std::size_t n) {
+    constexpr uint64_t uns = 0x0101010101010101u, hauts = 0x8080808080808080u;
+    const auto zéro = [](uint64_t x) { return (x - uns) & ~x & hauts; };  // exact up to its first zero byte
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, d + i, 8);
+        const uint64_t trouvés =
+            zéro(x ^ (uns * ',')) | zéro(x ^ (uns * '"')) | zéro(x ^ (uns * '\n')) | zéro(x ^ (uns * '\r'));
+        if (trouvés) return i + static_cast<std::size_t>(std::countr_zero(trouvés)) / 8;  // little-endian
+    }
+    while (i < n && d[i] != ',' && d[i] != '\n' && d[i] != '\r' && d[i] != '"') ++i;
+    return i;
+}
+
 }  // namespace
 
 VuesCSV LireVuesCSV(std::string_view texte, const std::string& fichier) {
@@ -98,29 +109,46 @@ VuesCSV LireVuesCSV(std::string_view texte, const std::string& fichier) {
         throw ErreurEntrée(fichier, ligne, 0, "not valid UTF-8 (byte " + std::to_string(mauvais + 1) + ")");
     }
     if (texte.substr(0, 3) == "\xEF\xBB\xBF") texte.remove_prefix(3);
+    if (texte.size() >= VuesCSV::copie)
+        throw ErreurEntrée(fichier, 0, 0,
+                           "more than " + std::to_string(VuesCSV::copie >> 20) + " MiB of text");
 
     VuesCSV t;
     t.fichier_ = fichier;
+    t.texte_ = texte.data();
+    using Morceau = VuesCSV::Morceau;
     using Rangée = VuesCSV::Rangée;
     std::vector<Rangée> rangées;       // every row read, the header and blank lines included
     std::vector<std::size_t> numéros;  // file line on which each row starts
-    std::vector<std::string_view>& cellules = t.cellules_;
+    std::vector<Morceau>& cellules = t.cellules_;
     const char* const d = texte.data();
     const std::size_t n = texte.size();
-    std::size_t ligne = 1, débutRangée = 1, premièreCellule = 0;
-    std::string_view cellule;
+    // room for every cell and row at once, so that the tables are not copied as they grow
+    // (more than needed only when quoted cells hold commas or line ends)
+    std::size_t virgules = 0, finsDeLigne = 0;
+    for (const char c : texte) virgules += c == ',', finsDeLigne += c == '\n';
+    cellules.reserve(virgules + finsDeLigne + 1);
+    rangées.reserve(finsDeLigne + 1);
+    numéros.reserve(finsDeLigne + 1);
+    std::size_t ligne = 1, débutRangée = 1;
+    uint32_t premièreCellule = 0;
+    Morceau cellule{0, 0};
     bool celluleCitée = false, rangéeOuverte = false;
     const auto colonne = [&] { return cellules.size() - premièreCellule + 1; };
+    const auto morceau = [](std::size_t début, std::size_t taille, uint32_t marque = 0) {
+        return Morceau{static_cast<uint32_t>(début), static_cast<uint32_t>(taille) | marque};
+    };
     const auto finirCellule = [&] {
         cellules.push_back(cellule);
-        cellule = {};
+        cellule = {0, 0};
         celluleCitée = false;
     };
     const auto finirRangée = [&] {
         finirCellule();
-        rangées.push_back({premièreCellule, cellules.size() - premièreCellule});
+        const auto fin = static_cast<uint32_t>(cellules.size());
+        rangées.push_back({premièreCellule, fin - premièreCellule});
         numéros.push_back(débutRangée);
-        premièreCellule = cellules.size();
+        premièreCellule = fin;
         rangéeOuverte = false;
     };
     for (std::size_t i = 0; i < n; ++i) {
@@ -130,28 +158,29 @@ VuesCSV LireVuesCSV(std::string_view texte, const std::string& fichier) {
             débutRangée = ligne;
         }
         if (c == '"') {
-            if (!cellule.empty() || celluleCitée)
+            if (cellule.taille != 0 || celluleCitée)
                 throw ErreurEntrée(fichier, ligne, colonne(), "quote inside an unquoted cell");
             // up to the closing quote: a doubled quote is one quote of the text, and a line end
             // is part of the cell
-            std::string* copie = nullptr;  // only for a cell with doubled quotes
-            std::size_t morceau = i + 1;
+            std::string& copies = t.copies_;
+            std::size_t débutCopie = std::string::npos;  // only for a cell with doubled quotes
+            std::size_t suite = i + 1;                   // the text not copied yet
             for (std::size_t j = i + 1;;) {
                 const auto* q = static_cast<const char*>(std::memchr(d + j, '"', n - j));
                 const std::size_t k = q ? static_cast<std::size_t>(q - d) : n;
                 ligne += static_cast<std::size_t>(std::count(d + j, d + k, '\n'));
                 if (!q) throw ErreurEntrée(fichier, débutRangée, colonne(), "quoted cell not closed");
                 if (k + 1 < n && d[k + 1] == '"') {
-                    if (!copie) copie = &t.déséchappées_.emplace_back();
-                    copie->append(d + morceau, k + 1 - morceau);
-                    j = morceau = k + 2;
+                    if (débutCopie == std::string::npos) débutCopie = copies.size();
+                    copies.append(d + suite, k + 1 - suite);
+                    j = suite = k + 2;
                     continue;
                 }
-                if (copie) {
-                    copie->append(d + morceau, k - morceau);
-                    cellule = *copie;
+                if (débutCopie != std::string::npos) {
+                    copies.append(d + suite, k - suite);
+                    cellule = morceau(débutCopie, copies.size() - débutCopie, VuesCSV::copie);
                 } else {
-                    cellule = std::string_view(d + i + 1, k - i - 1);
+                    cellule = morceau(i + 1, k - i - 1);
                 }
                 celluleCitée = true;
                 i = k;
@@ -166,28 +195,27 @@ VuesCSV LireVuesCSV(std::string_view texte, const std::string& fichier) {
         } else {
             if (celluleCitée) throw ErreurEntrée(fichier, ligne, colonne(), "text after a closing quote");
             // the run of plain characters up to the next delimiter, in one piece
-            std::size_t j = i + 1;
-            while (j < n && !délimiteur[static_cast<unsigned char>(d[j])]) ++j;
-            cellule = std::string_view(d + i, j - i);
+            const std::size_t j = finDeCellule(d, i + 1, n);
+            cellule = morceau(i, j - i);
             i = j - 1;
         }
     }
     if (rangéeOuverte) finirRangée();
 
     if (rangées.empty()) throw ErreurEntrée(fichier, 1, 0, "empty file: no header row");
-    t.entêtes_.assign(cellules.begin(), cellules.begin() + static_cast<std::ptrdiff_t>(rangées[0].taille));
-    const std::size_t largeur = t.entêtes_.size();
+    t.colonnes_ = rangées[0].taille;  // the header's cells come first
+    const std::size_t largeur = t.colonnes_;
     std::set<std::string_view> vus;
     for (std::size_t c = 0; c < largeur; ++c) {
-        if (t.entêtes_[c].empty() && largeur > 1) throw ErreurEntrée(fichier, 1, c + 1, "empty column name");
-        if (!vus.insert(t.entêtes_[c]).second)
+        if (t.Entête(c).empty() && largeur > 1) throw ErreurEntrée(fichier, 1, c + 1, "empty column name");
+        if (!vus.insert(t.Entête(c)).second)
             throw ErreurEntrée(fichier, 1, c + 1,
-                               "column \"" + std::string(t.entêtes_[c]) + "\" appears twice");
+                               "column \"" + std::string(t.Entête(c)) + "\" appears twice");
     }
     t.rangées_.reserve(rangées.size() - 1);
     for (std::size_t r = 1; r < rangées.size(); ++r) {
         const Rangée& l = rangées[r];
-        if (l.taille == 1 && cellules[l.début].empty() && largeur > 1) continue;  // blank line
+        if (l.taille == 1 && cellules[l.début].taille == 0 && largeur > 1) continue;  // blank line
         if (l.taille > largeur)
             throw ErreurEntrée(
                 fichier, numéros[r], largeur + 1,
@@ -201,7 +229,7 @@ TableCSV LireCSV(std::string_view texte, const std::string& fichier) {
     const VuesCSV vues = LireVuesCSV(texte, fichier);
     TableCSV t;
     t.fichier = fichier;
-    t.entêtes.assign(vues.Entêtes().begin(), vues.Entêtes().end());
+    for (std::size_t c = 0; c < vues.Colonnes(); ++c) t.entêtes.emplace_back(vues.Entête(c));
     t.lignes.resize(vues.Lignes());
     for (std::size_t r = 0; r < vues.Lignes(); ++r) {
         auto& l = t.lignes[r];
@@ -258,7 +286,7 @@ TableCSV LireFichierCSV(const std::string& chemin) {
 VuesCSV LireFichierVuesCSV(const std::string& chemin) {
     auto texte = std::make_unique<const std::string>(LireTexte(chemin));
     VuesCSV t = LireVuesCSV(*texte, chemin);
-    t.texte_ = std::move(texte);
+    t.texteGardé_ = std::move(texte);
     return t;
 }
 

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -58,13 +57,14 @@ TableCSV LireFichierCSV(const std::string& chemin);
 class VuesCSV {
   public:
     const std::string& Fichier() const noexcept { return fichier_; }
-    const std::vector<std::string_view>& Entêtes() const noexcept { return entêtes_; }
+    std::size_t Colonnes() const noexcept { return colonnes_; }
+    std::string_view Entête(std::size_t colonne) const noexcept { return vue(cellules_[colonne]); }
     // Data rows, blank lines left out.
     std::size_t Lignes() const noexcept { return rangées_.size(); }
     // A cell of a data row; the empty cell past the end of a short row.
     std::string_view Cellule(std::size_t ligne, std::size_t colonne) const noexcept {
         const Rangée& r = rangées_[ligne];
-        return colonne < r.taille ? cellules_[r.début + colonne] : std::string_view();
+        return colonne < r.taille ? vue(cellules_[r.début + colonne]) : std::string_view();
     }
     // Column of a header, or −1.
     long Colonne(std::string_view nom) const;
@@ -72,14 +72,25 @@ class VuesCSV {
   private:
     friend VuesCSV LireVuesCSV(std::string_view, const std::string&);
     friend VuesCSV LireFichierVuesCSV(const std::string&);
+    // A cell as its place and length in the text or, with the top bit of its length set, in
+    // the unquoted copies: half the size of a view, for tables of millions of cells.
+    struct Morceau {
+        uint32_t début, taille;
+    };
+    static constexpr uint32_t copie = 0x80000000u;
+    std::string_view vue(Morceau m) const noexcept {
+        return m.taille & copie ? std::string_view(copies_.data() + m.début, m.taille & ~copie)
+                                : std::string_view(texte_ + m.début, m.taille);
+    }
     struct Rangée {
-        std::size_t début, taille;
+        uint32_t début, taille;  // its cells in cellules_
     };
     std::string fichier_;
-    std::unique_ptr<const std::string> texte_;  // held by pointer: the views must not move with it
-    std::deque<std::string> déséchappées_;      // a deque never moves its elements
-    std::vector<std::string_view> cellules_;    // every row's cells, one after the other
-    std::vector<std::string_view> entêtes_;
+    std::unique_ptr<const std::string> texteGardé_;  // the file's text, when the table holds it
+    const char* texte_ = nullptr;
+    std::string copies_;             // the quoted cells with doubled quotes, unquoted
+    std::vector<Morceau> cellules_;  // the header's cells, then every row's, one after the other
+    std::size_t colonnes_ = 0;
     std::vector<Rangée> rangées_;
 };
 

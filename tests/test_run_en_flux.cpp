@@ -30,7 +30,7 @@ using json = nlohmann::ordered_json;
 std::vector<std::vector<std::string>> cellules(const vimbo::VuesCSV& t) {
     std::vector<std::vector<std::string>> r(t.Lignes());
     for (std::size_t l = 0; l < t.Lignes(); ++l)
-        for (std::size_t c = 0; c < t.Entêtes().size(); ++c) r[l].emplace_back(t.Cellule(l, c));
+        for (std::size_t c = 0; c < t.Colonnes(); ++c) r[l].emplace_back(t.Cellule(l, c));
     return r;
 }
 
@@ -60,7 +60,9 @@ TEST(VuesCSV, LesCellulesDuTexte) {
     };
     for (const Cas& c : cas) {
         const vimbo::VuesCSV v = vimbo::LireVuesCSV(c.texte, "x.csv");
-        EXPECT_EQ(std::vector<std::string>(v.Entêtes().begin(), v.Entêtes().end()), c.entêtes) << c.nom;
+        std::vector<std::string> entêtes;
+        for (std::size_t k = 0; k < v.Colonnes(); ++k) entêtes.emplace_back(v.Entête(k));
+        EXPECT_EQ(entêtes, c.entêtes) << c.nom;
         EXPECT_EQ(cellules(v), c.lignes) << c.nom;
         // the table of strings is built from the same reader
         const vimbo::TableCSV t = vimbo::LireCSV(c.texte, "x.csv");
