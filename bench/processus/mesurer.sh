@@ -37,9 +37,15 @@ for commande in "list" "describe clsTavelureQelVorp" "run clsTavelureQelVorp Heu
   read -ra mots <<< "$commande"
   "$build/qel_chrono" --rounds "$tours" -- "$build/vimbo" "${mots[@]}" ::: "$build/qel_bonjour_lie" ::: "$build/qel_bonjour"
 done
-if [[ -f $racine/bench/processus/reference_run.py ]]; then
-  cmp <("${run[@]}" 2>/dev/null) <(python3 "$racine/bench/processus/reference_run.py" "$entree") ||
-    echo "# (the Python reference's output differs from vimbo's)"
-  echo "# vimbo run against the straightforward Python program of bench/processus/reference_run.py"
-  "$build/qel_chrono" --rounds 20 --warmup 2 -- python3 "$racine/bench/processus/reference_run.py" "$entree" ::: "${run[@]}"
-fi
+# The Python program computes in double precision where the model rounds to single: its
+# digits differ, its values agree to about 1e-5.
+reference=$racine/bench/processus/reference_run.py
+"${run[@]}" 2>/dev/null > "$travail/vimbo.json"
+python3 "$reference" "$entree" > "$travail/python.json"
+python3 - "$travail/vimbo.json" "$travail/python.json" <<'FIN'
+import json, sys
+v, p = (json.load(open(f, encoding="utf-8"))["sorties"] for f in sys.argv[1:])
+écart = max(abs(a - b) / max(1.0, abs(a)) for n in v for a, b in zip(v[n]["valeurs"], p[n]["valeurs"], strict=True))
+print(f"# vimbo run against the straightforward Python program of bench/processus/reference_run.py (largest relative difference {écart:.1e})")
+FIN
+"$build/qel_chrono" --rounds 20 --warmup 2 -- python3 "$reference" "$entree" ::: "${run[@]}"
