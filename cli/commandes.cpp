@@ -313,8 +313,9 @@ int exécuter(const OptionsRun& o, std::ostream& out, std::ostream& err) {
     } else if (m.genre == Genre::Propriété) {
         out << TexteScalaire(résultat) << "\n";
     } else {
-        écrireSortiesCSV(j.Texte(), m, arguments, sorties);
-        out << j.Texte();
+        std::string t;
+        écrireSortiesCSV(t, m, arguments, sorties);
+        out << t;
     }
     écrireStatut(err, s);
     return s.ok() ? 0 : 1;
