@@ -99,6 +99,21 @@ std::size_t finDeCellule(const char* d, std::size_t i, std::size_t n) {
     return i;
 }
 
+// The commas and line feeds of d, eight bytes at a time.
+void compterDélimiteurs(const char* d, std::size_t n, std::size_t& virgules, std::size_t& finsDeLigne) {
+    constexpr uint64_t uns = 0x0101010101010101u, bas = 0x7F7F7F7F7F7F7F7Fu;
+    // 1 in each byte of x that is zero, exactly; their sum, by a product, in the top byte
+    const auto zéros = [](uint64_t x) { return (~(((x & bas) + bas) | x | bas) >> 7) * uns >> 56; };
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, d + i, 8);
+        virgules += zéros(x ^ (uns * ','));
+        finsDeLigne += zéros(x ^ (uns * '\n'));
+    }
+    for (; i < n; ++i) virgules += d[i] == ',', finsDeLigne += d[i] == '\n';
+}
+
 }  // namespace
 
 VuesCSV LireVuesCSV(std::string_view texte, const std::string& fichier) {
@@ -126,21 +141,25 @@ VuesCSV LireVuesCSV(std::string_view texte, const std::string& fichier) {
     // room for every cell and row at once, so that the tables are not copied as they grow
     // (more than needed only when quoted cells hold commas or line ends)
     std::size_t virgules = 0, finsDeLigne = 0;
-    for (const char c : texte) virgules += c == ',', finsDeLigne += c == '\n';
+    compterDélimiteurs(d, n, virgules, finsDeLigne);
     cellules.reserve(virgules + finsDeLigne + 1);
     rangées.reserve(finsDeLigne + 1);
     numéros.reserve(finsDeLigne + 1);
     std::size_t ligne = 1, débutRangée = 1;
     uint32_t premièreCellule = 0;
-    Morceau cellule{0, 0};
+    // The current cell as its Morceau's eight bytes, written and read whole: as two halves the
+    // processor could not hand the stores on to the load that copies the cell into the table.
+    static_assert(sizeof(Morceau) == 8 && std::endian::native == std::endian::little);
+    uint64_t cellule = 0;
     bool celluleCitée = false, rangéeOuverte = false;
     const auto colonne = [&] { return cellules.size() - premièreCellule + 1; };
     const auto morceau = [](std::size_t début, std::size_t taille, uint32_t marque = 0) {
-        return Morceau{static_cast<uint32_t>(début), static_cast<uint32_t>(taille) | marque};
+        return static_cast<uint64_t>(début) | static_cast<uint64_t>(static_cast<uint32_t>(taille) | marque)
+                                                  << 32;
     };
     const auto finirCellule = [&] {
-        cellules.push_back(cellule);
-        cellule = {0, 0};
+        cellules.push_back(std::bit_cast<Morceau>(cellule));
+        cellule = 0;
         celluleCitée = false;
     };
     const auto finirRangée = [&] {
@@ -158,7 +177,7 @@ VuesCSV LireVuesCSV(std::string_view texte, const std::string& fichier) {
             débutRangée = ligne;
         }
         if (c == '"') {
-            if (cellule.taille != 0 || celluleCitée)
+            if ((cellule >> 32) != 0 || celluleCitée)
                 throw ErreurEntrée(fichier, ligne, colonne(), "quote inside an unquoted cell");
             // up to the closing quote: a doubled quote is one quote of the text, and a line end
             // is part of the cell
