@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -10,6 +12,7 @@
 #include <sstream>
 
 #include "cli/commande_saison.hpp"
+#include "cli/json_run.hpp"
 #include "cli/options_entree.hpp"
 #include "frame/conventions.hpp"
 #include "saison/csv.hpp"
@@ -67,26 +70,6 @@ json jsonScalaire(const Valeur& v) {
                 return nullptr;
         },
         v);
-}
-
-json jsonTableau(const Valeur& v) {
-    return std::visit(
-        [](const auto& x) -> json {
-            using X = std::decay_t<decltype(x)>;
-            if constexpr (estTableau<X>) {
-                if (!x.EstDimensionné()) return nullptr;
-                json valeurs = json::array();
-                for (const auto& e : x.Valeurs()) valeurs.push_back(jsonScalaire(Valeur(e)));
-                return json{{"borneInf", x.BorneInf()}, {"valeurs", std::move(valeurs)}};
-            } else {
-                return nullptr;
-            }
-        },
-        v);
-}
-
-json jsonStatut(const Statut& s) {
-    return json{{"numéro", s.numéro()}, {"description", s.description()}};
 }
 
 void écrireStatut(std::ostream& err, const Statut& s) {
@@ -173,18 +156,16 @@ int décrire(const std::string& nomClasse, bool enJson, std::ostream& out, std::
 // ---- run ----------------------------------------------------------------------------------
 
 // A by-reference input from its CSV column, with lower bound base.
-Valeur colonneEnTableau(const TableCSV& t, long col, const DescriptionParamètre& p, int32_t base) {
-    std::size_t n = t.lignes.size();
-    const auto cellule = [&](std::size_t r) -> const std::string& {
-        return t.lignes[r][static_cast<std::size_t>(col)];
-    };
+Valeur colonneEnTableau(const VuesCSV& t, long col, const DescriptionParamètre& p, int32_t base) {
+    std::size_t n = t.Lignes();
+    const auto c = static_cast<std::size_t>(col);
+    const auto vide = [](std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; };
     if (p.type.base != TypeBase::String) {
-        while (n > 0 && cellule(n - 1).find_first_not_of(" \t") == std::string::npos) --n;
+        while (n > 0 && vide(t.Cellule(n - 1, c))) --n;
     }
     if (n > 0 && static_cast<int64_t>(base) + static_cast<int64_t>(n) - 1 > INT32_MAX)
         // named at the first row whose index would pass the Long range
-        throw ErreurEntrée(t.fichier, static_cast<std::size_t>(int64_t{INT32_MAX} - base) + 3,
-                           static_cast<std::size_t>(col) + 1,
+        throw ErreurEntrée(t.Fichier(), static_cast<std::size_t>(int64_t{INT32_MAX} - base) + 3, c + 1,
                            "too many rows for lower bound " + std::to_string(base));
     TypeAuto élément = p.type;
     élément.tableau = false;
@@ -194,25 +175,65 @@ Valeur colonneEnTableau(const TableCSV& t, long col, const DescriptionParamètre
             using X = std::decay_t<decltype(tableau)>;
             if constexpr (estTableau<X>) {
                 using T = typename X::value_type;
-                std::vector<T> valeurs;
-                valeurs.reserve(n);
+                std::vector<T> valeurs(n);
+                std::string raison;
                 for (std::size_t r = 0; r < n; ++r) {
-                    std::string raison;
-                    if (élément.base != TypeBase::String &&
-                        cellule(r).find_first_not_of(" \t") == std::string::npos)
-                        throw ErreurEntrée(t.fichier, r + 2, static_cast<std::size_t>(col) + 1,
+                    const std::string_view cellule = t.Cellule(r, c);
+                    if (élément.base != TypeBase::String && vide(cellule))
+                        throw ErreurEntrée(t.Fichier(), r + 2, c + 1,
                                            "empty cell above a filled one in column " + p.nom);
-                    auto v = LireValeur(cellule(r), élément, raison);
-                    if (!v)
-                        throw ErreurEntrée(t.fichier, r + 2, static_cast<std::size_t>(col) + 1,
-                                           p.nom + ": \"" + cellule(r) + "\" is " + raison);
-                    valeurs.push_back(std::get<T>(*v));
+                    if (!LireScalaire(cellule, élément, valeurs[r], raison))
+                        throw ErreurEntrée(t.Fichier(), r + 2, c + 1,
+                                           p.nom + ": \"" + std::string(cellule) + "\" is " + raison);
                 }
                 tableau = X(base, std::move(valeurs));
             }
         },
         résultat);
     return résultat;
+}
+
+// The outputs of a computation as CSV, one row per index from the least first index to the
+// greatest last one; an output without that index has an empty cell.
+void écrireSortiesCSV(std::string& t, const DescriptionMembre& m, const std::vector<Valeur>& arguments,
+                      const std::vector<std::size_t>& sorties) {
+    int64_t inf = INT64_MAX, sup = INT64_MIN;
+    for (std::size_t k : sorties)
+        if (const auto b = Bornes(arguments[k]); b && b->taille > 0) {
+            inf = std::min(inf, b->inf);
+            sup = std::max(sup, b->inf + static_cast<int64_t>(b->taille) - 1);
+        }
+    t += "indice";
+    for (std::size_t k : sorties) (t += ',') += CelluleCSV(m.paramètres[k].nom);
+    t += '\n';
+    char b[64];
+    for (int64_t i = inf; i <= sup; ++i) {
+        t.append(b, std::to_chars(b, b + sizeof b, i).ptr);
+        for (std::size_t k : sorties) {
+            t += ',';
+            std::visit(
+                [&](const auto& x) {
+                    using X = std::decay_t<decltype(x)>;
+                    if constexpr (estTableau<X>) {
+                        if (!x.Contient(i)) return;
+                        using T = typename X::value_type;
+                        const T& e = x(i);
+                        if constexpr (std::is_same_v<T, float>) {
+                            if (std::isfinite(e))
+                                t.append(b, ÉcrireSingle(b, b + sizeof b, e));
+                            else
+                                t += TexteSingle(e);
+                        } else if constexpr (std::is_integral_v<T>) {
+                            t.append(b, std::to_chars(b, b + sizeof b, e).ptr);
+                        } else {
+                            t += CelluleCSV(TexteÉlément(arguments[k], i));
+                        }
+                    }
+                },
+                arguments[k]);
+        }
+        t += '\n';
+    }
 }
 
 struct OptionsRun {
@@ -239,8 +260,8 @@ int exécuter(const OptionsRun& o, std::ostream& out, std::ostream& err) {
             throw ErreurUsage(m.nom + " has no by-value parameter \"" + nom + "\"");
         if (!args.emplace(nom, a.substr(égal + 1)).second) throw ErreurUsage("--arg " + nom + " given twice");
     }
-    std::optional<TableCSV> table;
-    if (!o.entrée.empty()) table = LireFichierCSV(o.entrée);
+    std::optional<VuesCSV> table;
+    if (!o.entrée.empty()) table = LireFichierVuesCSV(o.entrée);
 
     std::vector<Valeur> arguments(m.paramètres.size());
     for (std::size_t k = 0; k < m.paramètres.size(); ++k) {
@@ -257,10 +278,17 @@ int exécuter(const OptionsRun& o, std::ostream& out, std::ostream& err) {
             throw ErreurUsage(m.nom + " needs --arg " + p.nom + "=VALUE (" + p.type.Nom() + ")");
         }
     }
+    table.reset();  // the inputs are in the arguments now
 
+    JsonRun j;
     std::unique_ptr<ObjetAuto> objet;
     if (Statut s = CréerObjet(c.nom, objet); !s.ok()) {
-        if (o.enJson) out << json{{"statut", jsonStatut(s)}, {"sorties", json::object()}}.dump() << "\n";
+        if (o.enJson) {
+            j << "{";
+            j.Clé("statut", true).Statut(s);
+            j.Clé("sorties") << "{}}\n";
+            out << j.Texte();
+        }
         écrireStatut(err, s);
         return 1;
     }
@@ -272,29 +300,23 @@ int exécuter(const OptionsRun& o, std::ostream& out, std::ostream& err) {
         if (m.paramètres[k].parRéférence && EstSortie(m.paramètres[k])) sorties.push_back(k);
 
     if (o.enJson) {
-        json j{{"statut", jsonStatut(s)}};
-        if (m.genre == Genre::Propriété) j["résultat"] = jsonScalaire(résultat);
-        json js = json::object();
-        for (std::size_t k : sorties) js[m.paramètres[k].nom] = jsonTableau(arguments[k]);
-        j["sorties"] = std::move(js);
-        out << j.dump() << "\n";
+        j << "{";
+        j.Clé("statut", true).Statut(s);
+        if (m.genre == Genre::Propriété) j.Clé("résultat").Scalaire(résultat);
+        j.Clé("sorties") << "{";
+        bool première = true;
+        for (std::size_t k : sorties) {
+            j.Clé(m.paramètres[k].nom, première).Tableau(arguments[k]);
+            première = false;
+        }
+        j << "}}\n";
+        out << j.Texte();
     } else if (m.genre == Genre::Propriété) {
         out << TexteScalaire(résultat) << "\n";
     } else {
-        int64_t inf = INT64_MAX, sup = INT64_MIN;
-        for (std::size_t k : sorties)
-            if (const auto b = Bornes(arguments[k]); b && b->taille > 0) {
-                inf = std::min(inf, b->inf);
-                sup = std::max(sup, b->inf + static_cast<int64_t>(b->taille) - 1);
-            }
-        out << "indice";
-        for (std::size_t k : sorties) out << "," << CelluleCSV(m.paramètres[k].nom);
-        out << "\n";
-        for (int64_t i = inf; i <= sup; ++i) {
-            out << i;
-            for (std::size_t k : sorties) out << "," << CelluleCSV(TexteÉlément(arguments[k], i));
-            out << "\n";
-        }
+        std::string t;
+        écrireSortiesCSV(t, m, arguments, sorties);
+        out << t;
     }
     écrireStatut(err, s);
     return s.ok() ? 0 : 1;

@@ -1,8 +1,17 @@
 #include "fruit/pheno_bbch.hpp"
 
 #include <dlfcn.h>
+#include <link.h>
+
+#include <filesystem>
+#include <system_error>
 
 #include "frame/registre.hpp"
+
+// The libraries' folder from the programs' folder of an installed copy.
+#ifndef QEL_BIBLIOTHEQUES_DEPUIS_PROGRAMMES
+#define QEL_BIBLIOTHEQUES_DEPUIS_PROGRAMMES "../lib"
+#endif
 
 namespace QEL_Vimbo10 {
 
@@ -22,9 +31,29 @@ const DescriptionEnum& TraitÉnum<enumStadeBBCH>::description() {
 
 std::string DossierBibliothèque() {
     Dl_info info{};
+    link_map* carte = nullptr;
     // Any address inside this library names its file.
-    if (dladdr(reinterpret_cast<const void*>(&DossierBibliothèque), &info) == 0 || !info.dli_fname)
+    if (dladdr1(reinterpret_cast<const void*>(&DossierBibliothèque), &info, reinterpret_cast<void**>(&carte),
+                RTLD_DL_LINKMAP) == 0 ||
+        !info.dli_fname)
         throw Erreur(err::interne, "Internal error: the file of the model library cannot be found");
+    if (carte && carte->l_name[0] == '\0') {
+        // Linked into the program itself (the command line links the libraries' code): the
+        // loader names the program as it was started, which need not be a path. The database
+        // is beside the program in the build tree, and in the libraries' folder next to the
+        // programs' folder of an installed copy.
+        std::error_code e;
+        const std::filesystem::path programme = std::filesystem::read_symlink("/proc/self/exe", e);
+        if (!e) {
+            const std::filesystem::path dossier = programme.parent_path();
+            const std::filesystem::path installé =
+                (dossier / QEL_BIBLIOTHEQUES_DEPUIS_PROGRAMMES).lexically_normal();
+            if (!std::filesystem::exists(dossier / nomBasePhéno, e) &&
+                std::filesystem::exists(installé / nomBasePhéno, e))
+                return installé.string();
+            return dossier.string();
+        }
+    }
     const std::string fichier = info.dli_fname;
     const auto barre = fichier.rfind('/');
     if (barre == std::string::npos) return ".";

@@ -17,7 +17,9 @@ inline constexpr const char* nomBasePhéno = "ModèlesPhéno.mdb";
 inline constexpr const char* culturePhéno = "Pommier - McIntosh";
 inline constexpr const char* jeuModèlesPhéno = "bbch";  // the model set of the database
 
-// The folder of the file this library was loaded from, as the loader reports it.
+// The folder of the file this library was loaded from, as the loader reports it. A program that
+// links the library's code has no such file: the folder of the program, or the libraries' folder
+// beside it when the database is there (an installed copy).
 std::string DossierBibliothèque();
 // folder, "/", the database name; a folder reported with a trailing "/" (the root) loses
 // that one character first, so that the separator is never doubled.

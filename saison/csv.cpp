@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -30,9 +32,21 @@ long TableCSV::Colonne(std::string_view nom) const {
     return -1;
 }
 
+long VuesCSV::Colonne(std::string_view nom) const {
+    for (std::size_t c = 0; c < colonnes_; ++c)
+        if (Entête(c) == nom) return static_cast<long>(c);
+    return -1;
+}
+
 bool UTF8Valide(std::string_view t, std::size_t* position) {
     std::size_t i = 0;
     while (i < t.size()) {
+        // eight ASCII bytes at a time: most of a station file
+        for (uint64_t huit; i + 8 <= t.size(); i += 8) {
+            std::memcpy(&huit, t.data() + i, 8);
+            if (huit & 0x8080808080808080u) break;
+        }
+        if (i == t.size()) break;
         const auto c = static_cast<unsigned char>(t[i]);
         std::size_t n = 0;
         uint32_t point = 0;
@@ -67,7 +81,43 @@ bool UTF8Valide(std::string_view t, std::size_t* position) {
     return true;
 }
 
-TableCSV LireCSV(std::string_view texte, const std::string& fichier, char séparateur) {
+namespace {
+
+// The first delimiter (comma, quote, CR or LF) of d from i, or n: eight bytes at a time, a
+// byte equal to a delimiter being a zero byte of the word xor that delimiter repeated.
+std::size_t finDeCellule(const char* d, std::size_t i, std::size_t n, char sép) {
+    constexpr uint64_t uns = 0x0101010101010101u, hauts = 0x8080808080808080u;
+    const auto zéro = [](uint64_t x) { return (x - uns) & ~x & hauts; };  // exact up to its first zero byte
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, d + i, 8);
+        const uint64_t trouvés =
+            zéro(x ^ (uns * static_cast<unsigned char>(sép))) | zéro(x ^ (uns * '"')) | zéro(x ^ (uns * '\n')) |
+            zéro(x ^ (uns * '\r'));
+        if (trouvés) return i + static_cast<std::size_t>(std::countr_zero(trouvés)) / 8;  // little-endian
+    }
+    while (i < n && d[i] != sép && d[i] != '\n' && d[i] != '\r' && d[i] != '"') ++i;
+    return i;
+}
+
+// The commas and line feeds of d, eight bytes at a time.
+void compterDélimiteurs(const char* d, std::size_t n, char sép, std::size_t& virgules, std::size_t& finsDeLigne) {
+    constexpr uint64_t uns = 0x0101010101010101u, bas = 0x7F7F7F7F7F7F7F7Fu;
+    // 1 in each byte of x that is zero, exactly; their sum, by a product, in the top byte
+    const auto zéros = [](uint64_t x) { return (~(((x & bas) + bas) | x | bas) >> 7) * uns >> 56; };
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, d + i, 8);
+        virgules += zéros(x ^ (uns * static_cast<unsigned char>(sép)));
+        finsDeLigne += zéros(x ^ (uns * '\n'));
+    }
+    for (; i < n; ++i) virgules += d[i] == sép, finsDeLigne += d[i] == '\n';
+}
+
+}  // namespace
+
+VuesCSV LireVuesCSV(std::string_view texte, const std::string& fichier, char séparateur) {
     std::size_t mauvais = 0;
     if (!UTF8Valide(texte, &mauvais)) {
         std::size_t ligne = 1;
@@ -75,92 +125,136 @@ TableCSV LireCSV(std::string_view texte, const std::string& fichier, char sépar
         throw ErreurEntrée(fichier, ligne, 0, "not valid UTF-8 (byte " + std::to_string(mauvais + 1) + ")");
     }
     if (texte.substr(0, 3) == "\xEF\xBB\xBF") texte.remove_prefix(3);
+    if (texte.size() >= VuesCSV::copie)
+        throw ErreurEntrée(fichier, 0, 0,
+                           "more than " + std::to_string(VuesCSV::copie >> 20) + " MiB of text");
 
-    std::vector<std::vector<std::string>> rangées;
+    VuesCSV t;
+    t.fichier_ = fichier;
+    t.texte_ = texte.data();
+    using Morceau = VuesCSV::Morceau;
+    using Rangée = VuesCSV::Rangée;
+    std::vector<Rangée> rangées;       // every row read, the header and blank lines included
     std::vector<std::size_t> numéros;  // file line on which each row starts
-    std::vector<std::string> rangée;
-    std::string cellule;
+    std::vector<Morceau>& cellules = t.cellules_;
+    const char* const d = texte.data();
+    const std::size_t n = texte.size();
+    // room for every cell and row at once, so that the tables are not copied as they grow
+    // (more than needed only when quoted cells hold commas or line ends)
+    std::size_t virgules = 0, finsDeLigne = 0;
+    compterDélimiteurs(d, n, séparateur, virgules, finsDeLigne);
+    cellules.reserve(virgules + finsDeLigne + 1);
+    rangées.reserve(finsDeLigne + 1);
+    numéros.reserve(finsDeLigne + 1);
     std::size_t ligne = 1, débutRangée = 1;
-    bool guillemets = false, celluleCitée = false, rangéeOuverte = false;
+    uint32_t premièreCellule = 0;
+    // The current cell as its Morceau's eight bytes, written and read whole: as two halves the
+    // processor could not hand the stores on to the load that copies the cell into the table.
+    static_assert(sizeof(Morceau) == 8 && std::endian::native == std::endian::little);
+    uint64_t cellule = 0;
+    bool celluleCitée = false, rangéeOuverte = false;
+    const auto colonne = [&] { return cellules.size() - premièreCellule + 1; };
+    const auto morceau = [](std::size_t début, std::size_t taille, uint32_t marque = 0) {
+        return static_cast<uint64_t>(début) | static_cast<uint64_t>(static_cast<uint32_t>(taille) | marque)
+                                                  << 32;
+    };
     const auto finirCellule = [&] {
-        rangée.push_back(std::move(cellule));
-        cellule.clear();
+        cellules.push_back(std::bit_cast<Morceau>(cellule));
+        cellule = 0;
         celluleCitée = false;
     };
     const auto finirRangée = [&] {
         finirCellule();
-        const std::size_t largeur = rangée.size();
-        rangées.push_back(std::move(rangée));
+        const auto fin = static_cast<uint32_t>(cellules.size());
+        rangées.push_back({premièreCellule, fin - premièreCellule});
         numéros.push_back(débutRangée);
-        rangée.clear();
-        rangée.reserve(largeur);
+        premièreCellule = fin;
         rangéeOuverte = false;
     };
-    for (std::size_t i = 0; i < texte.size(); ++i) {
-        const char c = texte[i];
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = d[i];
         if (!rangéeOuverte) {
             rangéeOuverte = true;
             débutRangée = ligne;
         }
-        if (guillemets) {
-            if (c == '"') {
-                if (i + 1 < texte.size() && texte[i + 1] == '"') {
-                    cellule += '"';
-                    ++i;
-                } else {
-                    guillemets = false;
-                }
-            } else {
-                if (c == '\n') ++ligne;
-                cellule += c;
-            }
-            continue;
-        }
         if (c == '"') {
-            if (!cellule.empty() || celluleCitée)
-                throw ErreurEntrée(fichier, ligne, rangée.size() + 1, "quote inside an unquoted cell");
-            guillemets = celluleCitée = true;
+            if ((cellule >> 32) != 0 || celluleCitée)
+                throw ErreurEntrée(fichier, ligne, colonne(), "quote inside an unquoted cell");
+            // up to the closing quote: a doubled quote is one quote of the text, and a line end
+            // is part of the cell
+            std::string& copies = t.copies_;
+            std::size_t débutCopie = std::string::npos;  // only for a cell with doubled quotes
+            std::size_t suite = i + 1;                   // the text not copied yet
+            for (std::size_t j = i + 1;;) {
+                const auto* q = static_cast<const char*>(std::memchr(d + j, '"', n - j));
+                const std::size_t k = q ? static_cast<std::size_t>(q - d) : n;
+                ligne += static_cast<std::size_t>(std::count(d + j, d + k, '\n'));
+                if (!q) throw ErreurEntrée(fichier, débutRangée, colonne(), "quoted cell not closed");
+                if (k + 1 < n && d[k + 1] == '"') {
+                    if (débutCopie == std::string::npos) débutCopie = copies.size();
+                    copies.append(d + suite, k + 1 - suite);
+                    j = suite = k + 2;
+                    continue;
+                }
+                if (débutCopie != std::string::npos) {
+                    copies.append(d + suite, k - suite);
+                    cellule = morceau(débutCopie, copies.size() - débutCopie, VuesCSV::copie);
+                } else {
+                    cellule = morceau(i + 1, k - i - 1);
+                }
+                celluleCitée = true;
+                i = k;
+                break;
+            }
         } else if (c == séparateur) {
             finirCellule();
         } else if (c == '\n' || c == '\r') {
-            if (c == '\r' && i + 1 < texte.size() && texte[i + 1] == '\n') ++i;
+            if (c == '\r' && i + 1 < n && d[i + 1] == '\n') ++i;
             finirRangée();
             ++ligne;
         } else {
-            if (celluleCitée)
-                throw ErreurEntrée(fichier, ligne, rangée.size() + 1, "text after a closing quote");
+            if (celluleCitée) throw ErreurEntrée(fichier, ligne, colonne(), "text after a closing quote");
             // the run of plain characters up to the next delimiter, in one piece
-            std::size_t j = i + 1;
-            while (j < texte.size() && texte[j] != séparateur && texte[j] != '\n' && texte[j] != '\r' &&
-                   texte[j] != '"')
-                ++j;
-            cellule.append(texte.data() + i, j - i);
+            const std::size_t j = finDeCellule(d, i + 1, n, séparateur);
+            cellule = morceau(i, j - i);
             i = j - 1;
         }
     }
-    if (guillemets) throw ErreurEntrée(fichier, débutRangée, rangée.size() + 1, "quoted cell not closed");
     if (rangéeOuverte) finirRangée();
 
+    if (rangées.empty()) throw ErreurEntrée(fichier, 1, 0, "empty file: no header row");
+    t.colonnes_ = rangées[0].taille;  // the header's cells come first
+    const std::size_t largeur = t.colonnes_;
+    std::set<std::string_view> vus;
+    for (std::size_t c = 0; c < largeur; ++c) {
+        if (t.Entête(c).empty() && largeur > 1) throw ErreurEntrée(fichier, 1, c + 1, "empty column name");
+        if (!vus.insert(t.Entête(c)).second)
+            throw ErreurEntrée(fichier, 1, c + 1,
+                               "column \"" + std::string(t.Entête(c)) + "\" appears twice");
+    }
+    t.rangées_.reserve(rangées.size() - 1);
+    for (std::size_t r = 1; r < rangées.size(); ++r) {
+        const Rangée& l = rangées[r];
+        if (l.taille == 1 && cellules[l.début].taille == 0 && largeur > 1) continue;  // blank line
+        if (l.taille > largeur)
+            throw ErreurEntrée(
+                fichier, numéros[r], largeur + 1,
+                "row has " + std::to_string(l.taille) + " cells, the header " + std::to_string(largeur));
+        t.rangées_.push_back(l);
+    }
+    return t;
+}
+
+TableCSV LireCSV(std::string_view texte, const std::string& fichier, char séparateur) {
+    const VuesCSV vues = LireVuesCSV(texte, fichier, séparateur);
     TableCSV t;
     t.fichier = fichier;
-    if (rangées.empty()) throw ErreurEntrée(fichier, 1, 0, "empty file: no header row");
-    t.entêtes = std::move(rangées[0]);
-    std::set<std::string> vus;
-    for (std::size_t c = 0; c < t.entêtes.size(); ++c) {
-        if (t.entêtes[c].empty() && t.entêtes.size() > 1)
-            throw ErreurEntrée(fichier, 1, c + 1, "empty column name");
-        if (!vus.insert(t.entêtes[c]).second)
-            throw ErreurEntrée(fichier, 1, c + 1, "column \"" + t.entêtes[c] + "\" appears twice");
-    }
-    for (std::size_t r = 1; r < rangées.size(); ++r) {
-        auto& l = rangées[r];
-        if (l.size() == 1 && l[0].empty() && t.entêtes.size() > 1) continue;  // blank line
-        if (l.size() > t.entêtes.size())
-            throw ErreurEntrée(fichier, numéros[r], t.entêtes.size() + 1,
-                               "row has " + std::to_string(l.size()) + " cells, the header " +
-                                   std::to_string(t.entêtes.size()));
-        l.resize(t.entêtes.size());
-        t.lignes.push_back(std::move(l));
+    for (std::size_t c = 0; c < vues.Colonnes(); ++c) t.entêtes.emplace_back(vues.Entête(c));
+    t.lignes.resize(vues.Lignes());
+    for (std::size_t r = 0; r < vues.Lignes(); ++r) {
+        auto& l = t.lignes[r];
+        l.reserve(t.entêtes.size());
+        for (std::size_t c = 0; c < t.entêtes.size(); ++c) l.emplace_back(vues.Cellule(r, c));
     }
     return t;
 }
@@ -207,6 +301,13 @@ std::string LireTexte(const std::string& chemin) {
 
 TableCSV LireFichierCSV(const std::string& chemin) {
     return LireCSV(LireTexte(chemin), chemin);
+}
+
+VuesCSV LireFichierVuesCSV(const std::string& chemin) {
+    auto texte = std::make_unique<const std::string>(LireTexte(chemin));
+    VuesCSV t = LireVuesCSV(*texte, chemin);
+    t.texteGardé_ = std::move(texte);
+    return t;
 }
 
 std::string CelluleCSV(std::string_view t) {

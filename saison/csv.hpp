@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -49,6 +50,55 @@ struct TableCSV {
 // separated by commas, or by the separator given (a spreadsheet's ';' or tab).
 TableCSV LireCSV(std::string_view texte, const std::string& fichier, char séparateur = ',');
 TableCSV LireFichierCSV(const std::string& chemin);
+
+// The same table read in place, for a large input read once: it keeps the file's text, and each
+// cell is a view into it (a quoted cell without doubled quotes too), so that no cell is copied.
+// Only a quoted cell with doubled quotes is kept apart, unquoted. Same rules and faults as
+// LireCSV, which builds its table from this one.
+class VuesCSV {
+  public:
+    const std::string& Fichier() const noexcept { return fichier_; }
+    std::size_t Colonnes() const noexcept { return colonnes_; }
+    std::string_view Entête(std::size_t colonne) const noexcept { return vue(cellules_[colonne]); }
+    // Data rows, blank lines left out.
+    std::size_t Lignes() const noexcept { return rangées_.size(); }
+    // A cell of a data row; the empty cell past the end of a short row.
+    std::string_view Cellule(std::size_t ligne, std::size_t colonne) const noexcept {
+        const Rangée& r = rangées_[ligne];
+        return colonne < r.taille ? vue(cellules_[r.début + colonne]) : std::string_view();
+    }
+    // Column of a header, or −1.
+    long Colonne(std::string_view nom) const;
+
+  private:
+    friend VuesCSV LireVuesCSV(std::string_view, const std::string&, char);
+    friend VuesCSV LireFichierVuesCSV(const std::string&);
+    // A cell as its place and length in the text or, with the top bit of its length set, in
+    // the unquoted copies: half the size of a view, for tables of millions of cells.
+    struct Morceau {
+        uint32_t début, taille;
+    };
+    static constexpr uint32_t copie = 0x80000000u;
+    std::string_view vue(Morceau m) const noexcept {
+        return m.taille & copie ? std::string_view(copies_.data() + m.début, m.taille & ~copie)
+                                : std::string_view(texte_ + m.début, m.taille);
+    }
+    struct Rangée {
+        uint32_t début, taille;  // its cells in cellules_
+    };
+    std::string fichier_;
+    std::unique_ptr<const std::string> texteGardé_;  // the file's text, when the table holds it
+    const char* texte_ = nullptr;
+    std::string copies_;             // the quoted cells with doubled quotes, unquoted
+    std::vector<Morceau> cellules_;  // the header's cells, then every row's, one after the other
+    std::size_t colonnes_ = 0;
+    std::vector<Rangée> rangées_;
+};
+
+// Views into texte, which must outlive the table.
+VuesCSV LireVuesCSV(std::string_view texte, const std::string& fichier, char séparateur = ',');
+// Views into the file's text, which the table keeps.
+VuesCSV LireFichierVuesCSV(const std::string& chemin);
 // The largest input file read: a year of one-minute records takes about 50 MiB.
 inline constexpr std::uint64_t tailleMaxFichier = std::uint64_t{512} << 20;
 

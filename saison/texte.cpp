@@ -102,56 +102,102 @@ std::optional<Date> LireDate(std::string_view s) {
     }
 }
 
-std::optional<Valeur> LireValeur(std::string_view brut, const TypeAuto& t, std::string& raison) {
-    if (t.base == TypeBase::String) return Valeur(std::string(brut));
+bool LireScalaire(std::string_view brut, const TypeAuto&, std::string& v, std::string&) {
+    v = std::string(brut);
+    return true;
+}
+
+namespace {
+// A whole number of type T; horsPlage is the reason for one that T cannot hold.
+template <class T>
+bool entierDe(std::string_view s, T& v, std::string& raison, const char* horsPlage) {
+    if (entier(s, v)) return true;
+    int64_t l;
+    raison = entier(s, l) ? horsPlage : "not a whole number";
+    return false;
+}
+}  // namespace
+
+bool LireScalaire(std::string_view brut, const TypeAuto& t, int32_t& v, std::string& raison) {
     const std::string_view s = rogner(brut);
     raison.clear();
-    if (t.énumération) {
-        for (const auto& [nom, valeur] : t.énumération->membres)
-            if (s == nom) return Valeur(valeur);
-        int32_t v;
-        if (entier(s, v)) return Valeur(v);
-        raison = "not a member of " + t.énumération->nom;
-        return std::nullopt;
+    if (!t.énumération) return entierDe(s, v, raison, "outside the Long range");
+    for (const auto& [nom, valeur] : t.énumération->membres)
+        if (s == nom) {
+            v = valeur;
+            return true;
+        }
+    if (entier(s, v)) return true;
+    raison = "not a member of " + t.énumération->nom;
+    return false;
+}
+
+bool LireScalaire(std::string_view brut, const TypeAuto&, int16_t& v, std::string& raison) {
+    raison.clear();
+    return entierDe(rogner(brut), v, raison, "outside the Integer range −32768 to 32767");
+}
+
+bool LireScalaire(std::string_view brut, const TypeAuto&, float& v, std::string& raison) {
+    const std::string_view s = rogner(brut);
+    raison.clear();
+    if (décimalCourt(s, v) || décimal(s, v, raison)) return true;
+    if (raison.empty()) raison = "not a decimal number";
+    return false;
+}
+
+bool LireScalaire(std::string_view brut, const TypeAuto&, double& v, std::string& raison) {
+    const std::string_view s = rogner(brut);
+    raison.clear();
+    if (décimal(s, v, raison)) return true;
+    if (raison.empty()) raison = "not a decimal number";
+    return false;
+}
+
+bool LireScalaire(std::string_view brut, const TypeAuto&, Date& v, std::string& raison) {
+    raison.clear();
+    if (auto d = LireDate(brut)) {
+        v = *d;
+        return true;
     }
+    raison = "not a date (YYYY-MM-DDTHH:MM:SS)";
+    return false;
+}
+
+bool LireScalaire(std::string_view brut, const TypeAuto&, bool& v, std::string& raison) {
+    const std::string_view s = rogner(brut);
+    raison.clear();
+    if (s == "true" || s == "vrai" || s == "True" || s == "-1" || s == "1") {
+        v = true;
+        return true;
+    }
+    if (s == "false" || s == "faux" || s == "False" || s == "0") {
+        v = false;
+        return true;
+    }
+    raison = "not a Boolean (true or false)";
+    return false;
+}
+
+std::optional<Valeur> LireValeur(std::string_view brut, const TypeAuto& t, std::string& raison) {
+    const auto lire = [&]<class T>(T v) -> std::optional<Valeur> {
+        if (!LireScalaire(brut, t, v, raison)) return std::nullopt;
+        return Valeur(std::move(v));
+    };
+    if (t.base == TypeBase::String) return lire(std::string());
+    if (t.énumération) return lire(int32_t{});
     switch (t.base) {
-        case TypeBase::Integer: {
-            int16_t v;
-            if (entier(s, v)) return Valeur(v);
-            int64_t l;
-            raison = entier(s, l) ? "outside the Integer range −32768 to 32767" : "not a whole number";
-            return std::nullopt;
-        }
-        case TypeBase::Long: {
-            int32_t v;
-            if (entier(s, v)) return Valeur(v);
-            int64_t l;
-            raison = entier(s, l) ? "outside the Long range" : "not a whole number";
-            return std::nullopt;
-        }
-        case TypeBase::Single: {
-            float v;
-            if (décimalCourt(s, v) || décimal(s, v, raison)) return Valeur(v);
-            if (raison.empty()) raison = "not a decimal number";
-            return std::nullopt;
-        }
-        case TypeBase::Double: {
-            double v;
-            if (décimal(s, v, raison)) return Valeur(v);
-            if (raison.empty()) raison = "not a decimal number";
-            return std::nullopt;
-        }
-        case TypeBase::Date: {
-            if (auto d = LireDate(s)) return Valeur(*d);
-            raison = "not a date (YYYY-MM-DDTHH:MM:SS)";
-            return std::nullopt;
-        }
-        case TypeBase::Boolean: {
-            if (s == "true" || s == "vrai" || s == "True" || s == "-1" || s == "1") return Valeur(true);
-            if (s == "false" || s == "faux" || s == "False" || s == "0") return Valeur(false);
-            raison = "not a Boolean (true or false)";
-            return std::nullopt;
-        }
+        case TypeBase::Integer:
+            return lire(int16_t{});
+        case TypeBase::Long:
+            return lire(int32_t{});
+        case TypeBase::Single:
+            return lire(float{});
+        case TypeBase::Double:
+            return lire(double{});
+        case TypeBase::Date:
+            return lire(Date{});
+        case TypeBase::Boolean:
+            return lire(bool{});
         case TypeBase::String:
             break;
     }

@@ -17,6 +17,19 @@ std::optional<QEL_Vimbo10::Valeur> LireValeur(std::string_view texte, const QEL_
 
 std::optional<QEL_Vimbo10::Date> LireDate(std::string_view texte);
 
+// The readers behind LireValeur, one for each C++ type of a scalar, for a caller that fills
+// arrays of that type and so needs no variant per cell: the same reading and the same reasons
+// for a type t whose values are of that C++ type (an enumeration's are int32_t).
+bool LireScalaire(std::string_view texte, const QEL_Vimbo10::TypeAuto& t, int16_t& v, std::string& raison);
+bool LireScalaire(std::string_view texte, const QEL_Vimbo10::TypeAuto& t, int32_t& v, std::string& raison);
+bool LireScalaire(std::string_view texte, const QEL_Vimbo10::TypeAuto& t, float& v, std::string& raison);
+bool LireScalaire(std::string_view texte, const QEL_Vimbo10::TypeAuto& t, double& v, std::string& raison);
+bool LireScalaire(std::string_view texte, const QEL_Vimbo10::TypeAuto& t, QEL_Vimbo10::Date& v,
+                  std::string& raison);
+bool LireScalaire(std::string_view texte, const QEL_Vimbo10::TypeAuto& t, bool& v, std::string& raison);
+bool LireScalaire(std::string_view texte, const QEL_Vimbo10::TypeAuto& t, std::string& v,
+                  std::string& raison);
+
 // Shortest decimal that reads back to the same float (as std::to_chars writes it).
 std::string TexteSingle(float v);
 // The same into a buffer of at least 64 characters, for a finite v; returns the end.
