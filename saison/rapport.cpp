@@ -4,6 +4,7 @@
 #include "saison/rapport.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <ostream>
@@ -204,6 +205,16 @@ const char* couleurRisque(std::size_t k, std::size_t n) {
     return quatre[std::min<std::size_t>(k * 4 / n, 3)];
 }
 
+// A coordinate of a chart to a tenth of a unit, as "12.3" (the points of a path are many).
+char* dixièmes(char* b, double v) {
+    long long n = std::llround(v * 10);
+    if (n < 0) *b++ = '-', n = -n;
+    b = std::to_chars(b, b + 24, n / 10).ptr;
+    *b++ = '.';
+    *b++ = static_cast<char>('0' + n % 10);
+    return b;
+}
+
 struct Tracé {
     std::string nom;
     std::vector<double> v;
@@ -350,19 +361,27 @@ std::string graphique(const Saison& s, const Calcul& c, const std::vector<Tracé
                 dernierObservé.clear();
                 continue;
             }
-            std::ostringstream p;
-            p.setf(std::ios::fixed);
-            p.precision(1);
-            p << X(x) << " " << Y(ts[k].v[i]);
+            char tampon[64];
+            char* fin = dixièmes(tampon, X(x));
+            *fin++ = ' ';
+            fin = dixièmes(fin, Y(ts[k].v[i]));
+            const std::string_view point(tampon, static_cast<std::size_t>(fin - tampon));
             if (!s.Prévu(c.dates[i], c.horaire)) {
-                plein += (levé ? "M" : " L") + p.str();
-                dernierObservé = p.str();
+                plein += levé ? "M" : " L";
+                plein += point;
+                dernierObservé = point;
             } else if (prévu.empty() || levé) {
                 // the forecast goes on from the last observed point
-                prévu += dernierObservé.empty() ? "M" + p.str() : "M" + dernierObservé + " L" + p.str();
+                if (dernierObservé.empty()) {
+                    prévu += "M";
+                } else {
+                    prévu += "M" + dernierObservé + " L";
+                }
+                prévu += point;
                 dernierObservé.clear();
             } else {
-                prévu += " L" + p.str();
+                prévu += " L";
+                prévu += point;
             }
             levé = false;
         }
@@ -670,8 +689,9 @@ void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<É
                 o << "<h4>" << L("Périodes d'infection", "Infection periods") << "</h4>\n"
                   << tableInfections(infections, L);
             } else {
+                const std::vector<Série> séries = Séries(c);
                 std::vector<Tracé> ts;
-                for (const auto& x : Séries(c))
+                for (const auto& x : séries)
                     if (x.parEnregistrement) ts.push_back({x.nom, x.v, PremierÉlément(x.nom, x.v)});
                 ts.erase(std::remove_if(ts.begin(), ts.end(),
                                         [](const Tracé& t) { return t.début >= t.v.size(); }),
@@ -701,11 +721,11 @@ void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<É
                 }
                 bool premierGroupe = true;
                 for (const auto& gr : groupes) {
-                    const bool avecStades = premierGroupe && cs.stades && gr[0].nom == Séries(c).front().nom;
+                    const bool avecStades = premierGroupe && cs.stades && gr[0].nom == séries.front().nom;
                     const Stades* st = avecStades ? &*cs.stades : nullptr;
                     o << "<figure>" << graphique(s, c, gr, st, L) << "<figcaption>"
                       << légende(c, gr, st, L, es) << "</figcaption></figure>\n";
-                    if (st && !Croissante(gr[0].v)) o << tableJours(s, c, Séries(c).front(), *st, L);
+                    if (st && !Croissante(gr[0].v)) o << tableJours(s, c, séries.front(), *st, L);
                     if (!st)
                         for (const auto& t : gr) {
                             const std::size_t dernier = t.v.size() - 1;
