@@ -419,7 +419,7 @@ std::string légende(const Calcul& c, const std::vector<Tracé>& ts, const Stade
             const auto e = std::find_if(événements.begin(), événements.end(), [&](const Événement& x) {
                 return x.calcul == &c && x.genre == Événement::Genre::Stade && x.rang == static_cast<int>(k);
             });
-            o << " : "
+            o << L(" : ", ": ")
               << (e == événements.end()
                       ? L("non atteint", "not reached")
                       : h(JourLisible(e->date, L)) +
@@ -554,16 +554,17 @@ std::vector<std::string> àVenir(const Saison& s, const ClasseSaison& cs, const 
             for (std::size_t k = 0; k < cs.stades->valeurs.size(); ++k) {
                 const double seuil = cs.stades->valeurs[k];
                 if (total >= seuil) continue;
-                std::string t = h(sujet(cs, L)) + " — " + L("prochain stade : ", "next stage: ") +
-                                h(cs.stades->noms[k]) + " (" + Nombre(seuil) + " " + h(unité(x.nom, L)) +
-                                ") ; " + Nombre(total, 0) + " " + L("jusqu'ici, encore ", "so far, ") +
-                                Nombre(seuil - total, 0) + L("", " to go");
+                std::string t =
+                    h(sujet(cs, L)) + " — " + L("prochain stade : ", "next stage: ") + h(cs.stades->noms[k]) +
+                    " (" + Nombre(seuil) + " " + h(unité(x.nom, L)) + L(") ; ", "); ") + Nombre(total, 0) +
+                    " " + L("jusqu'ici, encore ", "so far, ") + Nombre(seuil - total, 0) + L("", " to go");
                 const auto e = std::find_if(es.begin(), es.end(), [&](const Événement& v) {
                     return v.calcul == &c && v.genre == Événement::Genre::Stade &&
                            v.rang == static_cast<int>(k);
                 });
                 if (e != es.end() && e->prévu)
-                    t += std::string(" ; ") + L("attendu le ", "expected on ") + h(JourLisible(e->date, L));
+                    t += std::string(L(" ; ", "; ")) + L("attendu le ", "expected on ") +
+                         h(JourLisible(e->date, L));
                 r.push_back(t);
                 break;
             }
@@ -577,7 +578,7 @@ std::vector<std::string> àVenir(const Saison& s, const ClasseSaison& cs, const 
 std::string ligneÉvénement(const Événement& e, const Langue& L) {
     std::string t = "<li" + std::string(e.prévu ? " class=\"prévu\"" : "") + ">" +
                     h(e.horaire ? HeureLisible(e.date, L) : JourLisible(e.date, L)) + " — " +
-                    h(sujet(*e.classe, L)) + " : " + h(e.étiquette);
+                    h(sujet(*e.classe, L)) + L(" : ", ": ") + h(e.étiquette);
     if (e.genre == Événement::Genre::Infection)
         t += " (" + Nombre(e.heures, 0) + " h, " + Nombre(e.température, 1) + " °C)";
     return t + "</li>";
@@ -731,7 +732,7 @@ void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<É
                             const std::size_t dernier = t.v.size() - 1;
                             if (!EstMarqueur(t.nom, t.v[dernier]) &&
                                 (estBBCH(t.nom) || t.nom == "outputNewton"))
-                                o << "<p>" << h(nomQuantité(t.nom, L)) << " : "
+                                o << "<p>" << h(nomQuantité(t.nom, L)) << L(" : ", ": ")
                                   << h(valeurLisible(t.nom, t.v[dernier], L)) << " ("
                                   << h(JourLisible(c.dates[dernier], L)) << ")</p>\n";
                         }
@@ -804,14 +805,15 @@ std::string HTML(const Saison& s) {
     o << "<p class=\"note\">" << observées << " "
       << (st.Journalière() ? L("jours observés", "observed days") : L("heures observées", "observed hours"))
       << ", " << h(HeureLisible(st.dateHeure.front(), L)) << " → "
-      << h(HeureLisible(st.dateHeure[observées - 1], L)) << " ; " << q.manquantes << " "
-      << L("heures manquantes", "missing hours") << " ; " << q.remplies + q.estimées << " "
+      << h(HeureLisible(st.dateHeure[observées - 1], L)) << L(" ; ", "; ") << q.manquantes << " "
+      << L("heures manquantes", "missing hours") << L(" ; ", "; ") << q.remplies + q.estimées << " "
       << L("heures remplies", "filled hours");
     if (s.débutPrévision)
-        o << " ; " << L("prévision à partir du ", "forecast from ") << h(HeureLisible(*s.débutPrévision, L))
-          << " (" << st.dateHeure.size() - observées << " " << L("heures", "hours") << ")";
+        o << L(" ; ", "; ") << L("prévision à partir du ", "forecast from ")
+          << h(HeureLisible(*s.débutPrévision, L)) << " (" << st.dateHeure.size() - observées << " "
+          << L("heures", "hours") << ")";
     else
-        o << " ; " << L("pas de prévision", "no forecast");
+        o << L(" ; ", "; ") << L("pas de prévision", "no forecast");
     o << ". "
       << (s.options.base == BaseHoraire::FinDHeure
               ? L("Heures étiquetées par leur fin : un jour civil va de 01:00 à 23:00 plus 00:00 du "
@@ -864,7 +866,7 @@ std::vector<Manchette> Manchettes(const Saison& s) {
             if (e.classe->classe->thème != th || e.prévu || e.aprèsAscospores || e.date > s.aujourdhui)
                 continue;
             m.texte = (e.horaire ? HeureLisible(e.date, L) : JourLisible(e.date, L)) + " — " +
-                      sujet(*e.classe, L) + " : " + e.étiquette;
+                      sujet(*e.classe, L) + L(" : ", ": ") + e.étiquette;
             // a risk or an infection of the last 7 days colours the topic
             const double x = VersLinéaire(e.horaire ? JourDe(e.date, BaseHoraire::DébutDHeure) : e.date);
             if (e.genre != Événement::Genre::Stade && x > t - 7 && e.classe->stades && e.rang > m.rang)
