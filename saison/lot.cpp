@@ -84,10 +84,10 @@ BilanStation traiter(const std::vector<std::string>& fichiers, const std::string
             for (const auto& cs : saison.classes)
                 for (const auto& c : cs.calculs) échec |= c.Lancé() && !c.statut.ok();
             d.Écrire("events.csv", ÉvénementsCSV(événements));
-            if (o.html) d.Écrire("rapport.html", HTML(saison));
+            if (o.html) d.Écrire("rapport.html", HTML(saison, événements));
             d.Valider();
             b.dossier = plusieurs ? nom : dossier.string();
-            if (plusieurs && o.html) b.manchettes = Manchettes(saison);
+            if (plusieurs && o.html) b.manchettes = Manchettes(saison, événements);
             b.avertissements = s.avertissements;
             if (o.événements) {
                 b.résumé = ÉvénementsJSONL(événements);

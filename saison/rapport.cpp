@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
@@ -219,6 +220,9 @@ struct Tracé {
     std::string nom;
     std::vector<double> v;
     std::size_t début = 0;  // the first element to draw
+    // the value its model writes where it has none (looked up once: the points are many)
+    std::optional<double> marqueur = QuantitéDe(nom) ? QuantitéDe(nom)->marqueur : std::nullopt;
+    bool EstMarqueur(double x) const { return marqueur && x == *marqueur; }
 };
 
 // The period a chart shows: from the first value drawn to the last day something happens
@@ -241,7 +245,7 @@ std::pair<double, double> étendue(const Saison& s, const Calcul& c, const std::
             if (atteints < st->valeurs.size()) dernier = t.v.size() - 1;
         } else {
             for (std::size_t i = t.début; i < t.v.size(); ++i)
-                if (t.v[i] != 0 && !EstMarqueur(t.nom, t.v[i])) dernier = i;
+                if (t.v[i] != 0 && !t.EstMarqueur(t.v[i])) dernier = i;
         }
         i1 = std::max(i1, dernier);
     }
@@ -267,7 +271,7 @@ std::string graphique(const Saison& s, const Calcul& c, const std::vector<Tracé
     for (const auto& t : ts)
         for (std::size_t i = t.début; i < t.v.size(); ++i) {
             const double x = VersLinéaire(c.dates[i]);
-            if (x < t0 || x > t1 || EstMarqueur(t.nom, t.v[i])) continue;
+            if (x < t0 || x > t1 || t.EstMarqueur(t.v[i])) continue;
             if (premier) lo = std::min(0.0, t.v[i]), hi = t.v[i], premier = false;
             lo = std::min(lo, t.v[i]), hi = std::max(hi, t.v[i]);
         }
@@ -356,7 +360,7 @@ std::string graphique(const Saison& s, const Calcul& c, const std::vector<Tracé
         bool levé = true;
         for (std::size_t i = ts[k].début; i < ts[k].v.size(); ++i) {
             const double x = VersLinéaire(c.dates[i]);
-            if (x < t0 || x > t1 || EstMarqueur(ts[k].nom, ts[k].v[i])) {
+            if (x < t0 || x > t1 || ts[k].EstMarqueur(ts[k].v[i])) {
                 levé = true;
                 dernierObservé.clear();
                 continue;
@@ -730,8 +734,7 @@ void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<É
                     if (!st)
                         for (const auto& t : gr) {
                             const std::size_t dernier = t.v.size() - 1;
-                            if (!EstMarqueur(t.nom, t.v[dernier]) &&
-                                (estBBCH(t.nom) || t.nom == "outputNewton"))
+                            if (!t.EstMarqueur(t.v[dernier]) && (estBBCH(t.nom) || t.nom == "outputNewton"))
                                 o << "<p>" << h(nomQuantité(t.nom, L)) << L(" : ", ": ")
                                   << h(valeurLisible(t.nom, t.v[dernier], L)) << " ("
                                   << h(JourLisible(c.dates[dernier], L)) << ")</p>\n";
@@ -790,8 +793,11 @@ void ÉcrireRésumé(const Saison& s, std::ostream& out) {
 }
 
 std::string HTML(const Saison& s) {
+    return HTML(s, Événements(s));
+}
+
+std::string HTML(const Saison& s, const std::vector<Événement>& es) {
     const Langue L{s.options.anglais};
-    const std::vector<Événement> es = Événements(s);
     const Station& st = *s.station;
     std::ostringstream o;
     o << "<!DOCTYPE html>\n<html lang=\"" << (L.anglais ? "en" : "fr")
@@ -853,9 +859,12 @@ std::string HTML(const Saison& s) {
 }
 
 std::vector<Manchette> Manchettes(const Saison& s) {
+    return Manchettes(s, Événements(s));
+}
+
+std::vector<Manchette> Manchettes(const Saison& s, const std::vector<Événement>& es) {
     const Langue L{s.options.anglais};
     std::vector<Manchette> r;
-    const std::vector<Événement> es = Événements(s);
     const double t = VersLinéaire(s.aujourdhui);
     for (const Thème th : thèmes) {
         bool présent = false;

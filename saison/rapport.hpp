@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "saison/calcul.hpp"
+#include "saison/evenements.hpp"
 #include "saison/textes.hpp"
 
 namespace vimbo {
@@ -23,8 +24,9 @@ void ÉcrireRésumé(const Saison& s, std::ostream& out);
 // one whose status is a failure), handed to écrire one at a time.
 void ÉcrireCSV(const Saison& s,
                const std::function<void(const std::string& nom, std::string_view texte)>& écrire);
-// The report page.
+// The report page (of the season's events, when they are at hand).
 std::string HTML(const Saison& s);
+std::string HTML(const Saison& s, const std::vector<Événement>& événements);
 
 // Headline of a station for the index page: stages reached, infection periods, days per class.
 // A station's state per topic for the index page: the latest event up to today, and the class it
@@ -35,6 +37,7 @@ struct Manchette {
     std::size_t classes = 0;
 };
 std::vector<Manchette> Manchettes(const Saison& s);
+std::vector<Manchette> Manchettes(const Saison& s, const std::vector<Événement>& événements);
 // The index page of a network of stations: per station its folder, the file it came from and its
 // headlines. It carries `marqueIndex`, by which a rerun knows the page as its own.
 struct EntréeIndex {
