@@ -533,10 +533,6 @@ nav a{margin-right:.8em}#now{background:#f6f8fa;padding:.2em .8em .8em;border-ra
 
 // ---- The overview: what happened, what the forecast shows, what comes next ----------------
 
-struct Suite {
-    std::string texte;
-};
-
 // Each cumulative class's next stage: the total so far and still to go, and the expected date
 // when the forecast reaches it.
 std::vector<std::string> àVenir(const Saison& s, const ClasseSaison& cs, const std::vector<Événement>& es,
