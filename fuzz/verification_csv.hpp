@@ -25,6 +25,7 @@
 #include "saison/calcul.hpp"
 #include "saison/csv.hpp"
 #include "saison/entree.hpp"
+#include "saison/evenements.hpp"
 #include "saison/rapport.hpp"
 #include "saison/station.hpp"
 
@@ -290,7 +291,19 @@ inline std::string vérifierLectureStation(Octets& o, const std::string& texte) 
     if (std::string f = vérifierSaison(saison); !f.empty()) return f;
     std::ostringstream résumé;
     vimbo::ÉcrireRésumé(saison, résumé);
-    (void)vimbo::Manchettes(saison);
+    const auto événements = vimbo::Événements(saison);
+    (void)vimbo::Manchettes(saison, événements);
+    (void)vimbo::ÉvénementsCSV(événements);
+    (void)vimbo::ÉvénementsJSONL(événements);
+    const std::string page = vimbo::HTML(saison, événements);
+    // the charts' coordinates are numbers (texts from the file are outside them)
+    for (std::size_t a = page.find("<svg"); a != std::string::npos; a = page.find("<svg", a + 1)) {
+        const std::size_t b = page.find("</svg>", a);
+        const std::string_view graphique(page.data() + a, (b == std::string::npos ? page.size() : b) - a);
+        if (graphique.find("nan") != std::string_view::npos ||
+            graphique.find("inf") != std::string_view::npos)
+            return "a chart of the report page has a coordinate that is not finite";
+    }
     return "";
 }
 

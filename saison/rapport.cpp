@@ -208,7 +208,7 @@ const char* couleurRisque(std::size_t k, std::size_t n) {
 
 // A coordinate of a chart to a tenth of a unit, as "12.3" (the points of a path are many).
 char* dixièmes(char* b, double v) {
-    long long n = std::llround(v * 10);
+    long long n = std::isfinite(v) ? std::llround(std::clamp(v, -1e15, 1e15) * 10) : 0;
     if (n < 0) *b++ = '-', n = -n;
     b = std::to_chars(b, b + 24, n / 10).ptr;
     *b++ = '.';
@@ -222,7 +222,8 @@ struct Tracé {
     std::size_t début = 0;  // the first element to draw
     // the value its model writes where it has none (looked up once: the points are many)
     std::optional<double> marqueur = QuantitéDe(nom) ? QuantitéDe(nom)->marqueur : std::nullopt;
-    bool EstMarqueur(double x) const { return marqueur && x == *marqueur; }
+    // not drawn: a placeholder, or a value a failed computation may have left unfinished
+    bool EstMarqueur(double x) const { return !std::isfinite(x) || (marqueur && x == *marqueur); }
 };
 
 // The period a chart shows: from the first value drawn to the last day something happens
