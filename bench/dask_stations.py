@@ -165,8 +165,8 @@ def principal():
                 distributed.Client(grappe) as client:
             qd.préparer(client)
             colonnes_titres = qd.schéma(fichiers, site=SITE)
-            qd.titres(fichiers[:a.travailleurs * 2], 2, colonnes=colonnes_titres, site=SITE).compute()  # warm
-            t_dask, df = chrono(lambda: qd.titres(fichiers, a.lot, colonnes=colonnes_titres, site=SITE).compute(), 3)
+            qd.titres(fichiers[:a.travailleurs * 2], 2, titres=colonnes_titres, site=SITE).compute()  # warm
+            t_dask, df = chrono(lambda: qd.titres(fichiers, a.lot, titres=colonnes_titres, site=SITE).compute(), 3)
             assert len(df) == len(fichiers) and (df["statut"] == "succès").all()
             print(f"Dask, {a.travailleurs} workers x 1 thread, the same batches: {t_dask:.2f} s, "
                   f"{len(fichiers) / t_dask:.0f} stations/s ({t_pool / t_dask:.2f}x the pool's rate)", flush=True)
@@ -177,7 +177,7 @@ def principal():
             rangées = max(1, 100 // nx)
             grille(ny, nx).chunk({"time": -1, "y": rangées}).to_zarr(os.path.join(dossier, "météo.zarr"))
             ds = xr.open_zarr(os.path.join(dossier, "météo.zarr"))
-            g = qd.grille(ds, taille_bloc=nx * rangées, colonnes=colonnes_titres, site=SITE)
+            g = qd.grille(ds, taille_bloc=nx * rangées, titres=colonnes_titres, site=SITE)
             t_grille, calculé = chrono(lambda: g.compute())
             n = ny * nx
             assert int((calculé["statut"] == 0).sum()) == n
@@ -187,7 +187,7 @@ def principal():
         # ---- the grid on one core: the work of a worker
         petite = grille(4, 50)
         with dask.config.set(scheduler="synchronous"):
-            g = qd.grille(petite, taille_bloc=50, colonnes=colonnes_titres, site=SITE)
+            g = qd.grille(petite, taille_bloc=50, titres=colonnes_titres, site=SITE)
             t_g1, _ = chrono(lambda: g.compute())
         print(f"grid on one core (200 cells, synchronous): {200 / t_g1:.0f} cells/s "
               f"(stations from files on one core: {len(échantillon) / t_fichiers:.0f}/s)", flush=True)

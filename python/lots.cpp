@@ -58,10 +58,10 @@ class Titres(dict):
         return f"<Titres: {n} stations, {len(self.titres)} headlines>"
 
 
-def saisons(sources, *, jobs=1, colonnes=None, **options):
+def saisons(sources, *, jobs=1, titres=None, **options):
     lié = _signature_saison.bind(None, **options)
     lié.apply_defaults()
-    return _saisons(sources, jobs, colonnes, *list(lié.arguments.values())[1:])
+    return _saisons(sources, jobs, titres, *list(lié.arguments.values())[1:])
 )py";
 
 constexpr const char* documentation =
@@ -75,7 +75,7 @@ sources: an iterable of stations, each the path of a station file (str, bytes, o
     its row). Columns are converted as each station starts, so the batch holds only the
     converted columns of the stations running.
 jobs: the threads (0: one per core)
-colonnes: the headlines to give, as names of Titres columns ("CLASS.METHOD:LABEL:GENRE"): every
+titres: the headlines to give, as names of Titres columns ("CLASS.METHOD:LABEL:GENRE"): every
     station is read on those, whatever its own reading, so that batches line up (the Dask layer
     fixes them once for all its partitions). Default: the headlines the report gives of each
     station, the union over the batch in first-seen order; a station without one of them has
@@ -197,16 +197,16 @@ py::object saisons(py::handle sources, py::handle jobs, py::handle colonnes, con
     std::optional<std::vector<vimbo::ColonneTitre>> demandées;
     if (!colonnes.is_none()) {
         if (PyUnicode_Check(colonnes.ptr()))
-            throw py::type_error("saisons(): colonnes: expected a sequence of column names, got str");
+            throw py::type_error("saisons(): titres: expected a sequence of column names, got str");
         demandées.emplace();
         for (auto c : py::iter(colonnes)) {
             if (!PyUnicode_Check(c.ptr()))
-                throw py::type_error(std::string("saisons(): colonnes: expected str, got ") +
+                throw py::type_error(std::string("saisons(): titres: expected str, got ") +
                                      Py_TYPE(c.ptr())->tp_name);
             const std::string nom = c.cast<std::string>();
             const auto col = vimbo::ColonneDepuisNom(nom);
             if (!col)
-                fauteValeur("colonnes: '" + nom + "' is not a headline name (CLASS.METHOD:LABEL:GENRE)");
+                fauteValeur("titres: '" + nom + "' is not a headline name (CLASS.METHOD:LABEL:GENRE)");
             demandées->push_back(*col);
         }
     }

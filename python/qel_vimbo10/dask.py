@@ -89,7 +89,7 @@ def préparer(client):
 def _vide(colonnes, options):
     """An empty table of those headlines with those options: checks the options and gives the
     columns' types."""
-    return qv.saisons([], colonnes=colonnes, **options)
+    return qv.saisons([], titres=colonnes, **options)
 
 
 def schéma(sources, *, essais=8, **options):
@@ -117,7 +117,7 @@ def _cadre(table, indice=None):
 
 def _lot(sources, début, colonnes, options):
     """One task: a batch of stations, its rows numbered from début."""
-    t = qv.saisons(sources, colonnes=colonnes, **options)
+    t = qv.saisons(sources, titres=colonnes, **options)
     return _cadre(t, np.arange(début, début + len(sources), dtype=np.int64))
 
 
@@ -127,7 +127,7 @@ def _partition(sources, partition, taille_lot, colonnes, options):
     sources = list(sources)
     parts = []
     for i in range(0, len(sources), taille_lot):
-        c = _cadre(qv.saisons(sources[i:i + taille_lot], colonnes=colonnes, **options))
+        c = _cadre(qv.saisons(sources[i:i + taille_lot], titres=colonnes, **options))
         c["indice"] += i
         parts.append(c)
     cadre = pd.concat(parts, ignore_index=True) if parts else _cadre(_vide(colonnes, options))
@@ -135,7 +135,7 @@ def _partition(sources, partition, taille_lot, colonnes, options):
     return cadre
 
 
-def titres(sources, taille_lot=TAILLE_LOT, *, colonnes=None, **options):
+def titres(sources, taille_lot=TAILLE_LOT, *, titres=None, **options):
     """The headline table of many stations as a Dask DataFrame, one row per station, with the
     columns of qel_vimbo10.saisons() (help(qel_vimbo10.Titres)).
 
@@ -143,7 +143,7 @@ def titres(sources, taille_lot=TAILLE_LOT, *, colonnes=None, **options):
         tasks of taille_lot stations, the index being each station's position; or a dask.bag.Bag
         of them, each partition run in batches of taille_lot, with a column "partition" and
         "indice" the position within it.
-    colonnes: the headline names every batch gives; default: those of the first station that
+    titres: the headline names every batch gives; default: those of the first station that
         runs (schéma()), so that every partition has the same columns.
     options: those of qel_vimbo10.saison(), checked here before anything is sent.
 
@@ -156,6 +156,7 @@ def titres(sources, taille_lot=TAILLE_LOT, *, colonnes=None, **options):
     if not isinstance(taille_lot, int) or isinstance(taille_lot, bool) or taille_lot < 1:
         raise ValueError(f"titres(): taille_lot: expected a positive integer, got {taille_lot!r}")
     _vide([], options)
+    colonnes = titres
     if isinstance(sources, db.Bag):
         if colonnes is None:
             colonnes = schéma(sources.take(8, npartitions=1, warn=False), **options)
@@ -198,7 +199,7 @@ def _bloc(colonnes_entrée, temps, colonnes, options, *valeurs):
         for nom, b in zip(colonnes_entrée, blocs):
             s[nom] = b[i]
         sources.append(s)
-    t = qv.saisons(sources, colonnes=colonnes, **options)
+    t = qv.saisons(sources, titres=colonnes, **options)
     nombres = np.empty((len(colonnes), n), dtype=np.int64)
     for j, nom in enumerate(colonnes):
         nombres[j] = t[nom].view(np.int64)
@@ -206,7 +207,7 @@ def _bloc(colonnes_entrée, temps, colonnes, options, *valeurs):
     return {"valeurs": nombres, "statut": statut, "erreur": np.asarray(t["erreur"], dtype=f"U{LARGEUR_ERREUR}")}
 
 
-def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, colonnes=None, **options):
+def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=None, **options):
     """Runs every cell of a grid of hourly weather as a station and returns the headlines on the
     grid, as an xarray.Dataset whose variables are Dask arrays: nothing runs until they are
     computed, persisted or written (écrire()).
@@ -216,7 +217,7 @@ def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, colonne
     variables: {variable of ds: station column} (températureMoyAir, humiditéRelative, …);
         default: the variables named as station columns. The time coordinate is dateHeure.
     taille_bloc: cells per task.
-    colonnes: the headline names (default: those of the first cell that runs, schéma()).
+    titres: the headline names (default: those of the first cell that runs, schéma()).
     options: those of qel_vimbo10.saison(), the same for every cell.
 
     The Dataset has, on the grid's spatial dimensions:
@@ -264,6 +265,7 @@ def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, colonne
         a = a.reshape((a.shape[0], n)).rechunk({0: -1, 1: taille_bloc})
         tableaux.append(a)
     morceaux = tableaux[0].chunks[1]
+    colonnes = titres
     if colonnes is None:
         # the headlines of the first cells, run here
         premiers = [np.asarray(a[:, :min(n, 8)]) for a in tableaux]

@@ -108,7 +108,7 @@ class Commun:
         g = g.persist()
         cellules = [(0, 0), (ny // 2, nx // 3), (ny - 1, 0), (ny - 1, nx - 1)]
         attendu = qv.saisons([cellule(données, temps, i, j) for i, j in cellules],
-                             colonnes=list(g["titre_date"].values) + list(g["titre_nombre"].values), site=SITE)
+                             titres=list(g["titre_date"].values) + list(g["titre_nombre"].values), site=SITE)
         calculé = g.compute()
         for k, (i, j) in enumerate(cellules):
             for nom in calculé["titre_date"].values:
@@ -152,7 +152,7 @@ class Synchrone(unittest.TestCase, Commun):
         ds, données = grille_synthétique(2, 3, cellules=True)
         g = qd.grille(ds, taille_bloc=4, site=SITE).compute()
         self.assertEqual(g["nombres"].dims, ("titre_nombre", "cell"))
-        attendu = qv.saisons([cellule(données, ds["time"].values, 1, 2)], colonnes=list(g["titre_nombre"].values),
+        attendu = qv.saisons([cellule(données, ds["time"].values, 1, 2)], titres=list(g["titre_nombre"].values),
                              site=SITE)
         for nom in g["titre_nombre"].values:
             self.assertEqual(g["nombres"].sel(titre_nombre=nom).values[5], attendu[nom][0])

@@ -158,7 +158,7 @@ class Lots(unittest.TestCase):
                      "clsInconnue.VimboRien:x:date",
                      "clsHoplocampe.VimboHoplocampe:pas un stade:jours",
                      "clsTavelureMills.VimboTavelureMillsDétailsPériodesInfection:périodes"]
-        t = qv.saisons([SAISON, colonnes_saison()], colonnes=demandées, site=SITE)
+        t = qv.saisons([SAISON, colonnes_saison()], titres=demandées, site=SITE)
         self.assertEqual(t.titres, demandées)
         propres = qv.saisons([SAISON], site=SITE)
         self.assertEqual(t[demandées[0]][0], propres[demandées[0]][0])
@@ -170,13 +170,27 @@ class Lots(unittest.TestCase):
         self.assertEqual(t[demandées[4]][0], -1)
         self.assertEqual(list(t[demandées[5]]), [24, 24])
         # no station: the columns with their types, for a frame's description
-        vide = qv.saisons([], colonnes=demandées)
+        vide = qv.saisons([], titres=demandées)
         self.assertEqual([vide[n].dtype.kind for n in demandées], ["M", "i", "M", "M", "i", "i"])
         self.assertEqual(len(vide["statut"]), 0)
 
+    def test_the_input_options_reach_every_station(self):
+        # a header the layout does not know, named by colonnes as qv.saison takes it
+        with open(SAISON, encoding="utf-8") as f:
+            lignes = f.read().splitlines()
+        chemin = os.path.join(dossier_temporaire(self), "renommée.csv")
+        with open(chemin, "w", encoding="utf-8") as f:
+            f.write("\n".join([lignes[0].replace("températureMoyAir", "Air T")] + lignes[1:]) + "\n")
+        t = qv.saisons([chemin], colonnes={"températureMoyAir": "Air T"})
+        attendu = qv.saisons([SAISON])
+        self.assertEqual(list(t["statut"]), ["succès"])
+        for nom, colonne in attendu.items():
+            if nom.startswith("cls"):
+                np.testing.assert_array_equal(t[nom], colonne, nom)
+
     def test_arguments_refusés_avant_toute_station(self):
-        for arguments, erreur in [({"colonnes": ["pas un nom"]}, ValueError), ({"colonnes": "x:y:date"}, TypeError),
-                                  ({"colonnes": [3]}, TypeError), ({"jobs": -1}, ValueError),
+        for arguments, erreur in [({"titres": ["pas un nom"]}, ValueError), ({"titres": "x:y:date"}, TypeError),
+                                  ({"titres": [3]}, TypeError), ({"jobs": -1}, ValueError),
                                   ({"jobs": 1.5}, TypeError), ({"jobs": True}, TypeError),
                                   ({"scénario": 7}, ValueError), ({"langue": "de"}, ValueError),
                                   ({"couleur": 1}, TypeError)]:
