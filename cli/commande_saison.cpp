@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "cli/nom_valeur.hpp"
 #include "saison/ecriture.hpp"
 #include "saison/texte.hpp"
 
@@ -17,10 +18,9 @@ std::vector<std::pair<std::string, std::string>> paires(const std::vector<std::s
                                                         const char* option, const char* forme) {
     std::vector<std::pair<std::string, std::string>> r;
     for (const auto& t : textes) {
-        const auto égal = t.find('=');
-        if (égal == std::string::npos || égal == 0)
-            throw ErreurOption(std::string(option) + " expects " + forme + ", got \"" + t + "\"");
-        r.emplace_back(t.substr(0, égal), t.substr(égal + 1));
+        auto p = NomValeur(t);
+        if (!p) throw ErreurOption(std::string(option) + " expects " + forme + ", got \"" + t + "\"");
+        r.push_back(std::move(*p));
     }
     return r;
 }

@@ -13,9 +13,11 @@
 
 #include "cli/commande_saison.hpp"
 #include "cli/json_run.hpp"
+#include "cli/nom_valeur.hpp"
 #include "cli/options_entree.hpp"
 #include "frame/conventions.hpp"
 #include "saison/csv.hpp"
+#include "saison/ecriture.hpp"
 #include "saison/texte.hpp"
 
 namespace vimbo {
@@ -29,6 +31,12 @@ namespace {
 struct ErreurUsage : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// The one line a fault gets on stderr, and the exit status.
+int faute(std::ostream& err, const std::exception& e, int code) {
+    err << "vimbo: " << UneLigne(e.what()) << "\n";
+    return code;
+}
 
 const DescriptionClasse& trouverClasse(const std::string& nom) {
     const DescriptionClasse* c = Registre::Instance().Trouver(nom);
@@ -250,15 +258,14 @@ int exécuter(const OptionsRun& o, std::ostream& out, std::ostream& err) {
     // --arg NAME=VALUE, by-value parameters only
     std::map<std::string, std::string> args;
     for (const auto& a : o.args) {
-        const auto égal = a.find('=');
-        if (égal == std::string::npos || égal == 0)
-            throw ErreurUsage("--arg expects NAME=VALUE, got \"" + a + "\"");
-        const std::string nom = a.substr(0, égal);
+        const auto paire = NomValeur(a);
+        if (!paire) throw ErreurUsage("--arg expects NAME=VALUE, got \"" + a + "\"");
+        const auto& [nom, valeur] = *paire;
         const auto p = std::find_if(m.paramètres.begin(), m.paramètres.end(),
                                     [&](const auto& q) { return q.nom == nom; });
         if (p == m.paramètres.end() || p->parRéférence)
             throw ErreurUsage(m.nom + " has no by-value parameter \"" + nom + "\"");
-        if (!args.emplace(nom, a.substr(égal + 1)).second) throw ErreurUsage("--arg " + nom + " given twice");
+        if (!args.emplace(nom, valeur).second) throw ErreurUsage("--arg " + nom + " given twice");
     }
     std::optional<VuesCSV> table;
     if (!o.entrée.empty()) table = LireFichierVuesCSV(o.entrée);
@@ -426,11 +433,13 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
             return CommandeSaison(saison, out, err);
         }
     } catch (const ErreurUsage& e) {
-        err << "vimbo: " << UneLigne(e.what()) << "\n";
-        return 2;
+        return faute(err, e, 2);
+    } catch (const ErreurOption& e) {
+        return faute(err, e, 2);
     } catch (const ErreurEntrée& e) {
-        err << "vimbo: " << UneLigne(e.what()) << "\n";
-        return 2;
+        return faute(err, e, 2);
+    } catch (const ErreurÉcriture& e) {
+        return faute(err, e, 1);  // a file the command writes (vimbo convert's)
     }
     return 2;
 }

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <ostream>
 
+#include "cli/nom_valeur.hpp"
 #include "saison/csv.hpp"
 #include "saison/options.hpp"
 #include "saison/texte.hpp"
@@ -25,10 +26,10 @@ void AjouterOptionsEntrée(CLI::App& commande, DemandeEntrée& d, bool& heureDé
             "--column",
             [&d](const std::vector<std::string>& textes) {
                 for (const auto& t : textes) {
-                    const auto égal = t.find('=');
-                    if (égal == std::string::npos || égal == 0)
+                    auto p = NomValeur(t);
+                    if (!p)
                         throw CLI::ValidationError("--column", "expects QUANTITY=HEADER, got \"" + t + "\"");
-                    d.colonnes.emplace_back(t.substr(0, égal), t.substr(égal + 1));
+                    d.colonnes.push_back(std::move(*p));
                 }
             },
             "Read the column HEADER as QUANTITY, e.g. températureMoyAir=\"Air T\" (repeatable)")
@@ -50,16 +51,7 @@ CLI::App* AjouterConvertir(CLI::App& app, OptionsConvertir& o) {
 }
 
 int CommandeConvertir(const OptionsConvertir& o, std::ostream& out, std::ostream& err) {
-    Station s;
-    try {
-        s = Convertir(o.fichiers, o.sortie, ValiderEntrée(o.entrée, o.heureDébut));
-    } catch (const ErreurOption& e) {
-        err << "vimbo: " << UneLigne(e.what()) << "\n";
-        return 2;
-    } catch (const ErreurEntrée& e) {
-        err << "vimbo: " << UneLigne(e.what()) << "\n";
-        return 2;
-    }
+    Station s = Convertir(o.fichiers, o.sortie, ValiderEntrée(o.entrée, o.heureDébut));
     const std::string fichier = UneLigne(s.fichier);
     for (const auto& a : s.avertissements)
         err << "vimbo: " << fichier << ": warning: " << UneLigne(a.en) << "\n";

@@ -377,6 +377,12 @@ void RefuserMasqués(py::handle x) {
                 "leave them out (compressed()) first");
 }
 
+void LeverErreurVimbo(int32_t numéro, std::string_view description, py::object sorties) {
+    const py::object e = Réf().erreurVimbo(numéro, TextePython(description), std::move(sorties));
+    PyErr_SetObject(Réf().erreurVimbo.ptr(), e.ptr());
+    throw py::error_already_set();
+}
+
 py::str TextePython(std::string_view texte) {
     auto s = py::reinterpret_steal<py::str>(
         PyUnicode_DecodeUTF8(texte.data(), static_cast<Py_ssize_t>(texte.size()), "replace"));

@@ -36,6 +36,8 @@ struct Références {
         typeSérie;
     // numpy.datetime_data, and numpy.ma's array type, its masked constant and getmaskarray
     py::object donnéesDate, tableauMasqué, masqué, masqueDe;
+    // the module's exception of a failing status
+    py::object erreurVimbo;
     // enumerations of the type library, by their description
     std::vector<std::pair<const QEL_Vimbo10::DescriptionEnum*, py::object>> énumérations;
 };
@@ -51,6 +53,11 @@ py::str TextePython(std::string_view texte);
 // Raises the Python exception `type` with the whole of texte as its message: going through a
 // C string would end it at a NUL quoted from a name or a value.
 [[noreturn]] void Lever(PyObject* type, std::string_view texte);
+
+// Raises the module's ErreurVimbo for a failing status: its number, its description and the
+// outputs as they stood (None when there are none to give).
+[[noreturn]] void LeverErreurVimbo(int32_t numéro, std::string_view description,
+                                   py::object sorties = py::none());
 
 // A by-value argument, converted to the parameter's type t (a scalar).
 QEL_Vimbo10::Valeur VersScalaire(py::handle x, const QEL_Vimbo10::TypeAuto& t);

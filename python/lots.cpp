@@ -176,7 +176,7 @@ py::object colonneTexte(const std::vector<std::string>& t) {
 }
 
 struct Contexte {
-    py::object classeTitres, erreurVimbo;
+    py::object classeTitres;
 };
 Contexte& Ctx() {
     static Contexte* c = new Contexte;  // kept to the end of the process, like the module's own
@@ -205,8 +205,7 @@ py::object saisons(py::handle sources, py::handle jobs, py::handle colonnes, con
                                      Py_TYPE(c.ptr())->tp_name);
             const std::string nom = c.cast<std::string>();
             const auto col = vimbo::ColonneDepuisNom(nom);
-            if (!col)
-                fauteValeur("titres: '" + nom + "' is not a headline name (CLASS.METHOD:LABEL:GENRE)");
+            if (!col) fauteValeur("titres: '" + nom + "' is not a headline name (CLASS.METHOD:LABEL:GENRE)");
             demandées->push_back(*col);
         }
     }
@@ -296,11 +295,7 @@ py::dict vérifierInstallation() {
             faute = e;
         }
     }
-    if (faute) {
-        const py::object e = Ctx().erreurVimbo(faute->numéro(), faute->description());
-        PyErr_SetObject(Ctx().erreurVimbo.ptr(), e.ptr());
-        throw py::error_already_set();
-    }
+    if (faute) LeverErreurVimbo(faute->numéro(), faute->description());
     py::dict d;
     d["dossier"] = py::str(r->dossier);
     d["base_phéno"] = py::str(r->basePhéno);
@@ -321,7 +316,6 @@ void DéfinirLots(py::module_& m) {
     for (const auto& c : vimbo::colonnesMesures) mesures.append(py::str(c));
     m.attr("_colonnes_mesures") = py::tuple(mesures);
     Ctx().classeTitres = m.attr("Titres");
-    Ctx().erreurVimbo = m.attr("ErreurVimbo");
     m.def("vérifier_installation", &vérifierInstallation,
           "vérifier_installation() -> dict\n\n"
           "Checks that this copy of the module can run seasons: every registered class is created and\n"

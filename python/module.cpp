@@ -80,7 +80,7 @@ struct Méthode {
 };
 
 struct Module {
-    py::object erreurVimbo, membreInconnu, normaliser, signature, paramètre, objetDir;
+    py::object membreInconnu, normaliser, signature, paramètre, objetDir;
 };
 Module& Mod() {
     static Module* m = new Module;
@@ -137,9 +137,7 @@ const DescriptionMembre* trouverMembre(const DescriptionClasse& c, py::handle no
 }
 
 [[noreturn]] void leverErreurVimbo(const Statut& s, py::object sorties) {
-    const py::object e = Mod().erreurVimbo(s.numéro(), TextePython(s.description()), std::move(sorties));
-    PyErr_SetObject(Mod().erreurVimbo.ptr(), e.ptr());
-    throw py::error_already_set();
+    LeverErreurVimbo(s.numéro(), s.description(), std::move(sorties));
 }
 
 std::string qualifié(const Méthode& m) {
@@ -457,7 +455,7 @@ PYBIND11_MODULE(_qel_vimbo10, m) {
     mod.objetDir = py::module_::import("builtins").attr("object").attr("__dir__");
 
     py::exec(codePython, m.attr("__dict__"));
-    mod.erreurVimbo = m.attr("ErreurVimbo");
+    Réf().erreurVimbo = m.attr("ErreurVimbo");
     mod.membreInconnu = m.attr("MembreInconnu");
     const py::object parInstance = m.attr("_ParInstance");
     py::delattr(m, "_ParInstance");

@@ -485,7 +485,7 @@ py::dict table(const vimbo::Calcul& c) {
 }
 
 struct Contexte {
-    py::object classeSaison, erreurVimbo;
+    py::object classeSaison;
 };
 Contexte& Ctx() {
     static Contexte* c = new Contexte;  // kept to the end of the process, like the module's own
@@ -593,11 +593,7 @@ py::object saison(py::handle source, const py::args& options) {
         if (fauteEntrée->Lecture()) Lever(PyExc_OSError, "saison(): " + std::string(fauteEntrée->what()));
         fauteValeur(fauteEntrée->what());
     }
-    if (fauteModèle) {
-        const py::object e = Ctx().erreurVimbo(fauteModèle->numéro(), fauteModèle->description());
-        PyErr_SetObject(Ctx().erreurVimbo.ptr(), e.ptr());
-        throw py::error_already_set();
-    }
+    if (fauteModèle) LeverErreurVimbo(fauteModèle->numéro(), fauteModèle->description());
 
     py::dict tables, état, fenêtres, stades;
     py::list avertissements;
@@ -646,7 +642,6 @@ void DéfinirSaison(py::module_& m) {
     py::exec(codePython, m.attr("__dict__"));
     m.attr("saison").attr("__doc__") = documentation;
     Ctx().classeSaison = m.attr("Saison");
-    Ctx().erreurVimbo = m.attr("ErreurVimbo");
 }
 
 }  // namespace qel_python

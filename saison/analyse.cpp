@@ -16,9 +16,7 @@ std::vector<Série> Séries(const Calcul& c) {
         Série s{nom, {}, ParEnregistrement(c, v)};
         std::visit(
             [&](const auto& x) {
-                using X = std::decay_t<decltype(x)>;
-                if constexpr (std::is_same_v<X, Tableau<float>> || std::is_same_v<X, Tableau<int16_t>> ||
-                              std::is_same_v<X, Tableau<double>> || std::is_same_v<X, Tableau<int32_t>>)
+                if constexpr (estTableauNumérique<std::decay_t<decltype(x)>>)
                     for (auto e : x.Valeurs()) s.v.push_back(static_cast<double>(e));
             },
             v);

@@ -3,12 +3,19 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "saison/calcul.hpp"
 
 namespace vimbo {
+
+// The series of numbers among the automation values (Integer, Long, Single, Double).
+template <class X>
+inline constexpr bool estTableauNumérique =
+    std::is_same_v<X, QEL_Vimbo10::Tableau<float>> || std::is_same_v<X, QEL_Vimbo10::Tableau<double>> ||
+    std::is_same_v<X, QEL_Vimbo10::Tableau<int16_t>> || std::is_same_v<X, QEL_Vimbo10::Tableau<int32_t>>;
 
 // A numeric output, with whether it has one element per input record.
 struct Série {

@@ -76,12 +76,30 @@ std::pair<std::size_t, std::size_t> rangées(const Station& s, Date début, Date
 const std::map<std::string, std::string, std::less<>> défautsHôte{
     {"stadeBBCH", "0"}, {"délaiTransplant", "0"}, {"facteurZ", "0"}};
 
+// The by-value parameters the host passes from its own options, never from an argument.
+struct ParamètreHôte {
+    std::string_view nom;
+    const char* option;
+    Valeur (*valeur)(const OptionsSaison&);
+};
+const ParamètreHôte paramètresHôte[] = {
+    {"langue", "the language of the report (--lang, langue=)",
+     [](const OptionsSaison& o) { return Valeur(int32_t{o.anglais ? 1 : 0}); }},
+    {"noScénario", "the fire blight scenario (--scenario, scénario=)",
+     [](const OptionsSaison& o) { return Valeur(o.scénario); }},
+};
+
+const ParamètreHôte* paramètreHôte(std::string_view nom) {
+    for (const auto& p : paramètresHôte)
+        if (p.nom == nom) return &p;
+    return nullptr;
+}
+
 }  // namespace
 
 const char* OptionHôte(std::string_view paramètre) {
-    if (paramètre == "langue") return "the language of the report (--lang, langue=)";
-    if (paramètre == "noScénario") return "the fire blight scenario (--scenario, scénario=)";
-    return nullptr;
+    const ParamètreHôte* p = paramètreHôte(paramètre);
+    return p ? p->option : nullptr;
 }
 
 namespace {
@@ -89,8 +107,7 @@ namespace {
 // A by-value argument the host can supply, or nothing with the reason.
 std::optional<Valeur> argumentHôte(const DescriptionParamètre& p, const OptionsSaison& o,
                                    std::string& raison) {
-    if (p.nom == "langue") return Valeur(int32_t{o.anglais ? 1 : 0});
-    if (p.nom == "noScénario") return Valeur(o.scénario);
+    if (const ParamètreHôte* h = paramètreHôte(p.nom)) return h->valeur(o);
     if (p.nom == "dateBoutonRose" && o.boutonRose) return Valeur(*o.boutonRose);
     const std::string* texte = nullptr;
     if (auto a = o.arguments.find(p.nom); a != o.arguments.end())
@@ -266,14 +283,6 @@ std::string ÉtatCalcul(const Calcul& c, bool anglais) {
     return "";
 }
 
-namespace {
-
-ErreurEntrée fauteStation(const Station& s, const std::string& message) {
-    return s.fichier.empty() ? ErreurEntrée("", message) : ErreurEntrée(s.fichier, 0, 0, message);
-}
-
-}  // namespace
-
 void VérifierAvecStation(const Station& s, const OptionsSaison& opt) {
     const auto jour = [](Date d) { return TexteDate(d).substr(0, 10); };
     const std::string étendue =
@@ -281,12 +290,12 @@ void VérifierAvecStation(const Station& s, const OptionsSaison& opt) {
     if (opt.année) {
         const int a0 = Décomposer(s.dateHeure.front()).année, a1 = Décomposer(s.dateHeure.back()).année;
         if (*opt.année < a0 || *opt.année > a1)
-            throw fauteStation(s,
+            throw FauteStation(s,
                                "the season year " + std::to_string(*opt.année) + " has no data: " + étendue);
     }
     for (const auto& [classe, d] : opt.biofix)
         if (d < s.dateHeure.front() || d > s.dateHeure.back())
-            throw fauteStation(
+            throw FauteStation(
                 s, "the biofix of " + classe + ", " + TexteDate(d) + ", is outside the data: " + étendue);
 }
 

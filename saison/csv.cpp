@@ -91,9 +91,8 @@ std::size_t finDeCellule(const char* d, std::size_t i, std::size_t n, char sép)
     for (; i + 8 <= n; i += 8) {
         uint64_t x;
         std::memcpy(&x, d + i, 8);
-        const uint64_t trouvés =
-            zéro(x ^ (uns * static_cast<unsigned char>(sép))) | zéro(x ^ (uns * '"')) | zéro(x ^ (uns * '\n')) |
-            zéro(x ^ (uns * '\r'));
+        const uint64_t trouvés = zéro(x ^ (uns * static_cast<unsigned char>(sép))) | zéro(x ^ (uns * '"')) |
+                                 zéro(x ^ (uns * '\n')) | zéro(x ^ (uns * '\r'));
         if (trouvés) return i + static_cast<std::size_t>(std::countr_zero(trouvés)) / 8;  // little-endian
     }
     while (i < n && d[i] != sép && d[i] != '\n' && d[i] != '\r' && d[i] != '"') ++i;
@@ -101,7 +100,8 @@ std::size_t finDeCellule(const char* d, std::size_t i, std::size_t n, char sép)
 }
 
 // The commas and line feeds of d, eight bytes at a time.
-void compterDélimiteurs(const char* d, std::size_t n, char sép, std::size_t& virgules, std::size_t& finsDeLigne) {
+void compterDélimiteurs(const char* d, std::size_t n, char sép, std::size_t& virgules,
+                        std::size_t& finsDeLigne) {
     constexpr uint64_t uns = 0x0101010101010101u, bas = 0x7F7F7F7F7F7F7F7Fu;
     // 1 in each byte of x that is zero, exactly; their sum, by a product, in the top byte
     const auto zéros = [](uint64_t x) { return (~(((x & bas) + bas) | x | bas) >> 7) * uns >> 56; };

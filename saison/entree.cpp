@@ -2,15 +2,15 @@
 // chosen by format, several files of one station joined, and the normalised layout written.
 #include "saison/entree.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 
 #include "saison/csv.hpp"
+#include "saison/ecriture.hpp"
 #include "saison/options.hpp"
 #include "saison/releves.hpp"
 #include "saison/texte.hpp"
@@ -130,16 +130,15 @@ std::string minuscules(std::string s) {
     return s;
 }
 
-// CRNH0203-YYYY-NAME.txt: NAME, else "".
-std::string stationUSCRN(const fs::path& p) {
+}  // namespace
+
+std::string StationUSCRN(const fs::path& p) {
     const std::string n = p.filename().string();
     if (n.size() <= 18 || n.rfind("CRNH0203-", 0) != 0 || n[13] != '-' || p.extension() != ".txt") return "";
     for (std::size_t k = 9; k < 13; ++k)
         if (n[k] < '0' || n[k] > '9') return "";
     return n.substr(14, n.size() - 18);
 }
-
-}  // namespace
 
 const std::vector<std::pair<const char*, const char*>>& EntêtesConnus() {
     return entêtesConnus;
@@ -271,7 +270,7 @@ Station StationDepuisColonnes(const std::vector<ColonneMémoire>& colonnes, cons
 }
 
 std::string NomDeStation(const std::string& fichier) {
-    const std::string uscrn = stationUSCRN(fs::path(fichier));
+    const std::string uscrn = StationUSCRN(fs::path(fichier));
     return uscrn.empty() ? fs::path(fichier).stem().string() : uscrn;
 }
 
@@ -280,7 +279,7 @@ std::vector<std::vector<std::string>> GrouperStations(const std::vector<std::str
     std::vector<std::string> clés;
     for (const auto& f : fichiers) {
         const fs::path p(f);
-        const std::string station = stationUSCRN(p);
+        const std::string station = StationUSCRN(p);
         const std::string clé = station.empty() ? "" : (p.parent_path() / station).string();
         const auto g = clé.empty() ? clés.end() : std::find(clés.begin(), clés.end(), clé);
         if (g == clés.end()) {
@@ -324,25 +323,10 @@ Station Convertir(const std::vector<std::string>& fichiers, const std::string& s
                                ": convert never writes over its input");
     if (fs::is_directory(sortie, e)) throw ErreurOption("--out " + sortie + " is a folder, not a file");
     Station s = LireEntrée(fichiers, o);
-    const fs::path cible(sortie);
-    const fs::path temporaire =
-        cible.parent_path() / ("." + cible.filename().string() + ".tmp-" + std::to_string(::getpid()));
-    {
-        std::ofstream f(temporaire, std::ios::binary | std::ios::trunc);
-        if (!f) throw ErreurEntrée(sortie, 0, 0, "cannot write the file");
-        ÉcrireStationCSV(s, f);
-        f.close();
-        if (!f) {
-            fs::remove(temporaire, e);
-            throw ErreurEntrée(sortie, 0, 0, "cannot write the file");
-        }
-    }
-    fs::rename(temporaire, cible, e);
-    if (e) {
-        const std::string pourquoi = e.message();
-        fs::remove(temporaire, e);
-        throw ErreurEntrée(sortie, 0, 0, "cannot write the file: " + pourquoi);
-    }
+    // written whole or not at all, over the file the user named
+    std::ostringstream texte;
+    ÉcrireStationCSV(s, texte);
+    RemplacerFichier(sortie, texte.str(), "", true);
     return s;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <iosfwd>
 #include <map>
 #include <optional>
@@ -59,6 +60,9 @@ bool ColonneLue(std::string_view nom, const OptionsEntrée& o);
 // (CRNH0203-YYYY-NAME.txt in one folder) together, in the order of their first file.
 std::vector<std::vector<std::string>> GrouperStations(const std::vector<std::string>& fichiers);
 
+// The station of a USCRN yearly file, CRNH0203-YYYY-NAME.txt: NAME; "" for another file.
+std::string StationUSCRN(const std::filesystem::path& fichier);
+
 // The name of the station a file holds: the file name without its folder and extension, or,
 // for a USCRN yearly file CRNH0203-YYYY-NAME.txt, NAME.
 std::string NomDeStation(const std::string& fichier);
@@ -69,8 +73,8 @@ void ÉcrireStationCSV(const Station& s, std::ostream& out);
 
 // vimbo convert: the files read as one station and written to `sortie` in the normalised
 // layout, completely or not at all (a temporary file beside it, then renamed); never over one of
-// the inputs. Returns the station read (its warnings to be shown). Throws ErreurEntrée or
-// ErreurOption.
+// the inputs. Returns the station read (its warnings to be shown). Throws ErreurEntrée,
+// ErreurOption, or ErreurÉcriture for a file that could not be written.
 Station Convertir(const std::vector<std::string>& fichiers, const std::string& sortie,
                   const OptionsEntrée& o);
 

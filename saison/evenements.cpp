@@ -15,17 +15,16 @@ using namespace QEL_Vimbo10;
 
 namespace {
 
-template <class T>
-const Tableau<T>* sortie(const Calcul& c, std::string_view nom) {
-    for (const auto& [n, v] : c.sorties)
-        if (n == nom) return std::get_if<Tableau<T>>(&v);
-    return nullptr;
-}
-
 const Valeur* valeurDe(const Calcul& c, std::string_view nom) {
     for (const auto& [n, v] : c.sorties)
         if (n == nom) return &v;
     return nullptr;
+}
+
+template <class T>
+const Tableau<T>* sortie(const Calcul& c, std::string_view nom) {
+    const Valeur* v = valeurDe(c, nom);
+    return v ? std::get_if<Tableau<T>>(v) : nullptr;
 }
 
 // Element i of a numeric output of any element type; 0 past its end.
@@ -33,9 +32,7 @@ double élément(const Valeur* v, std::size_t i) {
     if (!v) return 0.0;
     return std::visit(
         [&](const auto& x) -> double {
-            using X = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<X, Tableau<float>> || std::is_same_v<X, Tableau<double>> ||
-                          std::is_same_v<X, Tableau<int16_t>> || std::is_same_v<X, Tableau<int32_t>>)
+            if constexpr (estTableauNumérique<std::decay_t<decltype(x)>>)
                 return i < x.Taille() ? static_cast<double>(x.Valeurs()[i]) : 0.0;
             else
                 return 0.0;

@@ -29,6 +29,9 @@ struct Événement {
     double heures = 0, température = 0, pluie = 0;
     std::optional<double> ascospores;  // share of the season's ascospores ejected by its end, %
     bool aprèsAscospores = false;      // after the season's ascospores were all ejected
+
+    // The calendar day of the event.
+    QEL_Vimbo10::Date Jour() const { return horaire ? JourDe(date, BaseHoraire::DébutDHeure) : date; }
 };
 
 // In date order (then in the order of the classes).

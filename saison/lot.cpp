@@ -27,8 +27,7 @@ std::vector<std::string> Stations(const std::vector<std::string>& chemins) {
             std::vector<std::string> dans;
             for (const auto& f : fs::directory_iterator(c, e))
                 // station files, and the yearly files of the national reference network
-                if (f.path().extension() == ".csv" ||
-                    (f.path().extension() == ".txt" && f.path().filename().string().starts_with("CRNH0203-")))
+                if (f.path().extension() == ".csv" || !StationUSCRN(f.path()).empty())
                     dans.push_back(f.path().string());
             std::sort(dans.begin(), dans.end());
             if (dans.empty())

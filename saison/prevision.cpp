@@ -9,20 +9,12 @@ namespace vimbo {
 
 using namespace QEL_Vimbo10;
 
-namespace {
-
-ErreurEntrée faute(const Station& s, const std::string& message) {
-    return s.fichier.empty() ? ErreurEntrée("", message) : ErreurEntrée(s.fichier, 0, 0, message);
-}
-
-}  // namespace
-
 void CouperAu(Station& s, Date jour, BaseHoraire base) {
     std::size_t n = 0;
     while (n < s.dateHeure.size() && JourDe(s.dateHeure[n], base) <= jour) ++n;
     if (n == 0)
-        throw faute(s, "no observation on or before " + TexteDate(jour).substr(0, 10) +
-                           ": the rows begin on " + TexteDate(s.dateHeure.front()).substr(0, 10));
+        throw FauteStation(s, "no observation on or before " + TexteDate(jour).substr(0, 10) +
+                                  ": the rows begin on " + TexteDate(s.dateHeure.front()).substr(0, 10));
     if (n == s.dateHeure.size()) return;
     s.dateHeure.resize(n);
     for (auto& [nom, v] : s.mesures) v.resize(n);
@@ -34,7 +26,7 @@ void JoindrePrévision(Station& s, const Station& p) {
     const auto début = std::upper_bound(p.dateHeure.begin(), p.dateHeure.end(), dernière);
     const auto k = static_cast<std::size_t>(début - p.dateHeure.begin());
     if (k == p.dateHeure.size())
-        throw faute(p, "the forecast has no hour after the last observation, " + TexteDate(dernière));
+        throw FauteStation(p, "the forecast has no hour after the last observation, " + TexteDate(dernière));
     if (k > 0)
         s.avertissements.push_back(
             {std::to_string(k) + " heure(s) de prévision jusqu'à la dernière observation (" +

@@ -28,6 +28,11 @@ namespace {
 constexpr Thème thèmes[] = {Thème::Tavelure, Thème::FeuBactérien, Thème::Insectes, Thème::Fruit,
                             Thème::Phénologie};
 
+bool aThème(const Saison& s, Thème th) {
+    return std::any_of(s.classes.begin(), s.classes.end(),
+                       [&](const ClasseSaison& cs) { return cs.classe->thème == th; });
+}
+
 std::string jour(Date d) {
     return TexteDate(d).substr(0, 10);
 }
@@ -576,10 +581,20 @@ std::vector<std::string> àVenir(const Saison& s, const ClasseSaison& cs, const 
     return r;
 }
 
+// An event in words: "12 May 2022 — fire blight risk in degree-hours: High risk".
+std::string texteÉvénement(const Événement& e, const Langue& L) {
+    return (e.horaire ? HeureLisible(e.date, L) : JourLisible(e.date, L)) + " — " + sujet(*e.classe, L) +
+           L(" : ", ": ") + e.étiquette;
+}
+
+// Whether an observed event falls in the week that ends with the as-of day.
+bool cetteSemaine(const Événement& e, const Saison& s) {
+    const double x = VersLinéaire(e.Jour()), t = VersLinéaire(s.aujourdhui);
+    return !e.prévu && x > t - 7 && x <= t;
+}
+
 std::string ligneÉvénement(const Événement& e, const Langue& L) {
-    std::string t = "<li" + std::string(e.prévu ? " class=\"prévu\"" : "") + ">" +
-                    h(e.horaire ? HeureLisible(e.date, L) : JourLisible(e.date, L)) + " — " +
-                    h(sujet(*e.classe, L)) + L(" : ", ": ") + h(e.étiquette);
+    std::string t = "<li" + std::string(e.prévu ? " class=\"prévu\"" : "") + ">" + h(texteÉvénement(e, L));
     if (e.genre == Événement::Genre::Infection)
         t += " (" + Nombre(e.heures, 0) + " h, " + Nombre(e.température, 1) + " °C)";
     return t + "</li>";
@@ -589,7 +604,6 @@ std::string sectionAujourdhui(const Saison& s, const std::vector<Événement>& e
     std::ostringstream o;
     o << "<section id=\"now\"><h2>" << L("Aujourd'hui", "Today") << " — " << h(JourLisible(s.aujourdhui, L))
       << "</h2>\n";
-    const double t = VersLinéaire(s.aujourdhui);
     for (const Thème th : thèmes) {
         std::vector<const ClasseSaison*> classes;
         for (const auto& cs : s.classes)
@@ -600,23 +614,22 @@ std::string sectionAujourdhui(const Saison& s, const std::vector<Événement>& e
         // A class that lists infection periods tells them, not the hourly levels they come from;
         // and a period found by both variants of a model is told once.
         std::vector<std::pair<const ClasseSaison*, Date>> vues;
-        const auto aPériodes = [&](const ClasseSaison* cs) {
-            return std::any_of(es.begin(), es.end(), [&](const Événement& e) {
-                return e.classe == cs && e.genre == Événement::Genre::Infection;
-            });
-        };
+        std::vector<const ClasseSaison*> avecPériodes;
+        for (const auto& e : es)
+            if (e.genre == Événement::Genre::Infection) avecPériodes.push_back(e.classe);
         for (const auto& e : es) {
             if (e.classe->classe->thème != th || e.aprèsAscospores) continue;
-            if (e.genre == Événement::Genre::Risque && aPériodes(e.classe)) continue;
+            if (e.genre == Événement::Genre::Risque &&
+                std::find(avecPériodes.begin(), avecPériodes.end(), e.classe) != avecPériodes.end())
+                continue;
             if (e.genre == Événement::Genre::Infection) {
                 const std::pair<const ClasseSaison*, Date> clé{e.classe, e.date};
                 if (std::find(vues.begin(), vues.end(), clé) != vues.end()) continue;
                 vues.push_back(clé);
             }
-            const double x = VersLinéaire(e.horaire ? JourDe(e.date, BaseHoraire::DébutDHeure) : e.date);
             if (e.prévu)
                 prévus.push_back(ligneÉvénement(e, L));
-            else if (x > t - 7 && x <= t)
+            else if (cetteSemaine(e, s))
                 récents.push_back(ligneÉvénement(e, L));
         }
         constexpr std::size_t auPlus = 12;
@@ -660,8 +673,10 @@ std::string lienCSV(const ClasseSaison& cs, const Calcul& c) {
     return "<a href=\"" + échapper(EncoderURL(nom)) + "\">" + h(nom) + "</a>";
 }
 
+// What the page says of a computation that did not run or failed: a failure by the name of its
+// error (the model's own description, in English, is in the technical line).
 std::string étatLisible(const Calcul& c, const Langue& L) {
-    if (!c.Lancé()) return std::string(L("non lancé : ", "not run: ")) + c.nonLancé;
+    if (!c.Lancé()) return ÉtatCalcul(c, L.anglais);
     if (!c.statut.ok())
         return std::string(L("échec : ", "failed: ")) + NomErreur(c.statut.numéro(), L) + " (" +
                L("erreur ", "error ") + std::to_string(c.statut.numéro()) + ")";
@@ -832,9 +847,7 @@ std::string HTML(const Saison& s, const std::vector<Événement>& es) {
     o << "<a href=\"events.csv\">events.csv</a></nav></header>\n";
     o << sectionAujourdhui(s, es, L);
     for (const Thème th : thèmes) {
-        bool présent = false;
-        for (const auto& cs : s.classes) présent |= cs.classe->thème == th;
-        if (!présent) continue;
+        if (!aThème(s, th)) continue;
         o << "<section class=\"thème\" id=\"" << AncreThème(th) << "\"><h2>" << h(NomThème(th, L))
           << "</h2>\n";
         for (const auto& cs : s.classes)
@@ -862,20 +875,16 @@ std::vector<Manchette> Manchettes(const Saison& s) {
 std::vector<Manchette> Manchettes(const Saison& s, const std::vector<Événement>& es) {
     const Langue L{s.options.anglais};
     std::vector<Manchette> r;
-    const double t = VersLinéaire(s.aujourdhui);
     for (const Thème th : thèmes) {
-        bool présent = false;
-        for (const auto& cs : s.classes) présent |= cs.classe->thème == th;
-        if (!présent) continue;
+        if (!aThème(s, th)) continue;
         Manchette m{NomThème(th, L), L("rien à signaler", "nothing to report")};
         for (const auto& e : es) {
-            if (e.classe->classe->thème != th || e.prévu || e.aprèsAscospores || e.date > s.aujourdhui)
+            if (e.classe->classe->thème != th || e.prévu || e.aprèsAscospores || e.Jour() > s.aujourdhui)
                 continue;
-            m.texte = (e.horaire ? HeureLisible(e.date, L) : JourLisible(e.date, L)) + " — " +
-                      sujet(*e.classe, L) + L(" : ", ": ") + e.étiquette;
+            m.texte = texteÉvénement(e, L);
             // a risk or an infection of the last 7 days colours the topic
-            const double x = VersLinéaire(e.horaire ? JourDe(e.date, BaseHoraire::DébutDHeure) : e.date);
-            if (e.genre != Événement::Genre::Stade && x > t - 7 && e.classe->stades && e.rang > m.rang)
+            if (e.genre != Événement::Genre::Stade && cetteSemaine(e, s) && e.classe->stades &&
+                e.rang > m.rang)
                 m.rang = e.rang, m.classes = e.classe->stades->valeurs.size();
         }
         r.push_back(std::move(m));

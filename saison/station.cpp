@@ -389,6 +389,10 @@ Station StationDepuisTexte(const std::string& texte, const std::string& fichier)
     return EntréeDepuisTexte(texte, fichier, OptionsEntrée{});
 }
 
+ErreurEntrée FauteStation(const Station& s, const std::string& message) {
+    return s.fichier.empty() ? ErreurEntrée("", message) : ErreurEntrée(s.fichier, 0, 0, message);
+}
+
 bool ColonneLue(std::string_view nom) {
     return nom == "dateHeure" || nom == "codeDonnée" ||
            std::find(colonnesMesures.begin(), colonnesMesures.end(), nom) != colonnesMesures.end();

@@ -11,6 +11,7 @@
 
 #include "frame/date.hpp"
 #include "saison/avertissement.hpp"
+#include "saison/csv.hpp"
 
 namespace vimbo {
 
@@ -56,6 +57,10 @@ struct ColonneMémoire {
 // The same checks on columns; a fault names the column and element ("column 'x', element 3"),
 // as ErreurEntrée without a file. Columns the station does not read are ignored.
 Station StationDepuisColonnes(const std::vector<ColonneMémoire>& colonnes);
+
+// A fault of a station as a whole (not of a row): named after its file, or without a place for
+// columns held in memory.
+ErreurEntrée FauteStation(const Station& s, const std::string& message);
 
 // Whether a station reads a column of that name: dateHeure, codeDonnée and the measurements.
 bool ColonneLue(std::string_view nom);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "frame/statut.hpp"
 #include "saison/texte.hpp"
 
 namespace vimbo {
@@ -112,30 +113,26 @@ std::string StadeBBCH(double code, const Langue& L) {
 }
 
 std::string NomErreur(int32_t numéro, const Langue& L) {
-    switch (numéro) {
-        case 5:
-            return L("argument ou appel incorrect", "invalid procedure call or argument");
-        case 6:
-            return L("dépassement de capacité", "overflow");
-        case 7:
-            return L("mémoire insuffisante", "out of memory");
-        case 9:
-            return L("indice hors limites", "subscript out of range");
-        case 10:
-            return L("tableau fixe ou verrouillé", "array fixed or locked");
-        case 11:
-            return L("division par zéro", "division by zero");
-        case 13:
-            return L("types incompatibles", "type mismatch");
-        case 53:
-            return L("fichier introuvable", "file not found");
-        case 75:
-            return L("erreur d'accès au fichier", "path or file access error");
-        case 429:
-            return L("composant impossible à créer", "component cannot create object");
-        default:
-            return L("erreur ", "error ") + std::to_string(numéro);
-    }
+    struct Nom {
+        int32_t numéro;
+        const char *fr, *en;
+    };
+    static const Nom noms[] = {
+        {err::argumentInvalide, "argument ou appel incorrect", "invalid procedure call or argument"},
+        {err::dépassement, "dépassement de capacité", "overflow"},
+        {err::mémoire, "mémoire insuffisante", "out of memory"},
+        {err::indiceHorsLimites, "indice hors limites", "subscript out of range"},
+        {err::tableauFixe, "tableau fixe ou verrouillé", "array fixed or locked"},
+        {err::divisionParZéro, "division par zéro", "division by zero"},
+        {err::typeIncompatible, "types incompatibles", "type mismatch"},
+        {err::classeInconnue, "composant impossible à créer", "component cannot create object"},
+        // the phenology engine's database
+        {53, "fichier introuvable", "file not found"},
+        {75, "erreur d'accès au fichier", "path or file access error"},
+    };
+    for (const Nom& n : noms)
+        if (n.numéro == numéro) return L(n.fr, n.en);
+    return L("erreur ", "error ") + std::to_string(numéro);
 }
 
 std::string JourLisible(Date d, const Langue& L) {

@@ -92,11 +92,7 @@ Relevés RelevésUSCRN(const std::string& texte, const std::string& fichier, con
     r.fichiers = {fichier};
     r.heureNormale = true;
     r.colonneDate = 4;
-    const std::string nomFichier = std::filesystem::path(fichier).stem().string();
-    // CRNH0203-YYYY-NAME: the station is NAME
-    r.nom = nomFichier.size() > 14 && nomFichier.rfind("CRNH0203-", 0) == 0 && nomFichier[13] == '-'
-                ? nomFichier.substr(14)
-                : nomFichier;
+    r.nom = NomDeStation(fichier);
     if (o.impériales)
         throw ErreurEntrée(fichier, 0, 0, "a USCRN file is metric: --units imperial does not apply");
     std::vector<std::vector<float>*> sorties;
