@@ -191,6 +191,20 @@ TEST_F(SortiesSûres, AFailedComputationSaysSoInItsFileNameAndTheExitStatus) {
     EXPECT_TRUE(r.contient("un calcul a échoué")) << r.erreurs;
 }
 
+TEST_F(SortiesSûres, AConvertedFileIsWrittenWholeOrNotAtAll) {
+    const std::string sortie = (dossier / "absent" / "converti.csv").string();
+    const auto r = Lancer({"convert", station, "--out", sortie});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.contient("No such file or directory")) << r.erreurs;
+    // over a link, the link is replaced and what it pointed at is left alone
+    const std::string victime = fichier("victime.txt", "intacte");
+    fs::create_symlink(victime, dossier / "lien.csv");
+    ASSERT_EQ(Lancer({"convert", station, "--out", (dossier / "lien.csv").string()}).code, 0);
+    EXPECT_EQ(lire(victime), "intacte");
+    EXPECT_FALSE(fs::is_symlink(dossier / "lien.csv"));
+    EXPECT_TRUE(lire(dossier / "lien.csv").starts_with("dateHeure,"));
+}
+
 TEST_F(SortiesSûres, AnInterruptedRunLeavesNoFolder) {
     vimbo::ArrêtDemandé() = true;
     const auto r =
