@@ -260,7 +260,9 @@ int exécuter(const OptionsRun& o, std::ostream& out, std::ostream& err) {
     for (const auto& a : o.args) {
         const auto paire = NomValeur(a);
         if (!paire) throw ErreurUsage("--arg expects NAME=VALUE, got \"" + a + "\"");
-        const auto& [nom, valeur] = *paire;
+        // named, not a structured binding: clang 14 does not capture those in a lambda
+        const std::string& nom = paire->first;
+        const std::string& valeur = paire->second;
         const auto p = std::find_if(m.paramètres.begin(), m.paramètres.end(),
                                     [&](const auto& q) { return q.nom == nom; });
         if (p == m.paramètres.end() || p->parRéférence)
