@@ -2,11 +2,12 @@
 bundled station, and a model call on tiny NumPy arrays. Run from the source folder after a
 build with the benchmarks:
 
-    PYTHONPATH=build/python /usr/bin/python3 bench/python_appels.py [build]
+    PYTHONPATH=build/python /usr/bin/python3 bench/python_appels.py [build [rounds]]
 
-Each figure is the median of many timeit repeats; with the build folder given, the C++ cases are
-run too and the ratio of saison() to the pipeline, and the microseconds a call costs beyond the
-registry call, are printed beside them.
+Each figure is the median CPU time of many timeit repeats; with the build folder given, the C++ cases are
+run after each round of the Python ones (5 rounds by default), and the ratio of saison() to the
+pipeline, and the microseconds a call costs beyond the registry call, are printed beside them
+(medians of the rounds' own ratios and differences).
 """
 
 import json
@@ -14,6 +15,7 @@ import os
 import statistics
 import subprocess
 import sys
+import time
 import timeit
 
 import numpy as np
@@ -25,8 +27,10 @@ STATION = os.path.join(ICI, "..", "data", "NY_Ithaca_13_E-2022-hourly.csv")
 
 
 def médiane(appel, nombre, répétitions):
-    """Median time of one call, in microseconds."""
-    return statistics.median(timeit.repeat(appel, number=nombre, repeat=répétitions)) / nombre * 1e6
+    """Median CPU time of one call, in microseconds (the process's own time: on a shared machine
+    the time it waits for a core is not its work)."""
+    return statistics.median(timeit.repeat(appel, number=nombre, repeat=répétitions, timer=time.process_time)) \
+        / nombre * 1e6
 
 
 # The tiny inputs, made by the formulas of bench/python_reference.cpp.
@@ -54,16 +58,17 @@ def référence(build):
     if not build:
         return {}
     sortie = subprocess.run(
-        [os.path.join(build, "bench_python_reference"), "--benchmark_format=json", "--benchmark_repetitions=9",
+        [os.path.join(build, "bench_python_reference"), "--benchmark_format=json", "--benchmark_repetitions=3",
          "--benchmark_report_aggregates_only=true"],
         capture_output=True, text=True, check=True).stdout
     facteur = {"ns": 1e-3, "us": 1.0, "ms": 1e3}
-    return {b["run_name"]: b["real_time"] * facteur[b["time_unit"]]
+    return {b["run_name"]: b["cpu_time"] * facteur[b["time_unit"]]
             for b in json.loads(sortie)["benchmarks"] if b.get("aggregate_name") == "median"}
 
 
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else None
+    tours = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     tmax, tmin = jours()
     hoplocampe = qv.créer("clsHoplocampe")
     méthode = hoplocampe.VimboHoplocampe
@@ -72,25 +77,37 @@ def main():
     qv.saison(STATION)  # the first run loads what the models read once
 
     appels = [
-        ("saison(path)", "BM_SaisonPipeline", lambda: qv.saison(STATION), 1, 31),
-        ("VimboHoplocampe, 8 days, method kept", "BM_RegistreHoplocampe", lambda: méthode(tmax, tmin), 5000, 31),
+        ("saison(path)", "BM_SaisonPipeline", lambda: qv.saison(STATION), 1, 15),
+        ("VimboHoplocampe, 8 days, method kept", "BM_RegistreHoplocampe", lambda: méthode(tmax, tmin), 5000, 15),
         ("VimboHoplocampe, 8 days, late-bound", "BM_RegistreHoplocampe",
-         lambda: hoplocampe.VimboHoplocampe(tmax, tmin), 5000, 31),
+         lambda: hoplocampe.VimboHoplocampe(tmax, tmin), 5000, 15),
         ("VimboHoplocampe, 8 days, keywords", "BM_RegistreHoplocampe",
-         lambda: méthode(températureMaxAir=tmax, températureMinAir=tmin), 5000, 31),
+         lambda: méthode(températureMaxAir=tmax, températureMinAir=tmin), 5000, 15),
         ("VimboTavelureQelVorp, 24 hours, late-bound", "BM_RegistreTavelureQelVorp",
-         lambda: tavelure.VimboTavelureQelVorp(*séries), 2000, 31),
+         lambda: tavelure.VimboTavelureQelVorp(*séries), 2000, 15),
     ]
-    c = référence(build)
-    print(f"qel_vimbo10 {qv.__version__}, medians")
-    for nom, nomC, appel, nombre, répétitions in appels:
-        t = médiane(appel, nombre, répétitions)
-        ligne = f"{nom:46s} {t:10.2f} µs"
-        if nomC in c:
+    # Rounds of the Python cases, each followed by the C++ ones, so that both sides of a
+    # comparison see the same load of a shared machine; the medians of the rounds are printed.
+    python = {nom: [] for nom, *_ in appels}
+    cpp = {nom: [] for nom, *_ in appels}
+    for _ in range(tours if build else 1):
+        for nom, _, appel, nombre, répétitions in appels:
+            python[nom].append(médiane(appel, nombre, répétitions))
+        c = référence(build)
+        for nom, nomC, *_ in appels:
+            if nomC in c:
+                cpp[nom].append((c[nomC], python[nom][-1]))
+    print(f"qel_vimbo10 {qv.__version__}, medians of {tours if build else 1} rounds")
+    for nom, _, _, nombre, _ in appels:
+        ligne = f"{nom:46s} {statistics.median(python[nom]):10.2f} µs"
+        if cpp[nom]:
+            c = statistics.median(t for t, _ in cpp[nom])
             if nombre == 1:
-                ligne += f"   C++ {c[nomC]:10.2f} µs   ratio {t / c[nomC]:.2f}"
+                ratio = statistics.median(p / t for t, p in cpp[nom])
+                ligne += f"   C++ {c:10.2f} µs   ratio {ratio:.2f}"
             else:
-                ligne += f"   C++ {c[nomC]:10.2f} µs   overhead {t - c[nomC]:6.2f} µs"
+                surcoût = statistics.median(p - t for t, p in cpp[nom])
+                ligne += f"   C++ {c:10.2f} µs   overhead {surcoût:6.2f} µs"
         print(ligne)
 
 

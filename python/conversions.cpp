@@ -388,22 +388,24 @@ template <class T>
 py::object tableauPython(const Tableau<T>& t) {
     if (!t.EstDimensionné()) return py::none();
     const auto& v = t.Valeurs();
-    Série s{t.BorneInf(), {}};
-    if constexpr (std::is_same_v<T, std::string>) {
-        py::list l;
-        for (const auto& e : v) l.append(VersPython(Valeur(e)));
-        s.valeurs = Réf().array(l, py::arg("dtype") = "U");
-    } else if constexpr (std::is_same_v<T, Date>) {
-        auto a = NouveauTableau<int64_t>(v.size());
-        auto* p = a.mutable_data();
-        for (std::size_t i = 0; i < v.size(); ++i) p[i] = SecondesUnix(v[i]);
-        s.valeurs = a.attr("view")("datetime64[s]");
-    } else {
-        auto a = NouveauTableau<T>(v.size());
-        std::copy(v.begin(), v.end(), a.mutable_data());
-        s.valeurs = std::move(a);
-    }
-    return VersPython(std::move(s));
+    // the values made first: a Série made empty would make an empty array of its own
+    const auto valeurs = [&]() -> py::array {
+        if constexpr (std::is_same_v<T, std::string>) {
+            py::list l;
+            for (const auto& e : v) l.append(VersPython(Valeur(e)));
+            return Réf().array(l, py::arg("dtype") = "U");
+        } else if constexpr (std::is_same_v<T, Date>) {
+            auto a = NouveauTableau<int64_t>(v.size());
+            auto* p = a.mutable_data();
+            for (std::size_t i = 0; i < v.size(); ++i) p[i] = SecondesUnix(v[i]);
+            return a.attr("view")("datetime64[s]");
+        } else {
+            auto a = NouveauTableau<T>(v.size());
+            std::copy(v.begin(), v.end(), a.mutable_data());
+            return a;
+        }
+    };
+    return VersPython(Série{t.BorneInf(), valeurs()});
 }
 
 }  // namespace
