@@ -1,7 +1,9 @@
 #include "python/conversions.hpp"
 
+#include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <tuple>
 #include <type_traits>
@@ -109,6 +111,13 @@ float simple(double d, const char* où = "", std::size_t i = 0) {
 py::array tableauNumPy(py::handle x) {
     if (PyUnicode_Check(x.ptr()) || PyBytes_Check(x.ptr()))
         fauteType("expected an array or a sequence, got " + nomType(x));
+    if (EstTableauExact(x)) {
+        auto t = py::reinterpret_borrow<py::array>(x);
+        if (t.ndim() == 0) fauteType("expected an array or a sequence, got " + nomType(x));
+        if (t.ndim() != 1)
+            fauteValeur("expected a one-dimensional array, got " + std::to_string(t.ndim()) + " dimensions");
+        return t;
+    }
     RefuserMasqués(x);
     py::object a;
     try {
@@ -141,6 +150,12 @@ void exigerNombres(const py::array& a) {
 
 template <class T>
 std::vector<T> copie(const py::array& a) {
+    if (py::isinstance<py::array_t<T, py::array::c_style>>(a)) {
+        // already of the type, in order: copied as it lies (it may be unaligned)
+        std::vector<T> v(static_cast<std::size_t>(a.size()));
+        if (!v.empty()) std::memcpy(v.data(), a.data(), v.size() * sizeof(T));
+        return v;
+    }
     const py::array_t<T, py::array::c_style | py::array::forcecast> b(a);  // a view when it already is one
     return {b.data(), b.data() + b.size()};
 }
@@ -152,6 +167,8 @@ std::vector<T> entiers(const py::array& a) {
         fauteValeur("element " + std::to_string(i) + ": " + v + " is outside " + std::to_string(min) +
                     " to " + std::to_string(max));
     };
+    // an array of the element type itself holds nothing out of range
+    if (py::isinstance<py::array_t<T, py::array::c_style>>(a)) return copie<T>(a);
     std::vector<T> r;
     r.reserve(static_cast<std::size_t>(a.size()));
     const char k = a.dtype().kind();
@@ -224,8 +241,8 @@ struct UnitéDate {
     int64_t diviseur = 1;  // units in a microsecond
 };
 
-UnitéDate unitéDe(const py::array& a) {
-    const auto u = Réf().donnéesDate(a.dtype()).cast<py::tuple>();
+UnitéDate unitéLue(const py::dtype& type) {
+    const auto u = Réf().donnéesDate(type).cast<py::tuple>();
     const auto code = u[0].cast<std::string>();
     const auto nombre = u[1].cast<int64_t>();
     using G = UnitéDate::Genre;
@@ -246,6 +263,39 @@ UnitéDate unitéDe(const py::array& a) {
     for (const auto& [nom, facteur, diviseur] : unités)
         if (code == nom) return {G::Microsecondes, nombre, facteur, diviseur};
     fauteValeur("datetime64 unit '" + code + "' is not supported");
+}
+
+// The unit of an array's datetime64 type. A type's unit never changes: the last few types seen
+// are kept (alive, so that another cannot take the same address) with their units, so that a
+// call on arrays of one type asks numpy.datetime_data once.
+UnitéDate unitéDe(const py::array& a) {
+    struct Connue {
+        py::dtype type;
+        UnitéDate unité;
+    };
+    static auto* connues = new std::vector<Connue>;  // kept to the end, like the module's references
+    py::dtype type = a.dtype();
+    for (const auto& c : *connues)
+        if (c.type.ptr() == type.ptr()) return c.unité;
+    const UnitéDate u = unitéLue(type);
+    constexpr std::size_t gardées = 8;
+    if (connues->size() == gardées) connues->erase(connues->begin());
+    connues->push_back({std::move(type), u});
+    return u;
+}
+
+// The int64 values of a datetime64 array, as a.view("int64") reads them: in place when its type
+// is in the machine's byte order.
+std::vector<int64_t> valeursDates(const py::array& a) {
+    const char ordre = a.dtype().byteorder();
+    const bool natif = ordre == '=' || ordre == (std::endian::native == std::endian::little ? '<' : '>');
+    if (!natif || a.dtype().itemsize() != 8 || a.ndim() != 1) return copie<int64_t>(a.attr("view")("int64"));
+    std::vector<int64_t> v(static_cast<std::size_t>(a.size()));
+    const auto* p = static_cast<const char*>(a.data());
+    const py::ssize_t pas = a.strides(0);
+    for (std::size_t i = 0; i < v.size(); ++i)
+        std::memcpy(&v[i], p + static_cast<py::ssize_t>(i) * pas, sizeof(int64_t));
+    return v;
 }
 
 Entier128 divisionPlancher(Entier128 a, int64_t b) {
@@ -296,7 +346,8 @@ int64_t microsecondes(int64_t valeur, const UnitéDate& u, Où où) {
             // of a microsecond or more the date is far outside anyway
             constexpr Entier128 loin = Entier128{1} << 80;
             if (u.facteur > 1 && (t < -loin || t > loin)) horsCalendrier(où);
-            return dansCalendrier(divisionPlancher(t * u.facteur, u.diviseur), où);
+            return dansCalendrier(
+                u.diviseur == 1 ? t * u.facteur : divisionPlancher(t * u.facteur, u.diviseur), où);
         }
         case UnitéDate::Genre::SansUnité:
             break;
@@ -307,7 +358,7 @@ int64_t microsecondes(int64_t valeur, const UnitéDate& u, Où où) {
 // The microseconds of a datetime64 array, element by element.
 std::vector<int64_t> microsecondes(const py::array& a, bool scalaire) {
     const UnitéDate u = unitéDe(a);
-    const auto v = copie<int64_t>(a.attr("view")("int64"));
+    const auto v = valeursDates(a);
     std::vector<int64_t> r(v.size());
     for (std::size_t i = 0; i < v.size(); ++i) r[i] = microsecondes(v[i], u, {scalaire, i});
     return r;
@@ -337,29 +388,41 @@ template <class T>
 py::object tableauPython(const Tableau<T>& t) {
     if (!t.EstDimensionné()) return py::none();
     const auto& v = t.Valeurs();
-    Série s{t.BorneInf(), {}};
-    if constexpr (std::is_same_v<T, std::string>) {
-        py::list l;
-        for (const auto& e : v) l.append(VersPython(Valeur(e)));
-        s.valeurs = Réf().array(l, py::arg("dtype") = "U");
-    } else if constexpr (std::is_same_v<T, Date>) {
-        py::array_t<int64_t> a(static_cast<py::ssize_t>(v.size()));
-        auto* p = a.mutable_data();
-        for (std::size_t i = 0; i < v.size(); ++i) p[i] = SecondesUnix(v[i]);
-        s.valeurs = a.attr("view")("datetime64[s]");
-    } else {
-        py::array_t<T> a(static_cast<py::ssize_t>(v.size()));
-        std::copy(v.begin(), v.end(), a.mutable_data());
-        s.valeurs = std::move(a);
-    }
-    return py::cast(std::move(s));
+    // the values made first: a Série made empty would make an empty array of its own
+    const auto valeurs = [&]() -> py::array {
+        if constexpr (std::is_same_v<T, std::string>) {
+            py::list l;
+            for (const auto& e : v) l.append(VersPython(Valeur(e)));
+            return Réf().array(l, py::arg("dtype") = "U");
+        } else if constexpr (std::is_same_v<T, Date>) {
+            auto a = NouveauTableau<int64_t>(v.size());
+            auto* p = a.mutable_data();
+            for (std::size_t i = 0; i < v.size(); ++i) p[i] = SecondesUnix(v[i]);
+            return a.attr("view")("datetime64[s]");
+        } else {
+            auto a = NouveauTableau<T>(v.size());
+            std::copy(v.begin(), v.end(), a.mutable_data());
+            return a;
+        }
+    };
+    return VersPython(Série{t.BorneInf(), valeurs()});
 }
 
 }  // namespace
 
+py::object VersPython(Série s) {
+    // pybind11's own cast, with the type's record looked up once
+    static const py::detail::type_info* const type = py::detail::get_type_info(typeid(Série), true);
+    return py::reinterpret_steal<py::object>(py::detail::type_caster_generic::cast(
+        &s, py::return_value_policy::move, {}, type, nullptr, [](const void* p) -> void* {
+            return new Série(std::move(*const_cast<Série*>(static_cast<const Série*>(p))));
+        }));
+}
+
 void RefuserMasqués(py::handle x) {
     const auto& r = Réf();
     std::size_t premier = 0;
+    if (EstTableauExact(x)) return;
     if (py::isinstance(x, r.tableauMasqué)) {
         const py::object masque = r.masqueDe(x);
         if (!masque.attr("any")().cast<bool>()) return;
@@ -399,8 +462,14 @@ void Lever(PyObject* type, std::string_view texte) {
 int64_t SecondesUnix(Date d) {
     const double l = VersLinéaire(d);
     if (!std::isfinite(l) || std::fabs(l) > 1e9) return NaT;
-    const double jours = std::floor(l);
-    return (static_cast<int64_t>(jours) - jourUnix) * 86400 + std::llround((l - jours) * 86400.0);
+    // floor(l), and the seconds of the day rounded half away from zero (llround), in integers:
+    // within ±1e9 days the whole part and the seconds are exact in both
+    auto jours = static_cast<int64_t>(l);
+    if (static_cast<double>(jours) > l) --jours;
+    const double secondes = (l - static_cast<double>(jours)) * 86400.0;
+    auto s = static_cast<int64_t>(secondes);
+    if (secondes - static_cast<double>(s) >= 0.5) ++s;
+    return (jours - jourUnix) * 86400 + s;
 }
 
 std::vector<Date> VersDates(py::handle x, bool scalaire) {
@@ -487,7 +556,7 @@ Valeur VersScalaire(py::handle x, const TypeAuto& t) {
 }
 
 Valeur VersTableau(py::handle x, const TypeAuto& t, int32_t borneInf) {
-    if (py::isinstance(x, Réf().typeSérie)) {
+    if (!EstTableauExact(x) && py::isinstance(x, Réf().typeSérie)) {
         const auto& s = x.cast<const Série&>();
         borneInf = s.borneInf;
         x = s.valeurs;

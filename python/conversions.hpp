@@ -34,6 +34,8 @@ struct Série {
 struct Références {
     py::object asarray, array, float32, datetime64, nombreRéel, nombreEntier, dateType, booléenNumPy,
         typeSérie;
+    // numpy.ndarray: an argument of exactly that type needs none of the checks of the other kinds
+    PyTypeObject* typeTableau = nullptr;
     // numpy.datetime_data, and numpy.ma's array type, its masked constant and getmaskarray
     py::object donnéesDate, tableauMasqué, masqué, masqueDe;
     // the module's exception of a failing status
@@ -47,6 +49,27 @@ Références& Réf();
 // numpy.ma.masked: reading it as an array would drop the mask and keep whatever lies under it.
 // A masked array whose mask is all clear loses nothing and passes.
 void RefuserMasqués(py::handle x);
+
+// Whether x is a NumPy array of type numpy.ndarray itself (no subclass): no Série, masked array
+// or sequence, and np.asarray returns it as it is.
+inline bool EstTableauExact(py::handle x) {
+    return Py_TYPE(x.ptr()) == Réf().typeTableau;
+}
+
+// A new one-dimensional array of n elements of T, left to be filled: C-contiguous, owning its
+// data, as py::array_t<T>(n) makes it, without the shape and strides lists on the way.
+template <class T>
+py::array_t<T> NouveauTableau(std::size_t n) {
+    const auto& api = py::detail::npy_api::get();
+    Py_intptr_t forme[1] = {static_cast<Py_intptr_t>(n)};
+    auto a = py::reinterpret_steal<py::array_t<T>>(api.PyArray_NewFromDescr_(
+        api.PyArray_Type_, py::dtype::of<T>().release().ptr(), 1, forme, nullptr, nullptr, 0, nullptr));
+    if (!a) throw py::error_already_set();
+    return a;
+}
+
+// A Série as the Python object the module gives out.
+py::object VersPython(Série s);
 
 // Text of the library (UTF-8, possibly holding NUL) as a Python str, invalid bytes replaced.
 py::str TextePython(std::string_view texte);

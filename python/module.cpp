@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "frame/conventions.hpp"
@@ -81,10 +82,30 @@ struct Méthode {
 
 struct Module {
     py::object membreInconnu, normaliser, signature, paramètre, objetDir;
+    PyTypeObject *typeObjet = nullptr, *typeMéthode = nullptr;
 };
 Module& Mod() {
     static Module* m = new Module;
     return *m;
+}
+
+// The C++ value of an instance of Objet or Méthode: read from the instance when it is of the
+// type itself and holds one, through pybind11's cast otherwise (which refuses what is none).
+template <class T>
+T& valeurDe(py::handle h, PyTypeObject* type) {
+    if (Py_TYPE(h.ptr()) == type)
+        if (void* p = reinterpret_cast<py::detail::instance*>(h.ptr())->get_value_and_holder().value_ptr())
+            return *static_cast<T*>(p);
+    return h.cast<T&>();
+}
+
+// A new Méthode object, by pybind11's cast with the type's record looked up once.
+py::object nouvelleMéthode(Méthode me) {
+    static const py::detail::type_info* const type = py::detail::get_type_info(typeid(Méthode), true);
+    return py::reinterpret_steal<py::object>(py::detail::type_caster_generic::cast(
+        &me, py::return_value_policy::move, {}, type, nullptr, [](const void* p) -> void* {
+            return new Méthode(std::move(*const_cast<Méthode*>(static_cast<const Méthode*>(p))));
+        }));
 }
 
 // The by-reference parameters a member fills come back in the result instead of being passed.
@@ -287,22 +308,45 @@ py::object signatureMéthode(const Méthode& me) {
     Lever(e.deType ? PyExc_TypeError : PyExc_ValueError, quoi + e.texte);
 }
 
-py::object appeler(const Méthode& me, const py::args& args, const py::kwargs& kwargs) {
+// What a call of a member needs of its parameters, worked out at its first call: the
+// parameters that are passed, in order, and the outputs with their names as the result's keys.
+// The registry's descriptions live as long as the process, and the GIL guards the table.
+struct FormeAppel {
+    std::vector<std::size_t> passés;
+    std::vector<std::pair<std::size_t, py::object>> sorties;
+};
+const FormeAppel& formeAppel(const DescriptionMembre& m) {
+    static auto* formes = new std::unordered_map<const DescriptionMembre*, FormeAppel>;
+    const auto [it, nouvelle] = formes->try_emplace(&m);
+    if (nouvelle)
+        for (std::size_t k = 0; k < m.paramètres.size(); ++k) {
+            if (EstSortie(m.paramètres[k]))
+                it->second.sorties.emplace_back(k, py::str(m.paramètres[k].nom));
+            else
+                it->second.passés.push_back(k);
+        }
+    return it->second;
+}
+
+// args is a tuple, kwargs a dict or null (no keywords).
+py::object appeler(const Méthode& me, py::handle args, py::handle kwargs) {
     const DescriptionMembre& m = *me.membre;
     const auto& ps = m.paramètres;
+    const FormeAppel& forme = formeAppel(m);
 
     // Positional arguments fill the parameters that are passed, in order.
     std::vector<py::handle> donnés(ps.size());
-    std::vector<std::size_t> passés;
-    for (std::size_t k = 0; k < ps.size(); ++k)
-        if (!EstSortie(ps[k])) passés.push_back(k);
-    if (args.size() > passés.size())
+    const auto& passés = forme.passés;
+    const auto nombre = static_cast<std::size_t>(PyTuple_GET_SIZE(args.ptr()));
+    if (nombre > passés.size())
         fauteAppel(me, "takes " + std::to_string(passés.size()) + " positional arguments but " +
-                           std::to_string(args.size()) + " were given");
-    for (std::size_t i = 0; i < args.size(); ++i) donnés[passés[i]] = args[i];
+                           std::to_string(nombre) + " were given");
+    for (std::size_t i = 0; i < nombre; ++i) donnés[passés[i]] = PyTuple_GET_ITEM(args.ptr(), i);
 
     py::handle base;
-    for (const auto& [clé, valeur] : kwargs) {
+    PyObject *clé_ = nullptr, *valeur_ = nullptr;
+    for (Py_ssize_t position = 0; kwargs && PyDict_Next(kwargs.ptr(), &position, &clé_, &valeur_);) {
+        const py::handle clé = clé_, valeur = valeur_;
         const auto nom = vue(clé);
         const auto* p =
             nom ? trouver(ps, *nom, [](const DescriptionParamètre& q) -> std::string_view { return q.nom; })
@@ -353,10 +397,37 @@ py::object appeler(const Méthode& me, const py::args& args, const py::kwargs& k
 
     const Statut s = me.objet->Invoquer(m.nom, arguments);
     py::dict sorties;
-    for (std::size_t k = 0; k < ps.size(); ++k)
-        if (EstSortie(ps[k])) sorties[py::str(ps[k].nom)] = VersPython(arguments[k]);
+    for (const auto& [k, nom] : forme.sorties) sorties[nom] = VersPython(arguments[k]);
     if (!s.ok()) leverErreurVimbo(s, sorties);
     return sorties;
+}
+
+// A C++ exception leaving a slot of the module's types, turned into a Python exception as
+// pybind11 turns those of the functions it binds.
+template <class F>
+PyObject* protégé(F f) {
+    try {
+        return f().release().ptr();
+    } catch (py::error_already_set& e) {
+        e.restore();
+        return nullptr;
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        if (py::detail::apply_exception_translators(
+                py::detail::get_local_internals().registered_exception_translators) ||
+            py::detail::apply_exception_translators(
+                py::detail::get_internals().registered_exception_translators))
+            return nullptr;
+        PyErr_SetString(PyExc_SystemError, "Exception escaped from default exception translator!");
+        return nullptr;
+    }
+}
+
+// The call slot of Méthode, which __call__ also names: the arguments reach appeler as the
+// interpreter passes them.
+PyObject* appelerSlot(PyObject* soi, PyObject* args, PyObject* kwargs) {
+    return protégé([&] { return appeler(valeurDe<const Méthode>(soi, Mod().typeMéthode), args, kwargs); });
 }
 
 py::object lirePropriété(ObjetAuto& o, const DescriptionMembre& m) {
@@ -386,13 +457,13 @@ std::string documentationObjet(Objet& o) {
 }
 
 py::object attribut(const py::object& soi, const py::str& nom) {
-    auto& o = soi.cast<Objet&>();
+    auto& o = valeurDe<Objet>(soi, Mod().typeObjet);
     const DescriptionMembre* m = trouverMembre(o.objet->Classe(), nom);
     if (!m)
         Lever(Mod().membreInconnu.ptr(), "'" + o.objet->Classe().nom + "' object has no member '" +
                                              nomAffiché(nom) + "' (dir() lists its members)");
     if (m->genre == Genre::Propriété) return lirePropriété(*o.objet, *m);
-    return py::cast(Méthode{soi, o.objet.get(), m});
+    return nouvelleMéthode(Méthode{soi, o.objet.get(), m});
 }
 
 const DescriptionClasse& trouverClasse(const std::string& nom) {
@@ -409,6 +480,21 @@ Objet créerObjet(const std::string& nom) {
     std::unique_ptr<ObjetAuto> o;
     if (const Statut s = CréerObjet(c.nom, o); !s.ok()) leverErreurVimbo(s, py::dict());
     return Objet{std::move(o)};
+}
+
+// The attribute slot of Objet as pybind11 made it (the type's attributes, then __getattr__), and
+// the type it serves.
+getattrofunc attributGénérique = nullptr;
+
+// A name that is no attribute of the type comes to __getattr__ anyway (an Objet has no
+// dictionary of its own): it goes straight to the member, without raising and clearing the
+// AttributeError on the way.
+PyObject* attributSlot(PyObject* soi, PyObject* nom) {
+    if (Py_TYPE(soi) == Mod().typeObjet && PyUnicode_Check(nom) && !_PyType_Lookup(Py_TYPE(soi), nom))
+        return protégé([&] {
+            return attribut(py::reinterpret_borrow<py::object>(soi), py::reinterpret_borrow<py::str>(nom));
+        });
+    return attributGénérique(soi, nom);
 }
 
 // An attribute in the class's own dictionary, which instances see and the class's own
@@ -437,6 +523,7 @@ PYBIND11_MODULE(_qel_vimbo10, m) {
     const auto numpy = py::module_::import("numpy");
     r.asarray = numpy.attr("asarray");
     r.array = numpy.attr("array");
+    r.typeTableau = reinterpret_cast<PyTypeObject*>(numpy.attr("ndarray").ptr());
     r.float32 = numpy.attr("float32");
     r.datetime64 = numpy.attr("datetime64");
     r.booléenNumPy = numpy.attr("bool_");
@@ -536,7 +623,8 @@ PYBIND11_MODULE(_qel_vimbo10, m) {
         "them, help(objet.Method) describes one.");
 
     py::class_<Méthode>(m, "Méthode")
-        .def("__call__", &appeler)
+        .def("__call__", [](const Méthode& me, const py::args& args,
+                            const py::kwargs& kwargs) { return appeler(me, args, kwargs); })
         .def(
             "__get__", [](py::object soi, py::handle, py::handle) { return soi; }, py::arg("objet"),
             py::arg("type") = py::none())
@@ -563,6 +651,16 @@ PYBIND11_MODULE(_qel_vimbo10, m) {
     placerDansClasse(m.attr("Méthode"), "__name__",
                      propriété(py::cpp_function([](const Méthode& me) { return me.membre->nom; })));
     placerDansClasse(m.attr("Méthode"), "__qualname__", propriété(py::cpp_function(&qualifié)));
+
+    // The two slots of a model call, filled directly rather than through pybind11's dispatch of
+    // __getattr__ and __call__ (which stay, and do the same).
+    mod.typeMéthode = reinterpret_cast<PyTypeObject*>(m.attr("Méthode").ptr());
+    mod.typeMéthode->tp_call = &appelerSlot;
+    mod.typeObjet = reinterpret_cast<PyTypeObject*>(m.attr("Objet").ptr());
+    if (mod.typeObjet->tp_dictoffset == 0) {
+        attributGénérique = mod.typeObjet->tp_getattro;
+        mod.typeObjet->tp_getattro = &attributSlot;
+    }
 
     m.def(
         "classes",

@@ -415,14 +415,38 @@ std::vector<vimbo::ColonneMémoire> colonnes(py::handle source, const vimbo::Opt
 
 // ---- Results to tables ------------------------------------------------------------------
 
-py::object dates(const std::vector<Date>& d) {
-    py::array_t<int64_t> a(static_cast<py::ssize_t>(d.size()));
-    for (std::size_t i = 0; i < d.size(); ++i) a.mutable_data()[i] = SecondesUnix(d[i]);
-    return a.attr("view")("datetime64[s]");
-}
+// The dates of the computations, as seconds: most computations of a season share their records'
+// dates, converted once and copied for each table (each has its own array).
+class Dates {
+  public:
+    py::object operator()(const std::vector<Date>& d) {
+        auto a = NouveauTableau<int64_t>(d.size());
+        int64_t* p = a.mutable_data();
+        const auto même = [&](const Converties& c) {
+            return c.dates->size() == d.size() &&
+                   (d.empty() || std::memcmp(c.dates->data(), d.data(), d.size() * sizeof(Date)) == 0);
+        };
+        if (const auto c = std::find_if(converties_.begin(), converties_.end(), même);
+            c != converties_.end()) {
+            if (!d.empty()) std::memcpy(p, c->secondes, d.size() * sizeof(int64_t));
+        } else {
+            for (std::size_t i = 0; i < d.size(); ++i) p[i] = SecondesUnix(d[i]);
+            converties_.push_back({&d, p, a});
+        }
+        return a.attr("view")("datetime64[s]");
+    }
+
+  private:
+    struct Converties {
+        const std::vector<Date>* dates;
+        const int64_t* secondes;
+        py::object tableau;  // keeps secondes alive
+    };
+    std::vector<Converties> converties_;
+};
 
 py::object vide(std::size_t n) {
-    py::array_t<double> a(static_cast<py::ssize_t>(n));
+    auto a = NouveauTableau<double>(n);
     std::fill_n(a.mutable_data(), n, std::numeric_limits<double>::quiet_NaN());
     return a;
 }
@@ -434,7 +458,7 @@ py::object colonne(const Tableau<T>& t, std::size_t n) {
     const auto& v = t.Valeurs();
     const std::size_t m = std::min(n, v.size());
     if constexpr (std::is_same_v<T, Date>) {
-        py::array_t<int64_t> a(static_cast<py::ssize_t>(n));
+        auto a = NouveauTableau<int64_t>(n);
         for (std::size_t i = 0; i < n; ++i)
             a.mutable_data()[i] = i < m ? SecondesUnix(v[i]) : std::numeric_limits<int64_t>::min();
         return a.attr("view")("datetime64[s]");
@@ -443,16 +467,16 @@ py::object colonne(const Tableau<T>& t, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) l.append(i < m ? VersPython(Valeur(v[i])) : py::str(""));
         return Réf().array(l, py::arg("dtype") = "U");
     } else if constexpr (std::is_floating_point_v<T>) {
-        py::array_t<T> a(static_cast<py::ssize_t>(n));
+        auto a = NouveauTableau<T>(n);
         std::copy_n(v.begin(), m, a.mutable_data());
         std::fill(a.mutable_data() + m, a.mutable_data() + n, std::numeric_limits<T>::quiet_NaN());
         return a;
     } else if (m == n) {
-        py::array_t<T> a(static_cast<py::ssize_t>(n));
+        auto a = NouveauTableau<T>(n);
         std::copy_n(v.begin(), n, a.mutable_data());
         return a;
     } else {  // an integer output with gaps: NaN needs floating point
-        py::array_t<double> a(static_cast<py::ssize_t>(n));
+        auto a = NouveauTableau<double>(n);
         std::copy_n(v.begin(), m, a.mutable_data());
         std::fill(a.mutable_data() + m, a.mutable_data() + n, std::numeric_limits<double>::quiet_NaN());
         return a;
@@ -470,11 +494,11 @@ py::object colonne(const Valeur& v, std::size_t n) {
         v);
 }
 
-py::dict table(const vimbo::Calcul& c) {
+py::dict table(const vimbo::Calcul& c, Dates& dates) {
     const vimbo::TableCalcul tc = vimbo::Table(c);
     py::dict t;
     if (tc.détails) {
-        py::array_t<int32_t> indice(static_cast<py::ssize_t>(tc.lignes));
+        auto indice = NouveauTableau<int32_t>(tc.lignes);
         for (std::size_t i = 0; i < tc.lignes; ++i) indice.mutable_data()[i] = static_cast<int32_t>(i);
         t[py::str(tc.première)] = indice;
     } else {
@@ -596,6 +620,7 @@ py::object saison(py::handle source, const py::args& options) {
     if (fauteModèle) LeverErreurVimbo(fauteModèle->numéro(), fauteModèle->description());
 
     py::dict tables, état, fenêtres, stades;
+    Dates dates;
     py::list avertissements;
     for (const auto& cs : résultat->classes) {
         const py::str nomClasse(cs.classe->nom);
@@ -619,7 +644,7 @@ py::object saison(py::handle source, const py::args& options) {
         for (const auto& c : cs.calculs) {
             const py::str clé(cs.classe->nom + "." + c.méthode->nom);
             if (const std::string e = vimbo::ÉtatCalcul(c, opt.anglais); !e.empty()) état[clé] = e;
-            if (c.Lancé()) tables[clé] = table(c);
+            if (c.Lancé()) tables[clé] = table(c, dates);
         }
     }
     for (const auto& av : station->avertissements) {

@@ -119,8 +119,14 @@ class DatesParLesMembres(unittest.TestCase):
                     continue
                 trouvés += 1
                 kwargs = {p.name: colonne(colonnes[p.name], p.annotation)[:500] for p in séries}
+                entiers = [p.name for p in séries if p.annotation == "Integer()"]
                 formes = [kwargs, {**kwargs, **{d: kwargs[d].tolist() for d in dates}},
-                          {**kwargs, **{d: kwargs[d].astype("datetime64[m]") for d in dates}}]
+                          {**kwargs, **{d: kwargs[d].astype("datetime64[m]") for d in dates}},
+                          # views read in place: every other element, and backwards
+                          {**kwargs, **{d: np.repeat(kwargs[d], 2)[::2] for d in dates}},
+                          {**kwargs, **{d: kwargs[d][::-1].copy()[::-1] for d in dates}},
+                          # integers already of the element type
+                          {**kwargs, **{e: kwargs[e].astype(np.int16) for e in entiers}}]
                 résultats = [self.appeler(méthode, f) for f in formes]
                 with self.subTest(classe=nom, méthode=membre):
                     for r in résultats[1:]:
