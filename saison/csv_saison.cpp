@@ -138,8 +138,8 @@ class ColonnesDates {
     struct Colonne {
         bool horaire = false;
         std::vector<Date> dates;
-        std::string textes;
-        std::vector<uint32_t> fins;
+        std::string textes;              // celluleMax characters a date
+        std::vector<uint8_t> longueurs;  // the length of each
 
         bool pareille(const std::vector<Date>& d, bool h) const {
             return h == horaire && d.size() == dates.size() &&
@@ -148,18 +148,16 @@ class ColonnesDates {
         void formater(const std::vector<Date>& d, bool h, ÉcrivainDates& écrivain) {
             horaire = h;
             dates = d;
-            textes.resize(d.size() * celluleMax);
-            fins.resize(d.size());
-            char* p = textes.data();
+            textes.assign(d.size() * celluleMax, ' ');
+            longueurs.resize(d.size());
             for (std::size_t i = 0; i < d.size(); ++i) {
-                p = écrivain.ajouter(p, d[i], h);
-                fins[i] = static_cast<uint32_t>(p - textes.data());
+                char* p = textes.data() + i * celluleMax;
+                longueurs[i] = static_cast<uint8_t>(écrivain.ajouter(p, d[i], h) - p);
             }
         }
         char* écrire(char* p, std::size_t i) const {
-            const uint32_t d = i ? fins[i - 1] : 0;
-            std::memcpy(p, textes.data() + d, fins[i] - d);
-            return p + (fins[i] - d);
+            std::memcpy(p, textes.data() + i * celluleMax, celluleMax);
+            return p + longueurs[i];
         }
     };
     std::vector<Colonne> colonnes_;
@@ -192,12 +190,12 @@ class TextesSingles {
     }
 
   private:
-    static constexpr int bitsTaille = 13;
+    static constexpr int bitsTaille = 12;
     static constexpr std::size_t taille = std::size_t{1} << bitsTaille;
     struct Entrée {
         uint32_t bits = 0;
         uint8_t longueur = 0;  // 0: empty
-        char texte[19] = {};
+        char texte[11] = {};
     };
     std::vector<Entrée> entrées_;
 };
@@ -230,10 +228,10 @@ class Colonne {
             v);
     }
 
-    // Appends element i (nothing where the array lacks it).
-    char* ajouter(Tampon& tampon, char* p, std::size_t i) {
+    // Appends element i (nothing where the array lacks it) at p, which has room for celluleMax
+    // characters, and leaves room for reste more.
+    char* ajouter(Tampon& tampon, char* p, std::size_t i, std::size_t reste) {
         if (i >= taille_) return p;
-        p = tampon.place(p, 2 * celluleMax);
         switch (sorte_) {
             case Sorte::Aucune:
                 return p;
@@ -250,7 +248,7 @@ class Colonne {
                 return mémorisé(p, d.valeur, [&](char* q) { return dates_.ajouter(q, d, true); });
             }
             case Sorte::String:
-                return ajouterCellule(tampon, p, élément<std::string>(i));
+                return tampon.place(ajouterCellule(tampon, p, élément<std::string>(i)), reste);
         }
         return p;
     }
@@ -265,11 +263,11 @@ class Colonne {
 
     template <class T>
     char* nombre(char* p, T e) {
-        if (e == 0) {  // the commonest value of risks, levels and shares
-            *p = '0';
-            return p + 1;
-        }
         return mémorisé(p, e, [this, e](char* q) {
+            if (e == 0) {  // the commonest value of risks, levels and shares, of either sign
+                *q = '0';
+                return q + 1;
+            }
             if (!std::isfinite(e)) return copier(q, TexteDouble(e));
             if constexpr (std::is_same_v<T, float>)
                 return singles_->écrire(q, e);
@@ -278,8 +276,7 @@ class Colonne {
         });
     }
 
-    // The value's text, copied from the last one when the value is the same to the bit (p has
-    // room for 2 × celluleMax characters).
+    // The value's text, copied from the last one when the value is the same to the bit.
     template <class T, class Écrire>
     char* mémorisé(char* p, T e, Écrire écrire) {
         uint64_t bits = 0;
@@ -333,15 +330,15 @@ void ÉcrireCSV(const Saison& s,
             p = tampon.place(p, 1);
             *p++ = '\n';
             const ColonnesDates& jours = t.détails ? dates : dates.préparer(c.dates, c.horaire);
+            // a row's most characters but for its text cells, which make room for themselves
+            const std::size_t ligneMax = celluleMax + colonnes.size() * (1 + celluleMax) + 1;
             for (std::size_t i = 0; i < t.lignes; ++i) {
-                p = tampon.place(p, celluleMax);
+                p = tampon.place(p, ligneMax);
                 p = t.détails ? std::to_chars(p, p + celluleMax, i).ptr : jours.écrire(p, i);
                 for (auto& colonne : colonnes) {
-                    p = tampon.place(p, 1);
                     *p++ = ',';
-                    p = colonne.ajouter(tampon, p, i);
+                    p = colonne.ajouter(tampon, p, i, ligneMax);
                 }
-                p = tampon.place(p, 1);
                 *p++ = '\n';
             }
             écrire(nom, tampon.jusquÀ(p));
