@@ -93,26 +93,31 @@ class ÉcrivainDates {
     }
 
   private:
+    // The day's text from the last date of that day; the time written straight to the output
+    // (not into the day's text, which would then be read back while its bytes are in flight).
     char* écrire(char* p, double j, int64_t secondes, bool avecHeure) {
         if (j != jour_) {
             jour_ = j;
             const std::string t = FormatISO(DepuisLinéaire(j));
-            std::copy(t.begin(), t.begin() + 10, tampon_);
+            std::copy(t.begin(), t.begin() + 10, texteJour_);
         }
-        if (!avecHeure) return copier(p, {tampon_, 10});
-        const auto deux = [&](int pos, int64_t n) {
-            tampon_[pos] = static_cast<char>('0' + n / 10);
-            tampon_[pos + 1] = static_cast<char>('0' + n % 10);
+        std::memcpy(p, texteJour_, 10);
+        if (!avecHeure) return p + 10;
+        const auto deux = [](char* q, int64_t n) {
+            q[0] = static_cast<char>('0' + n / 10);
+            q[1] = static_cast<char>('0' + n % 10);
         };
-        deux(11, secondes / 3600);
-        deux(14, secondes / 60 % 60);
-        deux(17, secondes % 60);
-        return copier(p, {tampon_, 19});
+        p[10] = 'T';
+        deux(p + 11, secondes / 3600);
+        p[13] = ':';
+        deux(p + 14, secondes / 60 % 60);
+        p[16] = ':';
+        deux(p + 17, secondes % 60);
+        return p + 19;
     }
 
     double jour_ = std::nan("");
-    char tampon_[19] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0',
-                        'T', '0', '0', ':', '0', '0', ':', '0', '0'};
+    char texteJour_[10] = {};
 };
 
 // The dates columns of the files, each formatted once for every computation over the same dates
