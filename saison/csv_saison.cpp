@@ -93,13 +93,30 @@ class ÉcrivainDates {
     }
 
   private:
-    // The day's text from the last date of that day; the time written straight to the output
-    // (not into the day's text, which would then be read back while its bytes are in flight).
+    // The day's text kept from the last date of that day, the next day's worked out from it;
+    // the time written straight to the output (not into the day's text, which would then be read
+    // back while its bytes are in flight).
     char* écrire(char* p, double j, int64_t secondes, bool avecHeure) {
         if (j != jour_) {
+            if (j == jour_ + 1 && !(année_ == 9999 && mois_ == 12 && jourMois_ == 31)) {
+                lendemain();
+            } else {
+                const std::string t = FormatISO(DepuisLinéaire(j));
+                const auto nombre = [&](int pos, int n) {
+                    int v = 0;
+                    for (int k = pos; k < pos + n; ++k) v = v * 10 + (t[k] - '0');
+                    return v;
+                };
+                année_ = nombre(0, 4), mois_ = nombre(5, 2), jourMois_ = nombre(8, 2);
+            }
             jour_ = j;
-            const std::string t = FormatISO(DepuisLinéaire(j));
-            std::copy(t.begin(), t.begin() + 10, texteJour_);
+            const auto chiffres = [&](int pos, int n, int v) {
+                for (int k = pos + n - 1; k >= pos; --k, v /= 10)
+                    texteJour_[k] = static_cast<char>('0' + v % 10);
+            };
+            chiffres(0, 4, année_);
+            chiffres(5, 2, mois_);
+            chiffres(8, 2, jourMois_);
         }
         std::memcpy(p, texteJour_, 10);
         if (!avecHeure) return p + 10;
@@ -116,8 +133,22 @@ class ÉcrivainDates {
         return p + 19;
     }
 
+    // the day after in the (proleptic Gregorian) calendar
+    void lendemain() {
+        static constexpr int longueurs[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool bissextile = (année_ % 4 == 0 && année_ % 100 != 0) || année_ % 400 == 0;
+        if (jourMois_ < longueurs[mois_ - 1] + (mois_ == 2 && bissextile)) {
+            ++jourMois_;
+        } else if (mois_ < 12) {
+            jourMois_ = 1, ++mois_;
+        } else {
+            jourMois_ = 1, mois_ = 1, ++année_;
+        }
+    }
+
     double jour_ = std::nan("");
-    char texteJour_[10] = {};
+    int année_ = 0, mois_ = 1, jourMois_ = 1;
+    char texteJour_[10] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0'};
 };
 
 // The dates columns of the files, each formatted once for every computation over the same dates
@@ -189,7 +220,7 @@ class TextesSingles {
         if (n <= sizeof e.texte) {
             e.bits = bits;
             e.longueur = static_cast<uint8_t>(n);
-            std::memcpy(e.texte, p, n);
+            std::memcpy(e.texte, p, sizeof e.texte);  // (p has room past the text)
         }
         return f;
     }
@@ -292,7 +323,7 @@ class Colonne {
         }
         char* f = écrire(p);
         longueur_ = static_cast<std::size_t>(f - p);
-        std::memcpy(texte_, p, longueur_);
+        std::memcpy(texte_, p, celluleMax);  // (p has room past the text)
         dernier_ = bits;
         connu_ = true;
         return f;

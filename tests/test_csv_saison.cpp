@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <tuple>
 
 #include "frame/registre.hpp"
 #include "saison/calcul.hpp"
@@ -133,6 +134,22 @@ TEST(CsvSaison, EveryCellIsTheTextOfThePlainWriter) {
                 {"t", Tableau<Date>(0, {Date{0.0}, Date{-1.25}, Date{0.0}, Date{0.0}, Date{nan}})},
                 {"x", Tableau<std::string>(0, {"a", "b\"c"})},
                 {"vide", Tableau<float>()}}));
+    // runs of days, each day's text worked out from the day before: over the ends of months and
+    // years, 29 February or not (1900, 2000, 2023, 2024), before the origin, to the calendar's end
+    std::vector<Date> jours;
+    for (const auto& [a, m, j, n] : {std::tuple{1899, 12, 20, 80},
+                                     {1999, 12, 30, 70},
+                                     {2023, 2, 26, 5},
+                                     {2024, 2, 26, 5},
+                                     {100, 1, 1, 3},
+                                     {9999, 12, 29, 3}})
+        for (int k = 0; k < n; ++k) jours.push_back(Date{VersLinéaire(jour(a, m, j)) + k});
+    for (const Date d : std::vector<Date>(jours)) jours.push_back(Date{VersLinéaire(d) + 0.75});
+    jours.push_back(Date{2958466.0});
+    const std::vector<std::pair<std::string, Valeur>> uneSortie = {
+        {"s", Tableau<float>(0, std::vector<float>(jours.size(), 0.5f))}};
+    cs.calculs.push_back(calcul(quotidien, false, jours, uneSortie));
+    cs.calculs.push_back(calcul(horaire, true, jours, uneSortie));
     Calcul raté = calcul(quotidien, false, heures, sorties);
     raté.statut = Statut(5, "x");
     cs.calculs.push_back(raté);
@@ -144,14 +161,17 @@ TEST(CsvSaison, EveryCellIsTheTextOfThePlainWriter) {
     std::vector<std::pair<std::string, std::string>> écrits;
     ÉcrireCSV(s, [&](const std::string& nom, std::string_view texte) { écrits.emplace_back(nom, texte); });
     const auto& calculs = s.classes[0].calculs;
-    ASSERT_EQ(écrits.size(), 6u);
+    ASSERT_EQ(écrits.size(), 8u);
     EXPECT_EQ(écrits[0].first, "clsEssai-VimboHoraire.csv");
-    EXPECT_EQ(écrits[5].first, "clsEssai-VimboQuotidien.failed.csv");
+    EXPECT_EQ(écrits[7].first, "clsEssai-VimboQuotidien.failed.csv");
     for (std::size_t k = 0; k < écrits.size(); ++k) EXPECT_EQ(écrits[k].second, attendu(calculs[k])) << k;
     // the hard dates themselves, as the calendar writes them
     EXPECT_NE(écrits[0].second.find("\n1899-12-29T06:00:00,"), std::string::npos);
     EXPECT_NE(écrits[0].second.find("\n2022-03-02T00:00:00,"), std::string::npos);  // rounded up to midnight
     EXPECT_NE(écrits[1].second.find("\n1899-12-29,"), std::string::npos);
+    EXPECT_NE(écrits[5].second.find("\n1900-02-28,0.5\n1900-03-01,"), std::string::npos);
+    EXPECT_NE(écrits[5].second.find("\n2024-02-28,0.5\n2024-02-29,"), std::string::npos);
+    EXPECT_NE(écrits[6].second.find("\n9999-12-31T18:00:00,"), std::string::npos);
 }
 
 // The Single writer against std::to_chars where a faster rounding could slip: the ends of the
