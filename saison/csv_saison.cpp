@@ -299,7 +299,7 @@ class Colonne {
 
     template <class T>
     char* nombre(char* p, T e) {
-        return mémorisé(p, e, [this, e](char* q) {
+        return mémorisé(p, e, [&](char* q) {
             if (e == 0) {  // the commonest value of risks, levels and shares, of either sign
                 *q = '0';
                 return q + 1;
