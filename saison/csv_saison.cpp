@@ -22,7 +22,8 @@ using namespace QEL_Vimbo10;
 
 namespace {
 
-// The text of a file, written through a pointer; each cell first makes room for itself.
+// The text of a file, written through a pointer; room is made for a row at a time (a text cell,
+// of any length, makes its own).
 class Tampon {
   public:
     // Room for n more characters at p.
