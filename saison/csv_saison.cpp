@@ -1,8 +1,16 @@
 // The CSV file of each computation, laid out as its table: the date or date-time (or the row
 // number of a details computation) first, then the outputs, each number written as the
 // shortest decimal that reads back to it.
+//
+// A season writes some fifty thousand rows, most of them hours whose outputs repeat from one
+// hour to the next (a risk at 0 all night, a degree-day sum unchanged until the next day), so
+// the text is written through a pointer into one buffer, each column's type is resolved once,
+// each column remembers the text of its last value, and the dates column, the same in most
+// files, is formatted once.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "saison/rapport.hpp"
 #include "saison/table.hpp"
@@ -14,120 +22,363 @@ using namespace QEL_Vimbo10;
 
 namespace {
 
-void ajouterCellule(std::string& out, std::string_view t) {
-    if (t.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out.append(t);
-        return;
-    }
-    out += '"';
-    for (char c : t) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}
-
-// Dates of a column written fast: the calendar part is worked out once per day.
-class ÉcrivainDates {
+// The text of a file, written through a pointer; room is made for a row at a time (a text cell,
+// of any length, makes its own).
+class Tampon {
   public:
-    void ajouter(std::string& out, Date d, bool avecHeure) {
-        if (!DateValide(d)) {
-            out.append(TexteDate(d));
-            return;
-        }
-        const double l = VersLinéaire(d), j = std::floor(l);
-        const long long secondes = std::llround((l - j) * 86400.0);
-        if (secondes >= 86400) {
-            out.append(avecHeure ? TexteDate(d) : TexteDate(d).substr(0, 10));
-            return;
-        }
-        if (j != jour_) {
-            jour_ = j;
-            const std::string t = FormatISO(DepuisLinéaire(j));
-            std::copy(t.begin(), t.begin() + 10, tampon_);
-        }
-        if (!avecHeure) {
-            out.append(tampon_, 10);
-            return;
-        }
-        const auto deux = [&](int pos, long long v) {
-            tampon_[pos] = static_cast<char>('0' + v / 10);
-            tampon_[pos + 1] = static_cast<char>('0' + v % 10);
-        };
-        deux(11, secondes / 3600);
-        deux(14, secondes / 60 % 60);
-        deux(17, secondes % 60);
-        out.append(tampon_, 19);
+    // Room for n more characters at p.
+    char* place(char* p, std::size_t n) {
+        if (static_cast<std::size_t>(fin_ - p) >= n) return p;
+        const std::size_t écrits = static_cast<std::size_t>(p - texte_.data());
+        texte_.resize(std::max(2 * texte_.size(), écrits + n));
+        fin_ = texte_.data() + texte_.size();
+        return texte_.data() + écrits;
+    }
+    char* début() {
+        if (texte_.empty()) texte_.resize(1 << 16);
+        fin_ = texte_.data() + texte_.size();
+        return texte_.data();
+    }
+    std::string_view jusquÀ(const char* p) const {
+        return {texte_.data(), static_cast<std::size_t>(p - texte_.data())};
     }
 
   private:
-    double jour_ = std::nan("");
-    char tampon_[19] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0',
-                        'T', '0', '0', ':', '0', '0', ':', '0', '0'};
+    std::string texte_;
+    char* fin_ = nullptr;
 };
 
-// Appends element i of an output array (nothing where the array lacks it).
-void ajouterÉlément(std::string& out, const Valeur& v, std::size_t i, ÉcrivainDates& dates) {
-    char b[64];
-    std::visit(
-        [&](const auto& x) {
-            using X = std::decay_t<decltype(x)>;
-            if constexpr (estTableau<X>) {
-                using T = typename X::value_type;
-                if (i >= x.Taille()) return;
-                const T& e = x.Valeurs()[i];
-                if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
-                    if (e == 0)
-                        out += '0';  // the commonest value of risks, levels and shares
-                    else if (!std::isfinite(e))
-                        out.append(TexteDouble(e));
-                    else if constexpr (std::is_same_v<T, float>)
-                        out.append(b, ÉcrireSingle(b, b + sizeof b, e));
-                    else
-                        out.append(b, std::to_chars(b, b + sizeof b, e).ptr);
-                } else if constexpr (std::is_same_v<T, Date>) {
-                    dates.ajouter(out, e, true);
-                } else if constexpr (std::is_same_v<T, std::string>) {
-                    ajouterCellule(out, e);
-                } else {
-                    out.append(b, std::to_chars(b, b + sizeof b, e).ptr);
-                }
-            }
-        },
-        v);
+// The most characters a number or a date cell takes (a Double's shortest form is 24 at most).
+constexpr std::size_t celluleMax = 32;
+
+char* copier(char* p, std::string_view t) {
+    std::memcpy(p, t.data(), t.size());
+    return p + t.size();
 }
+
+// A text cell, quoted when it holds a separator, a quote or a line end; room for it is made here.
+char* ajouterCellule(Tampon& tampon, char* p, std::string_view t) {
+    if (t.find_first_of(",\"\r\n") == std::string_view::npos) return copier(tampon.place(p, t.size()), t);
+    p = tampon.place(p, 2 * t.size() + 2);
+    *p++ = '"';
+    for (char c : t) {
+        if (c == '"') *p++ = '"';
+        *p++ = c;
+    }
+    *p++ = '"';
+    return p;
+}
+
+// Dates of a column written fast: the calendar part is worked out once per day, the time of day
+// from the whole seconds. The text is TexteDate's (the date alone when !avecHeure).
+class ÉcrivainDates {
+  public:
+    // Writes at p, which has room for celluleMax characters.
+    char* ajouter(char* p, Date d, bool avecHeure) {
+        const double v = d.valeur;
+        // From the origin on the stored number is the time line itself: its whole part the day,
+        // its fraction the time of day, taken to the nearest second (half away from zero, as
+        // llround does: x − ⌊x⌋ is exact).
+        if (v >= 0 && v < dateMax) {
+            const auto jours = static_cast<int64_t>(v);
+            const double x = (v - static_cast<double>(jours)) * 86400.0;
+            auto secondes = static_cast<int64_t>(x);
+            if (x - static_cast<double>(secondes) >= 0.5) ++secondes;
+            if (secondes < 86400) return écrire(p, static_cast<double>(jours), secondes, avecHeure);
+        }
+        if (!DateValide(d)) return copier(p, TexteDate(d));
+        const double l = VersLinéaire(d), j = std::floor(l);
+        const long long secondes = std::llround((l - j) * 86400.0);
+        if (secondes >= 86400) return copier(p, avecHeure ? TexteDate(d) : TexteDate(d).substr(0, 10));
+        return écrire(p, j, secondes, avecHeure);
+    }
+
+  private:
+    // The day's text kept from the last date of that day, the next day's worked out from it;
+    // the time written straight to the output (not into the day's text, which would then be read
+    // back while its bytes are in flight).
+    char* écrire(char* p, double j, int64_t secondes, bool avecHeure) {
+        if (j != jour_) {
+            if (j == jour_ + 1 && !(année_ == 9999 && mois_ == 12 && jourMois_ == 31)) {
+                lendemain();
+            } else {
+                const std::string t = FormatISO(DepuisLinéaire(j));
+                const auto nombre = [&](int pos, int n) {
+                    int v = 0;
+                    for (int k = pos; k < pos + n; ++k) v = v * 10 + (t[k] - '0');
+                    return v;
+                };
+                année_ = nombre(0, 4), mois_ = nombre(5, 2), jourMois_ = nombre(8, 2);
+            }
+            jour_ = j;
+            const auto chiffres = [&](int pos, int n, int v) {
+                for (int k = pos + n - 1; k >= pos; --k, v /= 10)
+                    texteJour_[k] = static_cast<char>('0' + v % 10);
+            };
+            chiffres(0, 4, année_);
+            chiffres(5, 2, mois_);
+            chiffres(8, 2, jourMois_);
+        }
+        std::memcpy(p, texteJour_, 10);
+        if (!avecHeure) return p + 10;
+        const auto deux = [](char* q, int64_t n) {
+            q[0] = static_cast<char>('0' + n / 10);
+            q[1] = static_cast<char>('0' + n % 10);
+        };
+        p[10] = 'T';
+        deux(p + 11, secondes / 3600);
+        p[13] = ':';
+        deux(p + 14, secondes / 60 % 60);
+        p[16] = ':';
+        deux(p + 17, secondes % 60);
+        return p + 19;
+    }
+
+    // the day after in the (proleptic Gregorian) calendar
+    void lendemain() {
+        static constexpr int longueurs[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool bissextile = (année_ % 4 == 0 && année_ % 100 != 0) || année_ % 400 == 0;
+        if (jourMois_ < longueurs[mois_ - 1] + (mois_ == 2 && bissextile)) {
+            ++jourMois_;
+        } else if (mois_ < 12) {
+            jourMois_ = 1, ++mois_;
+        } else {
+            jourMois_ = 1, mois_ = 1, ++année_;
+        }
+    }
+
+    double jour_ = std::nan("");
+    int année_ = 0, mois_ = 1, jourMois_ = 1;
+    char texteJour_[10] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0'};
+};
+
+// The dates columns of the files, each formatted once for every computation over the same dates
+// (most run over the season's hours or its days, a few from a later start).
+class ColonnesDates {
+  public:
+    // The column of these dates, formatted now unless it was already.
+    const ColonnesDates& préparer(const std::vector<Date>& dates, bool horaire) {
+        for (std::size_t n = 0; n < colonnes_.size(); ++n)
+            if (colonnes_[n].pareille(dates, horaire)) {
+                courante_ = n;
+                return *this;
+            }
+        if (colonnes_.size() < 8) colonnes_.emplace_back();
+        courante_ = colonnes_.size() < 8 ? colonnes_.size() - 1 : (courante_ + 1) % 8;
+        colonnes_[courante_].formater(dates, horaire, écrivain_);
+        return *this;
+    }
+    // Writes the date of row i at p, which has room for celluleMax characters.
+    char* écrire(char* p, std::size_t i) const { return colonnes_[courante_].écrire(p, i); }
+
+  private:
+    struct Colonne {
+        bool horaire = false;
+        std::vector<Date> dates;
+        std::string textes;              // celluleMax characters a date
+        std::vector<uint8_t> longueurs;  // the length of each
+
+        bool pareille(const std::vector<Date>& d, bool h) const {
+            return h == horaire && d.size() == dates.size() &&
+                   (d.empty() || std::memcmp(d.data(), dates.data(), d.size() * sizeof(Date)) == 0);
+        }
+        void formater(const std::vector<Date>& d, bool h, ÉcrivainDates& écrivain) {
+            horaire = h;
+            dates = d;
+            textes.assign(d.size() * celluleMax, ' ');
+            longueurs.resize(d.size());
+            for (std::size_t i = 0; i < d.size(); ++i) {
+                char* p = textes.data() + i * celluleMax;
+                longueurs[i] = static_cast<uint8_t>(écrivain.ajouter(p, d[i], h) - p);
+            }
+        }
+        char* écrire(char* p, std::size_t i) const {
+            std::memcpy(p, textes.data() + i * celluleMax, celluleMax);
+            return p + longueurs[i];
+        }
+    };
+    std::vector<Colonne> colonnes_;
+    std::size_t courante_ = 0;
+    ÉcrivainDates écrivain_;
+};
+
+// The texts of the Singles written so far, by their bits: the same values come back in other
+// columns and files (a computation's outputs shared by its variants and its details form).
+class TextesSingles {
+  public:
+    TextesSingles() : entrées_(taille) {}
+    // Writes v (finite, not 0) at p, which has room for celluleMax characters.
+    char* écrire(char* p, float v) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        Entrée& e = entrées_[(bits * 0x9E3779B1u) >> (32 - bitsTaille)];
+        if (e.bits == bits && e.longueur) {
+            std::memcpy(p, e.texte, sizeof e.texte);
+            return p + e.longueur;
+        }
+        char* f = ÉcrireSingle(p, p + celluleMax, v);
+        const auto n = static_cast<std::size_t>(f - p);
+        if (n <= sizeof e.texte) {
+            e.bits = bits;
+            e.longueur = static_cast<uint8_t>(n);
+            std::memcpy(e.texte, p, sizeof e.texte);  // (p has room past the text)
+        }
+        return f;
+    }
+
+  private:
+    static constexpr int bitsTaille = 12;
+    static constexpr std::size_t taille = std::size_t{1} << bitsTaille;
+    struct Entrée {
+        uint32_t bits = 0;
+        uint8_t longueur = 0;  // 0: empty
+        char texte[11] = {};
+    };
+    std::vector<Entrée> entrées_;
+};
+
+// One output column, its type resolved once, with the text of its last value.
+class Colonne {
+  public:
+    Colonne(const Valeur& v, TextesSingles& singles) : singles_(&singles) {
+        std::visit(
+            [&](const auto& x) {
+                using X = std::decay_t<decltype(x)>;
+                if constexpr (estTableau<X>) {
+                    using T = typename X::value_type;
+                    valeurs_ = x.Valeurs().data();
+                    taille_ = x.Taille();
+                    if constexpr (std::is_same_v<T, int16_t>)
+                        sorte_ = Sorte::Integer;
+                    else if constexpr (std::is_same_v<T, int32_t>)
+                        sorte_ = Sorte::Long;
+                    else if constexpr (std::is_same_v<T, float>)
+                        sorte_ = Sorte::Single;
+                    else if constexpr (std::is_same_v<T, double>)
+                        sorte_ = Sorte::Double;
+                    else if constexpr (std::is_same_v<T, Date>)
+                        sorte_ = Sorte::Date;
+                    else
+                        sorte_ = Sorte::String;
+                }
+            },
+            v);
+    }
+
+    // Appends element i (nothing where the array lacks it) at p, which has room for celluleMax
+    // characters, and leaves room for reste more.
+    char* ajouter(Tampon& tampon, char* p, std::size_t i, std::size_t reste) {
+        if (i >= taille_) return p;
+        switch (sorte_) {
+            case Sorte::Aucune:
+                return p;
+            case Sorte::Integer:
+                return std::to_chars(p, p + celluleMax, élément<int16_t>(i)).ptr;
+            case Sorte::Long:
+                return std::to_chars(p, p + celluleMax, élément<int32_t>(i)).ptr;
+            case Sorte::Single:
+                return nombre(p, élément<float>(i));
+            case Sorte::Double:
+                return nombre(p, élément<double>(i));
+            case Sorte::Date: {
+                const Date d = élément<Date>(i);
+                return mémorisé(p, d.valeur, [&](char* q) { return dates_.ajouter(q, d, true); });
+            }
+            case Sorte::String:
+                return tampon.place(ajouterCellule(tampon, p, élément<std::string>(i)), reste);
+        }
+        return p;
+    }
+
+  private:
+    enum class Sorte { Aucune, Integer, Long, Single, Double, Date, String };
+
+    template <class T>
+    const T& élément(std::size_t i) const {
+        return static_cast<const T*>(valeurs_)[i];
+    }
+
+    template <class T>
+    char* nombre(char* p, T e) {
+        return mémorisé(p, e, [&](char* q) {
+            if (e == 0) {  // the commonest value of risks, levels and shares, of either sign
+                *q = '0';
+                return q + 1;
+            }
+            if (!std::isfinite(e)) return copier(q, TexteDouble(e));
+            if constexpr (std::is_same_v<T, float>)
+                return singles_->écrire(q, e);
+            else
+                return std::to_chars(q, q + celluleMax, e).ptr;
+        });
+    }
+
+    // The value's text, copied from the last one when the value is the same to the bit.
+    template <class T, class Écrire>
+    char* mémorisé(char* p, T e, Écrire écrire) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &e, sizeof e);
+        if (connu_ && bits == dernier_) {
+            std::memcpy(p, texte_, celluleMax);
+            return p + longueur_;
+        }
+        char* f = écrire(p);
+        longueur_ = static_cast<std::size_t>(f - p);
+        std::memcpy(texte_, p, celluleMax);  // (p has room past the text)
+        dernier_ = bits;
+        connu_ = true;
+        return f;
+    }
+
+    Sorte sorte_ = Sorte::Aucune;
+    const void* valeurs_ = nullptr;
+    std::size_t taille_ = 0;
+    bool connu_ = false;
+    uint64_t dernier_ = 0;
+    std::size_t longueur_ = 0;
+    char texte_[celluleMax] = {};
+    ÉcrivainDates dates_;
+    TextesSingles* singles_;
+};
+
 }  // namespace
 
 void ÉcrireCSV(const Saison& s,
                const std::function<void(const std::string& nom, std::string_view texte)>& écrire) {
-    std::string texte;
-    ÉcrivainDates datesLignes, datesValeurs;
+    Tampon tampon;
+    ColonnesDates dates;
+    TextesSingles singles;
+    std::vector<Colonne> colonnes;
     for (const auto& cs : s.classes)
         for (const auto& c : cs.calculs) {
             if (!c.Lancé()) continue;
             const std::string nom =
                 cs.classe->nom + "-" + c.méthode->nom + (c.statut.ok() ? ".csv" : ".failed.csv");
             const TableCalcul t = Table(c);
-            texte.clear();
-            texte += t.première;
+            char* p = tampon.début();
+            p = copier(tampon.place(p, t.première.size()), t.première);
+            colonnes.clear();
             for (const auto* x : t.sorties) {
-                texte += ',';
-                ajouterCellule(texte, x->first);
+                p = tampon.place(p, 1);
+                *p++ = ',';
+                p = ajouterCellule(tampon, p, x->first);
+                colonnes.emplace_back(x->second, singles);
             }
-            texte += '\n';
-            texte.reserve(texte.size() + t.lignes * (20 + 12 * t.sorties.size()));
+            p = tampon.place(p, 1);
+            *p++ = '\n';
+            const ColonnesDates& jours = t.détails ? dates : dates.préparer(c.dates, c.horaire);
+            // a row's most characters but for its text cells, which make room for themselves
+            const std::size_t ligneMax = celluleMax + colonnes.size() * (1 + celluleMax) + 1;
             for (std::size_t i = 0; i < t.lignes; ++i) {
-                if (t.détails)
-                    texte += std::to_string(i);
-                else
-                    datesLignes.ajouter(texte, c.dates[i], c.horaire);
-                for (const auto* x : t.sorties) {
-                    texte += ',';
-                    ajouterÉlément(texte, x->second, i, datesValeurs);
+                p = tampon.place(p, ligneMax);
+                p = t.détails ? std::to_chars(p, p + celluleMax, i).ptr : jours.écrire(p, i);
+                for (auto& colonne : colonnes) {
+                    *p++ = ',';
+                    p = colonne.ajouter(tampon, p, i, ligneMax);
                 }
-                texte += '\n';
+                *p++ = '\n';
             }
-            écrire(nom, texte);
+            écrire(nom, tampon.jusquÀ(p));
         }
 }
 

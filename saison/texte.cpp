@@ -211,8 +211,11 @@ char* ÉcrireSingle(char* b, char* fin, float v) {
         // nearest k-decimal number m·10^−k for the least k that reads back to v: m < 2^24 and
         // 10^k are exact floats, so their quotient is the correctly rounded reading.
         static constexpr float p10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
+        // a·10^k is an exact double below 2^52: adding and taking off 2^52 leaves it rounded to a
+        // whole number as nearbyint does (half to even in the current mode), without a call
         const auto m = [&](int k) {
-            return std::nearbyint(static_cast<double>(a) * static_cast<double>(p10[k]));
+            constexpr double deux52 = 4503599627370496.0;
+            return (static_cast<double>(a) * static_cast<double>(p10[k]) + deux52) - deux52;
         };
         const auto relit = [&](int k) { return static_cast<float>(m(k)) / p10[k] == a; };
         // More decimals never read back worse, so the least k is found by halving [0, kMax], kMax
