@@ -90,7 +90,8 @@ void écrireStatut(std::ostream& err, const Statut& s) {
 // ---- list and describe ------------------------------------------------------------------
 
 int lister(bool enJson, std::ostream& out) {
-    const auto& classes = Registre::Instance().Classes();
+    // names and subjects only: the classes' members are not described for a listing
+    const auto& classes = Registre::Instance().ClassesNommées();
     if (enJson) {
         json j = json::array();
         for (const auto& c : classes)
