@@ -34,6 +34,9 @@ struct Registre::Différée {
     std::once_flag fait;
 };
 
+Registre::Registre() = default;
+Registre::~Registre() = default;
+
 // Never destroyed: a process that ends need not take the type libraries apart, and a
 // registration or a call during another object's destruction still finds the registry.
 Registre& Registre::Instance() {

@@ -113,6 +113,8 @@ class ObjetDe final : public ObjetAuto {
 class Registre {
   public:
     static Registre& Instance();
+    Registre();
+    ~Registre();
     void Enregistrer(DescriptionClasse d);
     // d holds the name, identifiers, subject and factory; décrire completes it on first use.
     void EnregistrerDifférée(DescriptionClasse d, void (*décrire)(DescriptionClasse&));
