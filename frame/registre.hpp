@@ -141,12 +141,13 @@ class Registre {
     const DescriptionClasse* chercher(std::string_view nomOuProgid, std::size_t& position) const;
     void décrire(std::size_t position) const;
 
+    // classes_ and énumérations_ first, where they have always been
     std::vector<std::unique_ptr<DescriptionClasse>> classes_;
+    mutable std::vector<const DescriptionEnum*> énumérations_;
     std::vector<std::unique_ptr<Différée>> différées_;  // beside classes_: null when described
     std::vector<Inscription> inscriptions_;             // in registration order
     mutable std::mutex verrou_;                         // guards énumérations_
-    mutable std::vector<const DescriptionEnum*> énumérations_;
-    mutable std::size_t énumérationsÀJour_ = 0;  // inscriptions_ already gone through
+    mutable std::size_t énumérationsÀJour_ = 0;         // inscriptions_ already gone through
 };
 
 // Creates an object by programmatic identifier or class name, running its initialisation.
