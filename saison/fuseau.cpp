@@ -186,6 +186,8 @@ ModuleFuseaux chargerModule() {
     static constexpr const char* nom = "vimbo_fuseaux.so";
     std::error_code e;
     const std::filesystem::path dossier = std::filesystem::read_symlink("/proc/self/exe", e).parent_path();
+    // an installation without it: a fault of the option that needs it
+    if (e) throw ErreurOption("--tz: vimbo's time-zone module cannot be found: " + e.message());
     std::filesystem::path chemin = dossier / nom;
     if (!std::filesystem::exists(chemin, e))
         chemin = (dossier / QEL_BIBLIOTHEQUES_DEPUIS_PROGRAMMES / "qel_vimbo10" / nom).lexically_normal();
@@ -194,7 +196,6 @@ ModuleFuseaux chargerModule() {
         f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(module ? dlsym(module, symbole) : nullptr);
         if (f) return;
         const char* raison = dlerror();
-        // an installation without it: a fault of the option that needs it
         throw ErreurOption("--tz: vimbo's time-zone module " + chemin.string() +
                            " cannot be loaded: " + (raison ? raison : "no such symbol"));
     };
