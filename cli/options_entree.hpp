@@ -24,8 +24,8 @@ struct OptionsConvertir {
     bool heureDébut = false;
 };
 
-// The convert command with its options, on the application.
-CLI::App* AjouterConvertir(CLI::App& app, OptionsConvertir& o);
+// The convert command on the application, with its options unless the parse cannot reach it.
+CLI::App* AjouterConvertir(CLI::App& app, OptionsConvertir& o, bool avecOptions = true);
 int CommandeConvertir(const OptionsConvertir& o, std::ostream& out, std::ostream& err);
 
 }  // namespace vimbo

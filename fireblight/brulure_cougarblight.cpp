@@ -164,20 +164,21 @@ Statut clsBrulureCougarblight::VimboBrulureCougarblight(
 
 namespace {
 const EnregistrementClasse<clsBrulureCougarblight> enregistrement{
-    Interface<clsBrulureCougarblight>("clsBrulureCougarblight", "fire blight risk in degree-hours")
-        .Présentation(Thème::FeuBactérien, "feu bactérien : risque en degrés-heures")
-        .Propriété("HeureDébutModèle", &clsBrulureCougarblight::HeureDébutModèle)
-        .Propriété("HeureFinModèle", &clsBrulureCougarblight::HeureFinModèle)
-        .Propriété("JourDébutModèle", &clsBrulureCougarblight::JourDébutModèle)
-        .Propriété("JourFinModèle", &clsBrulureCougarblight::JourFinModèle)
-        .Propriété("MoisDébutModèle", &clsBrulureCougarblight::MoisDébutModèle)
-        .Propriété("MoisFinModèle", &clsBrulureCougarblight::MoisFinModèle)
-        .Méthode("VimboBrulureCougarblight", &clsBrulureCougarblight::VimboBrulureCougarblight,
-                 {"dateHeure", "températureMaxAir", "températureMinAir", "températureMoyAir",
-                  "outputValeurRisque", Optionnel("dateBoutonRose", Valeur(Date{}))})
-        .Méthode("StadesNoms", &clsBrulureCougarblight::StadesNoms, {"langue", "noScénario", "strNoms"})
-        .Méthode("StadesValeurs", &clsBrulureCougarblight::StadesValeurs,
-                 {"noScénario", "sngValeursMin", "sngValeursMax"})};
+    "clsBrulureCougarblight", "fire blight risk in degree-hours", [](Interface<clsBrulureCougarblight>& i) {
+        i.Présentation(Thème::FeuBactérien, "feu bactérien : risque en degrés-heures")
+            .Propriété("HeureDébutModèle", &clsBrulureCougarblight::HeureDébutModèle)
+            .Propriété("HeureFinModèle", &clsBrulureCougarblight::HeureFinModèle)
+            .Propriété("JourDébutModèle", &clsBrulureCougarblight::JourDébutModèle)
+            .Propriété("JourFinModèle", &clsBrulureCougarblight::JourFinModèle)
+            .Propriété("MoisDébutModèle", &clsBrulureCougarblight::MoisDébutModèle)
+            .Propriété("MoisFinModèle", &clsBrulureCougarblight::MoisFinModèle)
+            .Méthode("VimboBrulureCougarblight", &clsBrulureCougarblight::VimboBrulureCougarblight,
+                     {"dateHeure", "températureMaxAir", "températureMinAir", "températureMoyAir",
+                      "outputValeurRisque", Optionnel("dateBoutonRose", Valeur(Date{}))})
+            .Méthode("StadesNoms", &clsBrulureCougarblight::StadesNoms, {"langue", "noScénario", "strNoms"})
+            .Méthode("StadesValeurs", &clsBrulureCougarblight::StadesValeurs,
+                     {"noScénario", "sngValeursMin", "sngValeursMax"});
+    }};
 }  // namespace
 
 }  // namespace QEL_Vimbo10

@@ -1,6 +1,7 @@
 #include "frame/registre.hpp"
 
 #include <algorithm>
+#include <mutex>
 
 #include "frame/enumerations.hpp"
 
@@ -27,35 +28,91 @@ const DescriptionMembre* DescriptionClasse::Membre(std::string_view nom) const {
     return nullptr;
 }
 
+// A class waiting for its type library.
+struct Registre::Différée {
+    void (*décrire)(DescriptionClasse&);
+    std::once_flag fait;
+};
+
+Registre::Registre() = default;
+Registre::~Registre() = default;
+
+// Never destroyed: a process that ends need not take the type libraries apart, and a
+// registration or a call during another object's destruction still finds the registry.
 Registre& Registre::Instance() {
-    static Registre registre;
-    return registre;
+    static Registre* const registre = new Registre;
+    return *registre;
 }
 
 void Registre::Enregistrer(DescriptionClasse d) {
-    if (Trouver(d.nom)) ErreurEnregistrement(d.nom + " registered twice");
-    for (const auto& m : d.membres) {
-        if (m.type.énumération) EnregistrerÉnum(*m.type.énumération);
-        for (const auto& p : m.paramètres)
-            if (p.type.énumération) EnregistrerÉnum(*p.type.énumération);
-    }
+    EnregistrerDifférée(std::move(d), nullptr);
+}
+
+void Registre::EnregistrerDifférée(DescriptionClasse d, void (*décrire)(DescriptionClasse&)) {
+    std::size_t position;
+    if (chercher(d.nom, position)) ErreurEnregistrement(d.nom + " registered twice");
     auto p = std::make_unique<DescriptionClasse>(std::move(d));
-    const auto position = std::lower_bound(classes_.begin(), classes_.end(), p->nom,
-                                           [](const auto& c, const std::string& n) { return c->nom < n; });
-    classes_.insert(position, std::move(p));
+    const auto rang = std::lower_bound(classes_.begin(), classes_.end(), p->nom,
+                                       [](const auto& c, const std::string& n) { return c->nom < n; }) -
+                      classes_.begin();
+    inscriptions_.push_back({p.get(), nullptr});
+    classes_.insert(classes_.begin() + rang, std::move(p));
+    std::unique_ptr<Différée> différée;
+    if (décrire) {
+        différée = std::make_unique<Différée>();
+        différée->décrire = décrire;
+    }
+    différées_.insert(différées_.begin() + rang, std::move(différée));
 }
 
 void Registre::EnregistrerÉnum(const DescriptionEnum& e) {
-    if (std::find(énumérations_.begin(), énumérations_.end(), &e) == énumérations_.end())
-        énumérations_.push_back(&e);
+    inscriptions_.push_back({nullptr, &e});
+}
+
+void Registre::décrire(std::size_t position) const {
+    if (Différée* d = différées_[position].get())
+        std::call_once(d->fait, [&] { d->décrire(*classes_[position]); });
+}
+
+const DescriptionClasse* Registre::chercher(std::string_view n, std::size_t& position) const {
+    const std::string préfixe = std::string(nomBibliothèque) + ".";
+    if (n.size() > préfixe.size() && n.substr(0, préfixe.size()) == préfixe) n.remove_prefix(préfixe.size());
+    for (position = 0; position < classes_.size(); ++position)
+        if (classes_[position]->nom == n) return classes_[position].get();
+    return nullptr;
 }
 
 const DescriptionClasse* Registre::Trouver(std::string_view n) const {
-    const std::string préfixe = std::string(nomBibliothèque) + ".";
-    if (n.size() > préfixe.size() && n.substr(0, préfixe.size()) == préfixe) n.remove_prefix(préfixe.size());
-    for (const auto& c : classes_)
-        if (c->nom == n) return c.get();
-    return nullptr;
+    std::size_t position;
+    const DescriptionClasse* c = chercher(n, position);
+    if (c) décrire(position);
+    return c;
+}
+
+const std::vector<std::unique_ptr<DescriptionClasse>>& Registre::Classes() const {
+    for (std::size_t k = 0; k < classes_.size(); ++k) décrire(k);
+    return classes_;
+}
+
+const std::vector<const DescriptionEnum*>& Registre::Énumérations() const {
+    Classes();
+    std::lock_guard verrou(verrou_);
+    // Each enumeration once, where the first class or registration naming it stands.
+    const auto ajouter = [&](const DescriptionEnum* e) {
+        if (std::find(énumérations_.begin(), énumérations_.end(), e) == énumérations_.end())
+            énumérations_.push_back(e);
+    };
+    for (; énumérationsÀJour_ < inscriptions_.size(); ++énumérationsÀJour_) {
+        const Inscription& i = inscriptions_[énumérationsÀJour_];
+        if (i.énumération) ajouter(i.énumération);
+        if (!i.classe) continue;
+        for (const auto& m : i.classe->membres) {
+            if (m.type.énumération) ajouter(m.type.énumération);
+            for (const auto& p : m.paramètres)
+                if (p.type.énumération) ajouter(p.type.énumération);
+        }
+    }
+    return énumérations_;
 }
 
 Statut CréerObjet(std::string_view nomOuProgid, std::unique_ptr<ObjetAuto>& objet) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -105,20 +106,48 @@ class ObjetDe final : public ObjetAuto {
     void* adresse() noexcept override { return &instance; }
 };
 
+// The classes in the order of their names. A class registered with a describing function gets
+// its type library (topic, French subject, members) on first use only, when it is looked up or
+// the classes are asked for: a program that starts, lists the classes or runs one of them does
+// not build the members of all the others.
 class Registre {
   public:
     static Registre& Instance();
+    Registre();
+    ~Registre();
     void Enregistrer(DescriptionClasse d);
-    // By programmatic identifier or class name; nullptr when unknown.
+    // d holds the name, identifiers, subject and factory; décrire completes it on first use.
+    void EnregistrerDifférée(DescriptionClasse d, void (*décrire)(DescriptionClasse&));
+    // By programmatic identifier or class name, described; nullptr when unknown.
     const DescriptionClasse* Trouver(std::string_view nomOuProgid) const;
-    const std::vector<std::unique_ptr<DescriptionClasse>>& Classes() const noexcept { return classes_; }
-    // The enumerations of the type library.
-    const std::vector<const DescriptionEnum*>& Énumérations() const noexcept { return énumérations_; }
+    // Every class, described.
+    const std::vector<std::unique_ptr<DescriptionClasse>>& Classes() const;
+    // The same classes in the same order with only their name, programmatic identifier,
+    // interface and subject sure to be set: enough for a listing.
+    const std::vector<std::unique_ptr<DescriptionClasse>>& ClassesNommées() const noexcept {
+        return classes_;
+    }
+    // The enumerations of the type library, in the order the classes were registered and, in
+    // each, of its members and parameters.
+    const std::vector<const DescriptionEnum*>& Énumérations() const;
     void EnregistrerÉnum(const DescriptionEnum& e);
 
   private:
+    struct Différée;
+    struct Inscription {
+        const DescriptionClasse* classe;  // or, for an enumeration registered by itself,
+        const DescriptionEnum* énumération;
+    };
+    const DescriptionClasse* chercher(std::string_view nomOuProgid, std::size_t& position) const;
+    void décrire(std::size_t position) const;
+
+    // classes_ and énumérations_ first, where they have always been
     std::vector<std::unique_ptr<DescriptionClasse>> classes_;
-    std::vector<const DescriptionEnum*> énumérations_;
+    mutable std::vector<const DescriptionEnum*> énumérations_;
+    std::vector<std::unique_ptr<Différée>> différées_;  // beside classes_: null when described
+    std::vector<Inscription> inscriptions_;             // in registration order
+    mutable std::mutex verrou_;                         // guards énumérations_
+    mutable std::size_t énumérationsÀJour_ = 0;         // inscriptions_ already gone through
 };
 
 // Creates an object by programmatic identifier or class name, running its initialisation.
@@ -260,13 +289,33 @@ class Interface {
 //   const EnregistrementClasse<clsX> enregistrement{Interface<clsX>("clsX", "…").Propriété(…).Méthode(…)};
 // Objects are made by C's constructor followed, where C has one, by `Statut Class_Initialize()`
 // (the models whose creation reads another object and so can fail).
+// Or, the type library built on first use, by a function given the class's interface:
+//   const EnregistrementClasse<clsX> enregistrement{"clsX", "…", [](Interface<clsX>& i) { i.Propriété(…); }};
+// which may set the topic and add members; the name and subject are the ones given here.
 template <class C>
 struct EnregistrementClasse {
     explicit EnregistrementClasse(Interface<C>& i) { enregistrer(std::move(i.Description())); }
     explicit EnregistrementClasse(Interface<C>&& i) { enregistrer(std::move(i.Description())); }
+    EnregistrementClasse(std::string nomClasse, std::string sujet, void (*décrire)(Interface<C>&)) {
+        décrireDe() = décrire;
+        DescriptionClasse d = std::move(Interface<C>(std::move(nomClasse), std::move(sujet)).Description());
+        préparer(d);
+        Registre::Instance().EnregistrerDifférée(std::move(d), [](DescriptionClasse& e) {
+            Interface<C> i(e.nom, e.sujet);
+            décrireDe()(i);
+            DescriptionClasse& complète = i.Description();
+            e.sujetFr = std::move(complète.sujetFr);
+            e.thème = complète.thème;
+            e.membres = std::move(complète.membres);
+        });
+    }
 
   private:
     static void enregistrer(DescriptionClasse d) {
+        préparer(d);
+        Registre::Instance().Enregistrer(std::move(d));
+    }
+    static void préparer(DescriptionClasse& d) {
         d.créer = [](std::unique_ptr<ObjetAuto>& sortie) -> Statut {
             return Exécuter([&]() -> Statut {
                 const DescriptionClasse* classe = Registre::Instance().Trouver(nomDe());
@@ -282,11 +331,14 @@ struct EnregistrementClasse {
             });
         };
         nomDe() = d.nom;
-        Registre::Instance().Enregistrer(std::move(d));
     }
     static std::string& nomDe() {
         static std::string nom;
         return nom;
+    }
+    static auto& décrireDe() {
+        static void (*décrire)(Interface<C>&) = nullptr;
+        return décrire;
     }
 };
 

@@ -78,12 +78,13 @@ Statut clsBrunisVasculaire::VimboBrunisVasculaire(Tableau<float>& températureMa
 
 namespace {
 const EnregistrementClasse<clsBrunisVasculaire> enregistrement{
-    Interface<clsBrunisVasculaire>("clsBrunisVasculaire", "vascular browning index")
-        .Présentation(Thème::Fruit, "indice de brunissement vasculaire")
-        .Propriété("JourDébutModèle", &clsBrunisVasculaire::JourDébutModèle)
-        .Propriété("MoisDébutModèle", &clsBrunisVasculaire::MoisDébutModèle)
-        .Méthode("VimboBrunisVasculaire", &clsBrunisVasculaire::VimboBrunisVasculaire,
-                 {"températureMaxAir", "températureMinAir", "radiationSolaire", "outputIndiceBrunis"})};
+    "clsBrunisVasculaire", "vascular browning index", [](Interface<clsBrunisVasculaire>& i) {
+        i.Présentation(Thème::Fruit, "indice de brunissement vasculaire")
+            .Propriété("JourDébutModèle", &clsBrunisVasculaire::JourDébutModèle)
+            .Propriété("MoisDébutModèle", &clsBrunisVasculaire::MoisDébutModèle)
+            .Méthode("VimboBrunisVasculaire", &clsBrunisVasculaire::VimboBrunisVasculaire,
+                     {"températureMaxAir", "températureMinAir", "radiationSolaire", "outputIndiceBrunis"});
+    }};
 }  // namespace
 
 }  // namespace QEL_Vimbo10

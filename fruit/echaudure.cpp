@@ -57,17 +57,18 @@ Statut clsÉchaudureSuperficiel::VimboÉchaudure(Tableau<std::string>& codeDonn�
 
 namespace {
 const EnregistrementClasse<clsÉchaudureSuperficiel> enregistrement{
-    Interface<clsÉchaudureSuperficiel>("clsÉchaudureSuperficiel", "superficial scald")
-        .Présentation(Thème::Fruit, "échaudure superficielle")
-        .Propriété("HeureDébutModèle", &clsÉchaudureSuperficiel::HeureDébutModèle)
-        .Propriété("JourDébutModèle", &clsÉchaudureSuperficiel::JourDébutModèle)
-        .Propriété("MoisDébutModèle", &clsÉchaudureSuperficiel::MoisDébutModèle)
-        .Méthode("VimboÉchaudure", &clsÉchaudureSuperficiel::VimboÉchaudure,
-                 {"codeDonnée", "dateHeure", "températureMoyAir", "outputCodeDonnée", "outputLaDate",
-                  "outputNbHresTempInf10Cumulé"})
-        .Méthode("StadesNoms", &clsÉchaudureSuperficiel::StadesNoms, {"langue", "strNoms"})
-        .Méthode("StadesValeurs", &clsÉchaudureSuperficiel::StadesValeurs,
-                 {"sngValeursMin", "sngValeursMax"})};
+    "clsÉchaudureSuperficiel", "superficial scald", [](Interface<clsÉchaudureSuperficiel>& i) {
+        i.Présentation(Thème::Fruit, "échaudure superficielle")
+            .Propriété("HeureDébutModèle", &clsÉchaudureSuperficiel::HeureDébutModèle)
+            .Propriété("JourDébutModèle", &clsÉchaudureSuperficiel::JourDébutModèle)
+            .Propriété("MoisDébutModèle", &clsÉchaudureSuperficiel::MoisDébutModèle)
+            .Méthode("VimboÉchaudure", &clsÉchaudureSuperficiel::VimboÉchaudure,
+                     {"codeDonnée", "dateHeure", "températureMoyAir", "outputCodeDonnée", "outputLaDate",
+                      "outputNbHresTempInf10Cumulé"})
+            .Méthode("StadesNoms", &clsÉchaudureSuperficiel::StadesNoms, {"langue", "strNoms"})
+            .Méthode("StadesValeurs", &clsÉchaudureSuperficiel::StadesValeurs,
+                     {"sngValeursMin", "sngValeursMax"});
+    }};
 }  // namespace
 
 }  // namespace QEL_Vimbo10

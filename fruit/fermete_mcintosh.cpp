@@ -77,14 +77,15 @@ Statut clsFermetéMcIntosh::VimboFermetéMcIntosh(Tableau<float>& températureMa
 
 namespace {
 const EnregistrementClasse<clsFermetéMcIntosh> enregistrement{
-    Interface<clsFermetéMcIntosh>("clsFermetéMcIntosh", "McIntosh fruit firmness")
-        .Présentation(Thème::Fruit, "fermeté des fruits McIntosh")
-        .Propriété("JourDébutModèle", &clsFermetéMcIntosh::JourDébutModèle)
-        .Propriété("JourFinModèle", &clsFermetéMcIntosh::JourFinModèle)
-        .Propriété("MoisDébutModèle", &clsFermetéMcIntosh::MoisDébutModèle)
-        .Propriété("MoisFinModèle", &clsFermetéMcIntosh::MoisFinModèle)
-        .Méthode("VimboFermetéMcIntosh", &clsFermetéMcIntosh::VimboFermetéMcIntosh,
-                 {"températureMaxAir", "températureMinAir", "précipitations", "outputNewton"})};
+    "clsFermetéMcIntosh", "McIntosh fruit firmness", [](Interface<clsFermetéMcIntosh>& i) {
+        i.Présentation(Thème::Fruit, "fermeté des fruits McIntosh")
+            .Propriété("JourDébutModèle", &clsFermetéMcIntosh::JourDébutModèle)
+            .Propriété("JourFinModèle", &clsFermetéMcIntosh::JourFinModèle)
+            .Propriété("MoisDébutModèle", &clsFermetéMcIntosh::MoisDébutModèle)
+            .Propriété("MoisFinModèle", &clsFermetéMcIntosh::MoisFinModèle)
+            .Méthode("VimboFermetéMcIntosh", &clsFermetéMcIntosh::VimboFermetéMcIntosh,
+                     {"températureMaxAir", "températureMinAir", "précipitations", "outputNewton"});
+    }};
 }  // namespace
 
 }  // namespace QEL_Vimbo10

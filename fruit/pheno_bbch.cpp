@@ -98,16 +98,17 @@ Statut clsPhénoMcIntoshBBCH::VimboPhénoMcIntoshBBCH(
 
 namespace {
 const EnregistrementClasse<clsPhénoMcIntoshBBCH> enregistrement{
-    Interface<clsPhénoMcIntoshBBCH>("clsPhénoMcIntoshBBCH", "McIntosh phenology on the BBCH scale")
-        .Présentation(Thème::Phénologie, "phénologie McIntosh sur l'échelle BBCH")
-        .Propriété("HeureDébutModèle", &clsPhénoMcIntoshBBCH::HeureDébutModèle)
-        .Propriété("JourDébutModèle", &clsPhénoMcIntoshBBCH::JourDébutModèle)
-        .Propriété("MoisDébutModèle", &clsPhénoMcIntoshBBCH::MoisDébutModèle)
-        .Méthode("VimboPhénoMcIntoshBBCH", &clsPhénoMcIntoshBBCH::VimboPhénoMcIntoshBBCH,
-                 {"stadeBBCH", "délaiTransplant", "latitude", "longitude", "fuseauHoraire", "codeDonnée",
-                  "dateHeure", "températureMoyAir", "températureSol5cm", "outputCodeDonnée", "outputDate",
-                  "outputDateVeg", "outputVeg", "outputDateComm", "outputComm", "outputDateReprod",
-                  "outputReprod"})};
+    "clsPhénoMcIntoshBBCH", "McIntosh phenology on the BBCH scale", [](Interface<clsPhénoMcIntoshBBCH>& i) {
+        i.Présentation(Thème::Phénologie, "phénologie McIntosh sur l'échelle BBCH")
+            .Propriété("HeureDébutModèle", &clsPhénoMcIntoshBBCH::HeureDébutModèle)
+            .Propriété("JourDébutModèle", &clsPhénoMcIntoshBBCH::JourDébutModèle)
+            .Propriété("MoisDébutModèle", &clsPhénoMcIntoshBBCH::MoisDébutModèle)
+            .Méthode("VimboPhénoMcIntoshBBCH", &clsPhénoMcIntoshBBCH::VimboPhénoMcIntoshBBCH,
+                     {"stadeBBCH", "délaiTransplant", "latitude", "longitude", "fuseauHoraire", "codeDonnée",
+                      "dateHeure", "températureMoyAir", "températureSol5cm", "outputCodeDonnée", "outputDate",
+                      "outputDateVeg", "outputVeg", "outputDateComm", "outputComm", "outputDateReprod",
+                      "outputReprod"});
+    }};
 }  // namespace
 
 }  // namespace QEL_Vimbo10

@@ -40,14 +40,15 @@ Statut clsCarpocapsePct::VimboCarpocapsePctRelatif(Tableau<float>& températureM
 
 namespace {
 const EnregistrementClasse<clsCarpocapsePct> enregistrement{
-    Interface<clsCarpocapsePct>("clsCarpocapsePct", "codling moth population percentages")
-        .Présentation(Thème::Insectes, "carpocapse : pourcentages de population")
-        .Propriété("JourDébutModèle", &clsCarpocapsePct::JourDébutModèle)
-        .Propriété("MoisDébutModèle", &clsCarpocapsePct::MoisDébutModèle)
-        .Méthode("VimboCarpocapsePctCumulé", &clsCarpocapsePct::VimboCarpocapsePctCumulé,
-                 {"températureMaxAir", "températureMinAir", "outputPourcPopul1", "outputPourcPopul2"})
-        .Méthode("VimboCarpocapsePctRelatif", &clsCarpocapsePct::VimboCarpocapsePctRelatif,
-                 {"températureMaxAir", "températureMinAir", "outputPourcPopul1", "outputPourcPopul2"})};
+    "clsCarpocapsePct", "codling moth population percentages", [](Interface<clsCarpocapsePct>& i) {
+        i.Présentation(Thème::Insectes, "carpocapse : pourcentages de population")
+            .Propriété("JourDébutModèle", &clsCarpocapsePct::JourDébutModèle)
+            .Propriété("MoisDébutModèle", &clsCarpocapsePct::MoisDébutModèle)
+            .Méthode("VimboCarpocapsePctCumulé", &clsCarpocapsePct::VimboCarpocapsePctCumulé,
+                     {"températureMaxAir", "températureMinAir", "outputPourcPopul1", "outputPourcPopul2"})
+            .Méthode("VimboCarpocapsePctRelatif", &clsCarpocapsePct::VimboCarpocapsePctRelatif,
+                     {"températureMaxAir", "températureMinAir", "outputPourcPopul1", "outputPourcPopul2"});
+    }};
 }  // namespace
 
 }  // namespace QEL_Vimbo10

@@ -92,16 +92,17 @@ Statut clsCharançonPrune::VimboCharançonPrune(Tableau<Date>& dateHeure, Tablea
 
 namespace {
 const EnregistrementClasse<clsCharançonPrune> enregistrement{
-    Interface<clsCharançonPrune>("clsCharançonPrune", "plum curculio activity and egg-laying")
-        .Présentation(Thème::Insectes, "charançon de la prune : activité et ponte")
-        .Propriété("HeureDébutModèle", &clsCharançonPrune::HeureDébutModèle)
-        .Propriété("JourDébutModèle", &clsCharançonPrune::JourDébutModèle)
-        .Propriété("MoisDébutModèle", &clsCharançonPrune::MoisDébutModèle)
-        .Méthode("VimboCharançonPrune", &clsCharançonPrune::VimboCharançonPrune,
-                 {"dateHeure", "températureMaxAir", "températureMinAir", "températureMoyAir",
-                  "outputTauxActivité", "outputIndicePonte"})
-        .Méthode("StadesNoms", &clsCharançonPrune::StadesNoms, {"langue", "strNoms"})
-        .Méthode("StadesValeurs", &clsCharançonPrune::StadesValeurs, {"sngValeurs"})};
+    "clsCharançonPrune", "plum curculio activity and egg-laying", [](Interface<clsCharançonPrune>& i) {
+        i.Présentation(Thème::Insectes, "charançon de la prune : activité et ponte")
+            .Propriété("HeureDébutModèle", &clsCharançonPrune::HeureDébutModèle)
+            .Propriété("JourDébutModèle", &clsCharançonPrune::JourDébutModèle)
+            .Propriété("MoisDébutModèle", &clsCharançonPrune::MoisDébutModèle)
+            .Méthode("VimboCharançonPrune", &clsCharançonPrune::VimboCharançonPrune,
+                     {"dateHeure", "températureMaxAir", "températureMinAir", "températureMoyAir",
+                      "outputTauxActivité", "outputIndicePonte"})
+            .Méthode("StadesNoms", &clsCharançonPrune::StadesNoms, {"langue", "strNoms"})
+            .Méthode("StadesValeurs", &clsCharançonPrune::StadesValeurs, {"sngValeurs"});
+    }};
 }  // namespace
 
 }  // namespace QEL_Vimbo10

@@ -43,8 +43,7 @@ consteval auto opération(enumMéthodeCumulThermique méthode) {
 
 // The degree-day set of members, in slot order.
 template <class C, class M>
-Interface<C> interfaceDegJour(const ParamètresDegJour& p, M méthode) {
-    Interface<C> i(p.classe, p.sujet);
+void décrireDegJour(Interface<C>& i, const ParamètresDegJour& p, M méthode) {
     i.Présentation(p.thème, p.sujetFr)
         .Propriété("JourDébutModèle", &C::JourDébutModèle)
         .Propriété("MéthodeDegJour", &C::MéthodeDegJour)
@@ -56,7 +55,6 @@ Interface<C> interfaceDegJour(const ParamètresDegJour& p, M méthode) {
     else
         i.Méthode("StadesValeurs", &AvecStadesMinMax::StadesValeurs, {"sngValeursMin", "sngValeursMax"});
     i.Propriété("TBase", &C::TBase).Propriété("TOpt", &C::TOpt);
-    return i;
 }
 
 }  // namespace
@@ -66,7 +64,8 @@ Interface<C> interfaceDegJour(const ParamètresDegJour& p, M méthode) {
     classe::classe() : ModèleDegJour##forme(valeurs_##classe) {}                                           \
     namespace {                                                                                            \
     const EnregistrementClasse<classe> enregistrement_##classe{                                            \
-        interfaceDegJour<classe>(valeurs_##classe, &classe::méthode)};                                     \
+        #classe, sujet,                                                                                    \
+        [](Interface<classe>& i) { décrireDegJour(i, valeurs_##classe, &classe::méthode); }};              \
     }
 #include "insects/degre_jour.def"
 

@@ -65,16 +65,18 @@ Statut clsTordOrientPêcherQel::VimboTordOrientPêcherQel(Tableau<float>& tempé
 
 namespace {
 const EnregistrementClasse<clsTordOrientPêcherQel> enregistrement{
-    Interface<clsTordOrientPêcherQel>("clsTordOrientPêcherQel", "oriental fruit moth generation curves")
-        .Présentation(Thème::Insectes, "tordeuse orientale du pêcher : courbes des générations")
-        .Propriété("JourDébutModèle", &clsTordOrientPêcherQel::JourDébutModèle)
-        .Propriété("MoisDébutModèle", &clsTordOrientPêcherQel::MoisDébutModèle)
-        .Méthode("VimboTordOrientPêcherQel", &clsTordOrientPêcherQel::VimboTordOrientPêcherQel,
-                 {"températureMaxAir", "températureMinAir", "outputValeurY_Gén1", "outputValeurY_Gén2",
-                  "outputValeurY_Gén3"})
-        .Méthode("StadesNoms", &clsTordOrientPêcherQel::StadesNoms, {"langue", "strNoms"})
-        .Méthode("StadesValeurs", &clsTordOrientPêcherQel::StadesValeurs,
-                 {"sngValeursMin", "sngValeursMax"})};
+    "clsTordOrientPêcherQel", "oriental fruit moth generation curves",
+    [](Interface<clsTordOrientPêcherQel>& i) {
+        i.Présentation(Thème::Insectes, "tordeuse orientale du pêcher : courbes des générations")
+            .Propriété("JourDébutModèle", &clsTordOrientPêcherQel::JourDébutModèle)
+            .Propriété("MoisDébutModèle", &clsTordOrientPêcherQel::MoisDébutModèle)
+            .Méthode("VimboTordOrientPêcherQel", &clsTordOrientPêcherQel::VimboTordOrientPêcherQel,
+                     {"températureMaxAir", "températureMinAir", "outputValeurY_Gén1", "outputValeurY_Gén2",
+                      "outputValeurY_Gén3"})
+            .Méthode("StadesNoms", &clsTordOrientPêcherQel::StadesNoms, {"langue", "strNoms"})
+            .Méthode("StadesValeurs", &clsTordOrientPêcherQel::StadesValeurs,
+                     {"sngValeursMin", "sngValeursMax"});
+    }};
 }  // namespace
 
 }  // namespace QEL_Vimbo10

@@ -2,11 +2,19 @@
 // in seconds, and the local clock of a zone turned into its local standard time, the time
 // basis of the models. The zone rules are those of the system's time zone database
 // (/usr/share/zoneinfo), read through the date library, never written here.
-#include <date/tz.h>
+#ifdef QEL_FUSEAUX_CHARGES
+#include <dlfcn.h>
+
+#include <filesystem>
+
+#include "saison/options.hpp"
+#endif
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <stdexcept>
+#include <type_traits>
 
 #include "saison/csv.hpp"
 #include "saison/releves.hpp"
@@ -128,9 +136,123 @@ std::optional<Horodatage> LireHorodatage(std::string_view s) {
     return h;
 }
 
+namespace {
+
+// A period of a zone's clock: its first instant (seconds since 1970 UTC), its offset from UTC
+// (seconds), and whether it is daylight-saving time.
+struct Période {
+    int64_t début;
+    int32_t décalage;
+    bool été;
+};
+
+// What a zone's clock makes of a local time: one instant, none (the clock springs forward over
+// it) or two (it falls back), with the offsets of the periods on either side.
+struct Lecture {
+    enum Résultat { unique, inexistante, ambiguë } résultat;
+    int32_t premier, second;
+};
+
+}  // namespace
+
+}  // namespace vimbo
+
+// The zone rules, from the C functions of vimbo's time-zone module (cli/module_fuseaux.cpp), the
+// only code that reads the date library.
+extern "C" {
+const void* qel_fuseau_zone(const char* nom);
+const char* qel_fuseau_raison();
+int qel_fuseau_periode(const void* zone, int64_t utc, int64_t* début, int32_t* décalage, int32_t* été);
+int qel_fuseau_lecture(const void* zone, int64_t local, int32_t* résultat, int32_t* premier, int32_t* second);
+}
+
+namespace vimbo {
+
+namespace {
+
+struct ModuleFuseaux {
+    decltype(&qel_fuseau_zone) zone;
+    decltype(&qel_fuseau_raison) raison;
+    decltype(&qel_fuseau_periode) période;
+    decltype(&qel_fuseau_lecture) lecture;
+};
+
+#ifdef QEL_FUSEAUX_CHARGES
+
+// vimbo links its own C++ runtime, and the date library needs the shared one: the module is
+// loaded on first use, beside the program in the build tree and in the libraries' folder of an
+// installed copy, and the two sides exchange numbers and text only.
+ModuleFuseaux chargerModule() {
+    static constexpr const char* nom = "vimbo_fuseaux.so";
+    std::error_code e;
+    const std::filesystem::path dossier = std::filesystem::read_symlink("/proc/self/exe", e).parent_path();
+    // an installation without it: a fault of the option that needs it
+    if (e) throw ErreurOption("--tz: vimbo's time-zone module cannot be found: " + e.message());
+    std::filesystem::path chemin = dossier / nom;
+    if (!std::filesystem::exists(chemin, e))
+        chemin = (dossier / QEL_BIBLIOTHEQUES_DEPUIS_PROGRAMMES / "qel_vimbo10" / nom).lexically_normal();
+    void* module = dlopen(chemin.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const auto fonction = [&](auto& f, const char* symbole) {
+        f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(module ? dlsym(module, symbole) : nullptr);
+        if (f) return;
+        const char* raison = dlerror();
+        throw ErreurOption("--tz: vimbo's time-zone module " + chemin.string() +
+                           " cannot be loaded: " + (raison ? raison : "no such symbol"));
+    };
+    ModuleFuseaux m{};
+    fonction(m.zone, "qel_fuseau_zone");
+    fonction(m.raison, "qel_fuseau_raison");
+    fonction(m.période, "qel_fuseau_periode");
+    fonction(m.lecture, "qel_fuseau_lecture");
+    return m;
+}
+
+#else
+
+ModuleFuseaux chargerModule() {
+    return {qel_fuseau_zone, qel_fuseau_raison, qel_fuseau_periode, qel_fuseau_lecture};
+}
+
+#endif
+
+const ModuleFuseaux& module() {
+    static const ModuleFuseaux m = chargerModule();
+    return m;
+}
+
+// A zone of the database; an unknown one throws what the date library throws.
+class Zone {
+  public:
+    explicit Zone(const std::string& nom) : zone_(module().zone(nom.c_str())) {
+        if (!zone_) throw std::runtime_error(module().raison());
+    }
+    Période À(int64_t utc) const {
+        Période p{};
+        int32_t été = 0;
+        if (module().période(zone_, utc, &p.début, &p.décalage, &été))
+            throw std::runtime_error(module().raison());
+        p.été = été != 0;
+        return p;
+    }
+    Lecture Lire(int64_t local) const {
+        Lecture l{};
+        int32_t résultat = 0;
+        if (module().lecture(zone_, local, &résultat, &l.premier, &l.second))
+            throw std::runtime_error(module().raison());
+        l.résultat = static_cast<Lecture::Résultat>(résultat);
+        return l;
+    }
+
+  private:
+    const void* zone_;
+};
+
+}  // namespace
+
 bool FuseauConnu(const std::string& zone) {
+    (void)module();  // a module that cannot be loaded is no unknown zone
     try {
-        (void)date::locate_zone(zone);
+        (void)Zone(zone);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -143,17 +265,16 @@ namespace {
 // in daylight-saving time, of the last standard-time period before it. (The compiled zone files
 // say whether a period is daylight-saving time, not by how much, so the difference is taken
 // from the periods themselves.)
-int32_t normale(const date::time_zone* zone, int64_t utc) {
-    date::sys_info i = zone->get_info(date::sys_seconds{std::chrono::seconds{utc}});
-    for (int k = 0; k < 8 && i.save != std::chrono::minutes{0}; ++k)
-        i = zone->get_info(i.begin - std::chrono::seconds{1});
-    return static_cast<int32_t>(i.offset.count());
+int32_t normale(const Zone& zone, int64_t utc) {
+    Période i = zone.À(utc);
+    for (int k = 0; k < 8 && i.été; ++k) i = zone.À(i.début - 1);
+    return i.décalage;
 }
 
 }  // namespace
 
 int32_t DécalageNormal(const std::string& zone, int64_t utc) {
-    return normale(date::locate_zone(zone), utc);
+    return normale(Zone(zone), utc);
 }
 
 void VérifierOrdre(const Relevés& r, std::size_t i, bool fuseauDonné) {
@@ -178,7 +299,7 @@ void VérifierOrdre(const Relevés& r, std::size_t i, bool fuseauDonné) {
 void Horloge(Relevés& r, const OptionsEntrée& o) {
     const bool décalages = !r.décalage.empty();
     if (!r.heureNormale && !o.fuseau.empty()) {
-        const date::time_zone* zone = date::locate_zone(o.fuseau);
+        const Zone zone(o.fuseau);
         int64_t utcAvant = INT64_MIN;
         for (std::size_t i = 0; i < r.n(); ++i) {
             const int64_t local = r.secondes[i];
@@ -186,18 +307,17 @@ void Horloge(Relevés& r, const OptionsEntrée& o) {
             if (décalages && r.décalage[i] != sansDécalage) {
                 utc = local - r.décalage[i];
             } else {
-                const auto info = zone->get_info(date::local_seconds{std::chrono::seconds{local}});
-                switch (info.result) {
-                    case date::local_info::unique:
-                        utc = local - info.first.offset.count();
+                const Lecture info = zone.Lire(local);
+                switch (info.résultat) {
+                    case Lecture::unique:
+                        utc = local - info.premier;
                         break;
-                    case date::local_info::nonexistent:
+                    case Lecture::inexistante:
                         r.Faute(i, "timestamp " + TexteSecondes(local) + " does not exist on the clock of " +
                                        o.fuseau + " (it springs forward over it)");
                     default: {
                         // the repeated hour of autumn: first daylight time, then standard time
-                        const int64_t été = local - info.first.offset.count(),
-                                      hiver = local - info.second.offset.count();
+                        const int64_t été = local - info.premier, hiver = local - info.second;
                         utc = utcAvant != INT64_MIN && été <= utcAvant ? hiver : été;
                     }
                 }

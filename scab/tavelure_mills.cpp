@@ -177,21 +177,22 @@ Statut clsTavelureMills::VimboTavelureMillsDétailsPériodesInfection(
 namespace {
 
 const EnregistrementClasse<clsTavelureMills> enregistrement{
-    Interface<clsTavelureMills>("clsTavelureMills", "apple scab infection periods (Mills table)")
-        .Présentation(Thème::Tavelure, "tavelure : périodes d'infection (table de Mills)")
-        .Propriété("HeureDébutModèle", &clsTavelureMills::HeureDébutModèle)
-        .Propriété("JourDébutModèle", &clsTavelureMills::JourDébutModèle)
-        .Propriété("MoisDébutModèle", &clsTavelureMills::MoisDébutModèle)
-        .Méthode("VimboTavelureMills", &clsTavelureMills::VimboTavelureMills,
-                 {"codeDonnée", "dateHeure", "températureMoyAir", "humiditéRelative", "précipitations",
-                  "outputValeurInfection"})
-        .Méthode("VimboTavelureMillsDétailsPériodesInfection",
-                 &clsTavelureMills::VimboTavelureMillsDétailsPériodesInfection,
-                 {"codeDonnée", "dateHeure", "températureMoyAir", "humiditéRelative", "précipitations",
-                  "outputCodeDonnée", "outputDateHeureDébutInfection", "outputNbHeureMouillure",
-                  "outputTempMoy", "outputPrécipTot", "outputValeurInfection"})
-        .Méthode("StadesNoms", &clsTavelureMills::StadesNoms, {"langue", "strNoms"})
-        .Méthode("StadesValeurs", &clsTavelureMills::StadesValeurs, {"sngValeurs"})};
+    "clsTavelureMills", "apple scab infection periods (Mills table)", [](Interface<clsTavelureMills>& i) {
+        i.Présentation(Thème::Tavelure, "tavelure : périodes d'infection (table de Mills)")
+            .Propriété("HeureDébutModèle", &clsTavelureMills::HeureDébutModèle)
+            .Propriété("JourDébutModèle", &clsTavelureMills::JourDébutModèle)
+            .Propriété("MoisDébutModèle", &clsTavelureMills::MoisDébutModèle)
+            .Méthode("VimboTavelureMills", &clsTavelureMills::VimboTavelureMills,
+                     {"codeDonnée", "dateHeure", "températureMoyAir", "humiditéRelative", "précipitations",
+                      "outputValeurInfection"})
+            .Méthode("VimboTavelureMillsDétailsPériodesInfection",
+                     &clsTavelureMills::VimboTavelureMillsDétailsPériodesInfection,
+                     {"codeDonnée", "dateHeure", "températureMoyAir", "humiditéRelative", "précipitations",
+                      "outputCodeDonnée", "outputDateHeureDébutInfection", "outputNbHeureMouillure",
+                      "outputTempMoy", "outputPrécipTot", "outputValeurInfection"})
+            .Méthode("StadesNoms", &clsTavelureMills::StadesNoms, {"langue", "strNoms"})
+            .Méthode("StadesValeurs", &clsTavelureMills::StadesValeurs, {"sngValeurs"});
+    }};
 
 }  // namespace
 

@@ -122,27 +122,28 @@ std::vector<NomParamètre> avec(std::initializer_list<NomParamètre> sorties) {
 }
 
 const EnregistrementClasse<clsTavelureQelVorp> enregistrement{
-    Interface<clsTavelureQelVorp>("clsTavelureQelVorp", "apple scab infection engine")
-        .Présentation(Thème::Tavelure, "tavelure : modèle d'infection")
-        .Propriété("HeureDébutModèle", &clsTavelureQelVorp::HeureDébutModèle)
-        .Propriété("JourDébutModèle", &clsTavelureQelVorp::JourDébutModèle)
-        .Propriété("MoisDébutModèle", &clsTavelureQelVorp::MoisDébutModèle)
-        .Méthode(
-            "VimboTavelureQelVorp", &clsTavelureQelVorp::VimboTavelureQelVorp,
-            avec({"outputValeurInfection", "outputAscosporesMaturesEtÉjectés", "outputAscosporesÉjectés"}))
-        .Méthode(
-            "VimboTavelureQelVorp2", &clsTavelureQelVorp::VimboTavelureQelVorp2,
-            avec({"outputValeurInfection", "outputAscosporesMaturesEtÉjectés", "outputAscosporesÉjectés"}))
-        .Méthode("VimboTavelureQelVorpDétailsPériodesInfection",
-                 &clsTavelureQelVorp::VimboTavelureQelVorpDétailsPériodesInfection,
-                 avec({"outputDateHeureMinuteDébutInfection", "outputNbHeureMouillure", "outputTempMoy",
-                       "outputPrécipTot", "outputValeurInfection"}))
-        .Méthode("VimboTavelureQelVorpDétailsPériodesInfection2",
-                 &clsTavelureQelVorp::VimboTavelureQelVorpDétailsPériodesInfection2,
-                 avec({"outputDateHeureMinuteDébutInfection", "outputNbHeureMouillure", "outputTempMoy",
-                       "outputPrécipTot", "outputValeurInfection"}))
-        .Méthode("StadesNoms", &clsTavelureQelVorp::StadesNoms, {"langue", "strNoms"})
-        .Méthode("StadesValeurs", &clsTavelureQelVorp::StadesValeurs, {"sngValeurs"})};
+    "clsTavelureQelVorp", "apple scab infection engine", [](Interface<clsTavelureQelVorp>& i) {
+        i.Présentation(Thème::Tavelure, "tavelure : modèle d'infection")
+            .Propriété("HeureDébutModèle", &clsTavelureQelVorp::HeureDébutModèle)
+            .Propriété("JourDébutModèle", &clsTavelureQelVorp::JourDébutModèle)
+            .Propriété("MoisDébutModèle", &clsTavelureQelVorp::MoisDébutModèle)
+            .Méthode("VimboTavelureQelVorp", &clsTavelureQelVorp::VimboTavelureQelVorp,
+                     avec({"outputValeurInfection", "outputAscosporesMaturesEtÉjectés",
+                           "outputAscosporesÉjectés"}))
+            .Méthode("VimboTavelureQelVorp2", &clsTavelureQelVorp::VimboTavelureQelVorp2,
+                     avec({"outputValeurInfection", "outputAscosporesMaturesEtÉjectés",
+                           "outputAscosporesÉjectés"}))
+            .Méthode("VimboTavelureQelVorpDétailsPériodesInfection",
+                     &clsTavelureQelVorp::VimboTavelureQelVorpDétailsPériodesInfection,
+                     avec({"outputDateHeureMinuteDébutInfection", "outputNbHeureMouillure", "outputTempMoy",
+                           "outputPrécipTot", "outputValeurInfection"}))
+            .Méthode("VimboTavelureQelVorpDétailsPériodesInfection2",
+                     &clsTavelureQelVorp::VimboTavelureQelVorpDétailsPériodesInfection2,
+                     avec({"outputDateHeureMinuteDébutInfection", "outputNbHeureMouillure", "outputTempMoy",
+                           "outputPrécipTot", "outputValeurInfection"}))
+            .Méthode("StadesNoms", &clsTavelureQelVorp::StadesNoms, {"langue", "strNoms"})
+            .Méthode("StadesValeurs", &clsTavelureQelVorp::StadesValeurs, {"sngValeurs"});
+    }};
 
 }  // namespace
 

@@ -86,14 +86,15 @@ Statut clsTavelureStArnaud::VimboTavelureStArnaud(
 namespace {
 
 const EnregistrementClasse<clsTavelureStArnaud> enregistrement{
-    Interface<clsTavelureStArnaud>("clsTavelureStArnaud", "apple scab ascospore depletion")
-        .Présentation(Thème::Tavelure, "tavelure : épuisement des ascospores")
-        .Propriété("HeureDébutModèle", &clsTavelureStArnaud::HeureDébutModèle)
-        .Propriété("JourDébutModèle", &clsTavelureStArnaud::JourDébutModèle)
-        .Propriété("MoisDébutModèle", &clsTavelureStArnaud::MoisDébutModèle)
-        .Méthode("VimboTavelureStArnaud", &clsTavelureStArnaud::VimboTavelureStArnaud,
-                 {"codeDonnée", "dateHeure", "températureMaxAir", "températureMinAir", "précipitations",
-                  "outputCodeDonnée", "outputLaDate", "outputPcAsquesVides", "facteurZ"})};
+    "clsTavelureStArnaud", "apple scab ascospore depletion", [](Interface<clsTavelureStArnaud>& i) {
+        i.Présentation(Thème::Tavelure, "tavelure : épuisement des ascospores")
+            .Propriété("HeureDébutModèle", &clsTavelureStArnaud::HeureDébutModèle)
+            .Propriété("JourDébutModèle", &clsTavelureStArnaud::JourDébutModèle)
+            .Propriété("MoisDébutModèle", &clsTavelureStArnaud::MoisDébutModèle)
+            .Méthode("VimboTavelureStArnaud", &clsTavelureStArnaud::VimboTavelureStArnaud,
+                     {"codeDonnée", "dateHeure", "températureMaxAir", "températureMinAir", "précipitations",
+                      "outputCodeDonnée", "outputLaDate", "outputPcAsquesVides", "facteurZ"});
+    }};
 
 }  // namespace
 
