@@ -157,7 +157,7 @@ struct Lecture {
 
 }  // namespace vimbo
 
-// The zone rules, from the C functions of vimbo's time-zone module (cli/module_fuseaux.cpp), the
+// The zone rules, from the C functions of vimbo's time-zone module (saison/module_fuseaux.cpp), the
 // only code that reads the date library.
 extern "C" {
 const void* qel_fuseau_zone(const char* nom);
