@@ -37,35 +37,6 @@ bool décimal(std::string_view s, T& v, std::string& raison) {
     return ec == std::errc() && p == s.data() + s.size();
 }
 
-// The common short decimals of station files ("-12.5", "80", "0.2") read exactly without the
-// general parser: a mantissa below 2^24 and a power of ten up to 10^10 are both exact floats,
-// so their quotient is the correctly rounded value, as from_chars gives it.
-bool décimalCourt(std::string_view s, float& v) {
-    std::size_t i = 0;
-    const bool négatif = !s.empty() && s[0] == '-';
-    if (négatif || (!s.empty() && s[0] == '+')) ++i;
-    uint32_t mantisse = 0;
-    int chiffres = 0, décimales = 0;
-    bool point = false;
-    for (; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c >= '0' && c <= '9') {
-            if (++chiffres > 7) return false;
-            mantisse = mantisse * 10 + static_cast<uint32_t>(c - '0');
-            décimales += point;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            return false;
-        }
-    }
-    if (chiffres == 0 || décimales > 10) return false;
-    static constexpr float puissances[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-    const float x = static_cast<float>(mantisse) / puissances[décimales];
-    v = négatif ? -x : x;
-    return true;
-}
-
 bool champ(std::string_view s, std::size_t pos, std::size_t n, int& v) {
     if (pos + n > s.size()) return false;
     v = 0;
@@ -140,7 +111,7 @@ bool LireScalaire(std::string_view brut, const TypeAuto&, int16_t& v, std::strin
 bool LireScalaire(std::string_view brut, const TypeAuto&, float& v, std::string& raison) {
     const std::string_view s = rogner(brut);
     raison.clear();
-    if (décimalCourt(s, v) || décimal(s, v, raison)) return true;
+    if (LireDécimalCourt(s, v) || décimal(s, v, raison)) return true;
     if (raison.empty()) raison = "not a decimal number";
     return false;
 }
