@@ -96,11 +96,19 @@ Cellules cellules(const std::string& texte, const std::string& fichier, char sé
     return c;
 }
 
+// A finite Single in x; lisible, when given, is how far the text around the cell can be read.
+// (A flag and an out value rather than an optional: its two halves, stored apart and read back
+// as one, would wait on each other for every cell.)
+bool lireSingle(std::string_view texte, float& x, const char* lisible = nullptr) {
+    if (lisible ? LireDécimalCourt(texte, lisible, x) : LireDécimalCourt(texte, x))
+        return true;  // what the reader below gives, sooner
+    std::string raison;
+    return LireScalaire(texte, TypeAuto{TypeBase::Single}, x, raison) && std::isfinite(x);
+}
+
 std::optional<float> single(std::string_view texte) {
     float x;
-    if (LireDécimalCourt(texte, x)) return x;  // what the reader below gives, sooner
-    std::string raison;
-    if (!LireScalaire(texte, TypeAuto{TypeBase::Single}, x, raison) || !std::isfinite(x)) return std::nullopt;
+    if (!lireSingle(texte, x)) return std::nullopt;
     return x;
 }
 
@@ -473,20 +481,18 @@ std::optional<Relevés> relevésDirects(std::string_view t, const std::string& f
                 m.v.push_back(std::numeric_limits<float>::quiet_NaN());
                 continue;
             }
-            std::optional<float> y;
+            float v;
             if (virgule && x.find(',') != std::string_view::npos) {
                 std::string point(x);
                 std::replace(point.begin(), point.end(), ',', '.');
-                y = single(point);
-            } else {
-                y = single(x);
+                if (!lireSingle(point, v)) return false;
+            } else if (!lireSingle(x, v, t.data() + t.size())) {
+                return false;
             }
-            if (!y) return false;
-            float v = *y;
             if (o.impériales && m.température)
-                v = static_cast<float>((static_cast<double>(*y) - 32) * 5 / 9);
+                v = static_cast<float>((static_cast<double>(v) - 32) * 5 / 9);
             else if (o.impériales && m.pluie)
-                v = static_cast<float>(static_cast<double>(*y) * 25.4);
+                v = static_cast<float>(static_cast<double>(v) * 25.4);
             if (m.plage && (v < m.plage->min || v > m.plage->max)) return false;
             m.v.push_back(v);
             m.valeur = true;
