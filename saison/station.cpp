@@ -96,12 +96,10 @@ Cellules cellules(const std::string& texte, const std::string& fichier, char sé
     return c;
 }
 
-// A finite Single in x; lisible, when given, is how far the text around the cell can be read.
-// (A flag and an out value rather than an optional: its two halves, stored apart and read back
-// as one, would wait on each other for every cell.)
-bool lireSingle(std::string_view texte, float& x, const char* lisible = nullptr) {
-    if (lisible ? LireDécimalCourt(texte, lisible, x) : LireDécimalCourt(texte, x))
-        return true;  // what the reader below gives, sooner
+// A finite Single in x. (A flag and an out value rather than an optional: its two halves,
+// stored apart and read back as one, would wait on each other for every cell.)
+bool lireSingle(std::string_view texte, float& x) {
+    if (LireDécimalCourt(texte, x)) return true;  // what the reader below gives, sooner
     std::string raison;
     return LireScalaire(texte, TypeAuto{TypeBase::Single}, x, raison) && std::isfinite(x);
 }
@@ -486,7 +484,7 @@ std::optional<Relevés> relevésDirects(std::string_view t, const std::string& f
                 std::string point(x);
                 std::replace(point.begin(), point.end(), ',', '.');
                 if (!lireSingle(point, v)) return false;
-            } else if (!lireSingle(x, v, t.data() + t.size())) {
+            } else if (!lireSingle(x, v)) {
                 return false;
             }
             if (o.impériales && m.température)

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "saison/csv.hpp"
+#include "saison/releves.hpp"
 
 namespace vimbo {
 
@@ -66,11 +67,8 @@ std::optional<Date> LireDate(std::string_view s) {
     static constexpr int jours[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool bissextile = (a % 4 == 0 && a % 100 != 0) || a % 400 == 0;
     if (j > jours[mo - 1] + (mo == 2 && bissextile)) return std::nullopt;  // 31 April and the like
-    try {
-        return DateHeure(a, mo, j, h, mi, se);
-    } catch (const Erreur&) {
-        return std::nullopt;
-    }
+    // the date of DateHeure, a valid one being in the calendar
+    return DateDeSecondes(Secondes(a, mo, j, h, mi, se));
 }
 
 bool LireScalaire(std::string_view brut, const TypeAuto&, std::string& v, std::string&) {

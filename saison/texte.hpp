@@ -1,9 +1,7 @@
 // Cells of text to automation values and back, as the command line reads and prints them.
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,46 +51,6 @@ inline bool LireDécimalCourt(std::string_view s, float& v) {
     static constexpr float puissances[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
     const float x = static_cast<float>(mantisse) / puissances[décimales];
     v = négatif ? -x : x;
-    return true;
-}
-
-// The same reading of a cell of a text that can be read up to lisible (the end of the file's
-// text): a cell of at most 8 characters with 8 of them readable is taken as one word, its
-// characters checked and its digits summed all at once, without a branch for each.
-inline bool LireDécimalCourt(std::string_view s, const char* lisible, float& v) {
-    std::size_t n = s.size();
-    if (n == 0 || n > 8 || lisible - s.data() < 8) return LireDécimalCourt(s, v);
-    static_assert(std::endian::native == std::endian::little);
-    constexpr uint64_t uns = 0x0101010101010101u, hauts = 0x8080808080808080u;
-    uint64_t x;
-    std::memcpy(&x, s.data(), 8);
-    const bool négatif = s[0] == '-', signe = négatif || s[0] == '+';
-    x >>= 8 * signe;
-    n -= signe;
-    if (n == 0) return false;
-    const uint64_t garde = n == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;  // its n bytes
-    x &= garde;
-    // the point: at most one, its bytes above moved down over it
-    const uint64_t y = x ^ (uns * '.');
-    const uint64_t points = ~(((y & ~hauts) + ~hauts) | y | ~hauts) & garde;  // 0x80 in each '.'
-    if (points & (points - 1)) return false;
-    const bool point = points != 0;
-    const uint64_t bas = (points >> 7) - 1;  // the bytes below the point; all without one
-    x = (x & bas) | ((x >> 8) & ~bas);
-    const std::size_t chiffres = n - point,
-                      décimales = point ? n - 1 - static_cast<std::size_t>(std::countr_zero(points)) / 8 : 0;
-    if (chiffres == 0 || chiffres > 7) return false;
-    // every byte a digit: ASCII, at least '0' and below ':'
-    const uint64_t g = (uint64_t{1} << (8 * chiffres)) - 1, h = hauts & g;
-    if ((x & h) || ((((x | hauts) - uns * '0') & ~(x + uns * 0x46)) & h) != h) return false;
-    // the digits, the first in the lowest byte, summed in pairs, fours and eights
-    uint64_t d = ((x & g) - (uns * '0' & g)) << (8 * (8 - chiffres));
-    d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFu;
-    d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFFu;
-    d = (d * 10000 + (d >> 32)) & 0xFFFFFFFFu;
-    static constexpr float puissances[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
-    const float r = static_cast<float>(static_cast<uint32_t>(d)) / puissances[décimales];
-    v = std::bit_cast<float>(std::bit_cast<uint32_t>(r) | uint32_t{négatif} << 31);  // −r, r being ≥ 0
     return true;
 }
 bool LireScalaire(std::string_view texte, const QEL_Vimbo10::TypeAuto& t, int32_t& v, std::string& raison);

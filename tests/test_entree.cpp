@@ -2,10 +2,8 @@
 // it stands for, each fault its message and exit 2, and vimbo convert writes what a season reads.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 
 #include "cli/commandes.hpp"
@@ -494,44 +492,6 @@ TEST(Entrée, TheOnePassReadingGivesWhatTheGeneralReadingGives) {
         const std::string direct = lecture(c.texte, c.options);
         EXPECT_EQ(direct, lecture(cité(c.texte), c.options));
         EXPECT_EQ(c.faute, direct.rfind("fault", 0) == 0) << direct;
-    }
-}
-
-// A cell read as one word reads as it does character by character: every text of up to 6
-// characters over digits, the characters beside them, point, signs and others, and texts of 7 and 8 of them.
-TEST(Entrée, AShortDecimalReadAsOneWordReadsAsByCharacter) {
-    const std::string alphabet = "019/:.-+ \xC3";
-    std::string tampon(16, '7');
-    const auto comparer = [&](std::string_view cellule) {
-        std::copy(cellule.begin(), cellule.end(), tampon.begin());
-        const std::string_view s(tampon.data(), cellule.size());
-        float a = 0, b = 0;
-        const bool lu = LireDécimalCourt(s, a);
-        ASSERT_EQ(lu, LireDécimalCourt(s, tampon.data() + tampon.size(), b)) << cellule;
-        if (lu) {
-            ASSERT_EQ(std::bit_cast<uint32_t>(a), std::bit_cast<uint32_t>(b)) << cellule;
-        }
-    };
-    std::string cellule;
-    const std::function<void(std::size_t)> toutes = [&](std::size_t n) {
-        comparer(cellule);
-        if (n == 0) return;
-        for (char c : alphabet) {
-            cellule.push_back(c);
-            toutes(n - 1);
-            cellule.pop_back();
-        }
-    };
-    toutes(6);
-    uint64_t graine = 88172645463325252u;
-    for (int k = 0; k < 200000; ++k) {
-        cellule.clear();
-        for (std::size_t i = 0, n = 7 + k % 2; i < n; ++i) {
-            graine ^= graine << 13, graine ^= graine >> 7, graine ^= graine << 17;
-            cellule += k % 4 < 2 ? static_cast<char>('0' + graine % 10) : alphabet[graine % alphabet.size()];
-        }
-        if (k % 3 == 0) cellule[graine % cellule.size()] = '.';
-        comparer(cellule);
     }
 }
 
