@@ -345,24 +345,21 @@ std::string latin1VersUTF8(const std::string& t) {
     return u;
 }
 
-// The separators and line feeds of d from i to n, in order: f(position) for each, eight bytes
-// at a time (a byte equal to one being a zero byte of the word xor it repeated, found exactly).
-// False as soon as f is.
-template <class F>
-bool délimiteurs(const char* d, std::size_t i, std::size_t n, char sép, F&& f) {
+// The first separator or line feed of d from i, or n: eight bytes at a time, a byte equal to
+// one being a zero byte of the word xor it repeated (found exactly up to the first).
+std::size_t délimiteur(const char* d, std::size_t i, std::size_t n, char sép) {
     static_assert(std::endian::native == std::endian::little);
-    constexpr uint64_t uns = 0x0101010101010101u, bas = 0x7F7F7F7F7F7F7F7Fu;
-    const auto zéros = [](uint64_t x) { return ~(((x & bas) + bas) | x | bas); };  // 0x80 in each zero byte
+    constexpr uint64_t uns = 0x0101010101010101u, hauts = 0x8080808080808080u;
+    const auto zéro = [](uint64_t x) { return (x - uns) & ~x & hauts; };
     const uint64_t s = uns * static_cast<unsigned char>(sép), l = uns * '\n';
     for (; i + 8 <= n; i += 8) {
         uint64_t x;
         std::memcpy(&x, d + i, 8);
-        for (uint64_t m = zéros(x ^ s) | zéros(x ^ l); m; m &= m - 1)
-            if (!f(i + static_cast<std::size_t>(std::countr_zero(m)) / 8)) return false;
+        if (const uint64_t m = zéro(x ^ s) | zéro(x ^ l))
+            return i + static_cast<std::size_t>(std::countr_zero(m)) / 8;
     }
-    for (; i < n; ++i)
-        if ((d[i] == sép || d[i] == '\n') && !f(i)) return false;
-    return true;
+    while (i < n && d[i] != sép && d[i] != '\n') ++i;
+    return i;
 }
 
 // The timestamps of a file's rows, as LireHorodatage reads them, to seconds: a row of the same
@@ -453,7 +450,7 @@ std::optional<Relevés> relevésDirects(std::string_view t, const std::string& f
     std::vector<std::string_view> cel(largeur);
     const char* const d = t.data();
     Horodatages horodatages;
-    std::size_t k = 0, débutCellule = finEntête + 1, débutLigne = finEntête + 1, ligne = 1;
+    std::size_t k = 0, débutLigne = finEntête + 1, ligne = 1;
     // one row, its cells in cel[0, k)
     const auto rangée = [&]() -> bool {
         ++ligne;
@@ -501,30 +498,22 @@ std::optional<Relevés> relevésDirects(std::string_view t, const std::string& f
             r.codeDonnée.emplace_back();
         return true;
     };
-    const bool lu = débutLigne >= t.size() ||
-                    (délimiteurs(d, débutLigne, t.size(), séparateur,
-                                 [&](std::size_t i) {
-                                     std::size_t fin = i;
-                                     const bool finDeLigne = d[i] == '\n';
-                                     if (finDeLigne && fin > débutCellule && d[fin - 1] == '\r') --fin;
-                                     if (k < largeur)
-                                         cel[k] = std::string_view(d + débutCellule, fin - débutCellule);
-                                     ++k;
-                                     débutCellule = i + 1;
-                                     if (!finDeLigne) return true;
-                                     const bool bon = rangée();
-                                     k = 0;
-                                     débutLigne = i + 1;
-                                     return bon;
-                                 }) &&
-                     (débutLigne >= t.size() || [&] {
-                         // the last line, without a line feed
-                         std::size_t fin = t.size();
-                         if (fin > débutCellule && d[fin - 1] == '\r') --fin;
-                         if (k < largeur) cel[k] = std::string_view(d + débutCellule, fin - débutCellule);
-                         ++k;
-                         return rangée();
-                     }()));
+    bool lu = true;
+    for (std::size_t i = débutLigne, n = t.size(); i < n && lu;) {
+        // a line: its cells up to the line feed or the end of the text, a CR before it left out
+        k = 0;
+        for (;;) {
+            const std::size_t j = délimiteur(d, i, n, séparateur);
+            const bool finDeLigne = j == n || d[j] == '\n';
+            std::size_t fin = j;
+            if (finDeLigne && fin > i && d[fin - 1] == '\r') --fin;
+            if (k < largeur) cel[k] = std::string_view(d + i, fin - i);
+            ++k;
+            i = j + 1;
+            if (finDeLigne) break;
+        }
+        lu = rangée();
+    }
     if (!lu || r.n() == 0) return std::nullopt;
     const std::size_t n = r.n();
     r.colonneDate = static_cast<std::size_t>(cd) + 1;
