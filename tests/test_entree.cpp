@@ -383,7 +383,7 @@ TEST(Entrée, FaultsAreNamedWithTheirRowAndExitTwo) {
 // first header) the general reader takes it. Both give the same station, dates to the bit, or the
 // same fault.
 TEST(Entrée, TheOnePassReadingGivesWhatTheGeneralReadingGives) {
-    const auto cité = [](std::string t) { return "\"" + t.insert(t.find_first_of(",;\t\n"), "\""); };
+    const auto cité = [](std::string t) { return "\"" + t.insert(t.find_first_of(",;\t\r\n"), "\""); };
     const auto lecture = [](const std::string& t, const DemandeEntrée& d) {
         std::ostringstream o;
         try {
