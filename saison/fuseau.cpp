@@ -66,13 +66,8 @@ int64_t Secondes(Date d) {
     return Secondes(c.année, c.mois, c.jour, c.heure, c.minute, c.seconde);
 }
 
-Date DateDeSecondes(int64_t s) {
+Date DateDuCalendrier(int64_t s) {
     const int64_t jours = divBas(s, 86400), reste = s - jours * 86400;
-    // From 30 December 1899 (day 0 of the automation date) to 31 December 9999, DateHeure's
-    // date is the day number plus the fraction of the day, both as doubles: the same two
-    // operations here, without the calendar.
-    if (const int64_t série = jours + 25569; série >= 0 && série <= static_cast<int64_t>(dateMax))
-        return Date{static_cast<double>(série) + static_cast<double>(reste) / 86400.0};
     int64_t a;
     unsigned m, j;
     civil(jours, a, m, j);
