@@ -621,60 +621,47 @@ Journalier Agréger(const Station& s, BaseHoraire base) {
         }
         return j;
     }
+    // the days, each from its first row to the next day's
+    std::vector<std::size_t> débuts;
+    for (std::size_t r = 0; r < s.dateHeure.size(); ++r) {
+        const Date d = JourDe(s.dateHeure[r], base);
+        if (j.jour.empty() || d != j.jour.back()) {
+            j.jour.push_back(d);
+            débuts.push_back(r);
+        }
+    }
+    débuts.push_back(s.dateHeure.size());
+    const std::size_t jours = j.jour.size();
+    j.codeDonnée.resize(jours);
+    for (std::size_t k = 0; k < jours; ++k) j.codeDonnée[k] = s.codeDonnée[débuts[k + 1] - 1];
+    // each column day by day, its rows in order (the same sums as row by row)
     enum class Mode { Max, Min, Total, Énergie, Moyenne };
-    struct Colonne {
-        const std::vector<float>* valeurs;
-        std::vector<float>* sortie;
-        Mode mode;
-    };
-    std::vector<Colonne> colonnes;
     for (const auto& [nom, v] : s.mesures) {
         const Mode mode = nom == "températureMaxAir"   ? Mode::Max
                           : nom == "températureMinAir" ? Mode::Min
                           : nom == "précipitations"    ? Mode::Total
                           : nom == "radiationSolaire"  ? Mode::Énergie
                                                        : Mode::Moyenne;
-        colonnes.push_back({&v, &j.mesures[nom], mode});
-    }
-    std::vector<double> cumul(colonnes.size());
-    std::size_t n = 0;
-    const auto fermer = [&] {
-        for (std::size_t c = 0; c < colonnes.size(); ++c) {
-            double v = cumul[c];
-            if (colonnes[c].mode == Mode::Énergie) v = v * 3600 / 1e6;
-            if (colonnes[c].mode == Mode::Moyenne) v /= static_cast<double>(n);
-            colonnes[c].sortie->push_back(static_cast<float>(v));
-        }
-    };
-    for (std::size_t r = 0; r < s.dateHeure.size(); ++r) {
-        const Date d = JourDe(s.dateHeure[r], base);
-        if (j.jour.empty() || d != j.jour.back()) {
-            if (!j.jour.empty()) fermer();
-            j.jour.push_back(d);
-            j.codeDonnée.emplace_back();
-            n = 0;
-            for (std::size_t c = 0; c < colonnes.size(); ++c) {
-                const Mode m = colonnes[c].mode;
-                cumul[c] = m == Mode::Max ? -1e30 : m == Mode::Min ? 1e30 : 0.0;
-            }
-        }
-        ++n;
-        for (std::size_t c = 0; c < colonnes.size(); ++c) {
-            const double v = (*colonnes[c].valeurs)[r];
-            switch (colonnes[c].mode) {
+        std::vector<float>& sortie = j.mesures[nom];
+        sortie.resize(jours);
+        for (std::size_t k = 0; k < jours; ++k) {
+            const std::size_t a = débuts[k], b = débuts[k + 1];
+            double cumul = mode == Mode::Max ? -1e30 : mode == Mode::Min ? 1e30 : 0.0;
+            switch (mode) {
                 case Mode::Max:
-                    cumul[c] = std::max(cumul[c], v);
+                    for (std::size_t r = a; r < b; ++r) cumul = std::max(cumul, static_cast<double>(v[r]));
                     break;
                 case Mode::Min:
-                    cumul[c] = std::min(cumul[c], v);
+                    for (std::size_t r = a; r < b; ++r) cumul = std::min(cumul, static_cast<double>(v[r]));
                     break;
                 default:
-                    cumul[c] += v;
+                    for (std::size_t r = a; r < b; ++r) cumul += static_cast<double>(v[r]);
             }
+            if (mode == Mode::Énergie) cumul = cumul * 3600 / 1e6;
+            if (mode == Mode::Moyenne) cumul /= static_cast<double>(b - a);
+            sortie[k] = static_cast<float>(cumul);
         }
-        j.codeDonnée.back() = s.codeDonnée[r];
     }
-    if (!j.jour.empty()) fermer();
     return j;
 }
 
