@@ -50,25 +50,36 @@ bool champ(std::string_view s, std::size_t pos, std::size_t n, int& v) {
 
 }  // namespace
 
-std::optional<Date> LireDate(std::string_view s) {
+namespace {
+// (A flag and an out value rather than an optional, whose two halves, stored apart and read back
+// as one, would wait on each other for every cell of a column of dates.)
+bool lireDate(std::string_view s, Date& d) {
     s = rogner(s);
     int a, mo, j, h = 0, mi = 0, se = 0;
     if (s.size() < 10 || !champ(s, 0, 4, a) || s[4] != '-' || !champ(s, 5, 2, mo) || s[7] != '-' ||
         !champ(s, 8, 2, j))
-        return std::nullopt;
+        return false;
     if (s.size() > 10) {
         if ((s[10] != 'T' && s[10] != ' ') || s.size() < 16 || !champ(s, 11, 2, h) || s[13] != ':' ||
             !champ(s, 14, 2, mi))
-            return std::nullopt;
-        if (s.size() > 16 && (s.size() != 19 || s[16] != ':' || !champ(s, 17, 2, se))) return std::nullopt;
-        if (s[10] == 'T' && s.size() != 19) return std::nullopt;
+            return false;
+        if (s.size() > 16 && (s.size() != 19 || s[16] != ':' || !champ(s, 17, 2, se))) return false;
+        if (s[10] == 'T' && s.size() != 19) return false;
     }
-    if (a < 100 || mo < 1 || mo > 12 || j < 1 || h > 23 || mi > 59 || se > 59) return std::nullopt;
+    if (a < 100 || mo < 1 || mo > 12 || j < 1 || h > 23 || mi > 59 || se > 59) return false;
     static constexpr int jours[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool bissextile = (a % 4 == 0 && a % 100 != 0) || a % 400 == 0;
-    if (j > jours[mo - 1] + (mo == 2 && bissextile)) return std::nullopt;  // 31 April and the like
+    if (j > jours[mo - 1] + (mo == 2 && bissextile)) return false;  // 31 April and the like
     // the date of DateHeure, a valid one being in the calendar
-    return DateDeSecondes(Secondes(a, mo, j, h, mi, se));
+    d = DateDeSecondes(Secondes(a, mo, j, h, mi, se));
+    return true;
+}
+}  // namespace
+
+std::optional<Date> LireDate(std::string_view s) {
+    Date d;
+    if (!lireDate(s, d)) return std::nullopt;
+    return d;
 }
 
 bool LireScalaire(std::string_view brut, const TypeAuto&, std::string& v, std::string&) {
@@ -124,10 +135,7 @@ bool LireScalaire(std::string_view brut, const TypeAuto&, double& v, std::string
 
 bool LireScalaire(std::string_view brut, const TypeAuto&, Date& v, std::string& raison) {
     raison.clear();
-    if (auto d = LireDate(brut)) {
-        v = *d;
-        return true;
-    }
+    if (lireDate(brut, v)) return true;
     raison = "not a date (YYYY-MM-DDTHH:MM:SS)";
     return false;
 }
