@@ -74,7 +74,7 @@ int64_t Secondes(Date d) {
     return Secondes(c.année, c.mois, c.jour, c.heure, c.minute, c.seconde);
 }
 
-Date DateDeSecondes(int64_t s) {
+Date DateDuCalendrier(int64_t s) {
     const int64_t jours = divBas(s, 86400), reste = s - jours * 86400;
     int64_t a;
     unsigned m, j;

@@ -429,8 +429,11 @@ Station Terminer(Relevés r, const OptionsEntrée& o) {
     }
 
     // Rows with a missing value are left out: their hours are gaps, listed below.
-    std::size_t sansValeur = 0;
-    for (std::size_t i = 0; i < r.n(); ++i) sansValeur += estManquant(r, i);
+    // (taken column by column: a row's columns are apart in memory)
+    std::vector<unsigned char> manquant(r.n(), 0);
+    for (const auto& [nom, v] : r.mesures)
+        for (std::size_t i = 0; i < r.n(); ++i) manquant[i] |= std::isnan(v[i]);
+    const auto sansValeur = static_cast<std::size_t>(std::count(manquant.begin(), manquant.end(), 1));
     Station s;
     s.fichier = r.fichiers.empty() ? "" : r.fichiers.front();
     s.nom = std::move(r.nom);
@@ -447,7 +450,7 @@ Station Terminer(Relevés r, const OptionsEntrée& o) {
     } else {
         for (const auto& [nom, v] : r.mesures) s.mesures[nom];
         for (std::size_t i = 0; i < r.n(); ++i) {
-            if (estManquant(r, i)) continue;
+            if (manquant[i]) continue;
             s.dateHeure.push_back(r.dateHeure[i]);
             s.codeDonnée.push_back(std::move(r.codeDonnée[i]));
             secondes.push_back(r.secondes[i]);

@@ -55,7 +55,21 @@ struct Horodatage {
 std::optional<Horodatage> LireHorodatage(std::string_view texte);
 int64_t Secondes(int année, int mois, int jour, int heure, int minute, int seconde);
 int64_t Secondes(QEL_Vimbo10::Date d);
-QEL_Vimbo10::Date DateDeSecondes(int64_t s);
+// The date of an instant, as DateHeure gives it from the instant's fields.
+QEL_Vimbo10::Date DateDuCalendrier(int64_t s);
+inline QEL_Vimbo10::Date DateDeSecondes(int64_t s) {
+    // From 30 December 1899 (day 0 of the automation date) to 31 December 9999, DateHeure's date
+    // is the day number plus the fraction of the day, both as doubles: the same two operations
+    // here, without the calendar.
+    constexpr int64_t origine = int64_t{25569} * 86400, fin = int64_t{2958466} * 86400;
+    if (s >= -origine && s < fin - origine) {
+        // (unsigned: a quotient and remainder by a constant, not a division instruction)
+        const auto u = static_cast<uint64_t>(s + origine), jours = u / 86400;
+        return QEL_Vimbo10::Date{static_cast<double>(jours) +
+                                 static_cast<double>(u - jours * 86400) / 86400.0};
+    }
+    return DateDuCalendrier(s);
+}
 std::string TexteSecondes(int64_t s);  // YYYY-MM-DDTHH:MM:SS
 
 // The rows on the local standard time of the zone the options name (offsets and the

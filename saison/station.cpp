@@ -1,8 +1,11 @@
 #include "saison/station.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -93,11 +96,18 @@ Cellules cellules(const std::string& texte, const std::string& fichier, char sé
     return c;
 }
 
-std::optional<float> single(std::string_view texte) {
+// A finite Single in x. (A flag and an out value rather than an optional: its two halves,
+// stored apart and read back as one, would wait on each other for every cell.)
+bool lireSingle(std::string_view texte, float& x) {
+    if (LireDécimalCourt(texte, x)) return true;  // what the reader below gives, sooner
     std::string raison;
-    const auto x = LireValeur(texte, TypeAuto{TypeBase::Single}, raison);
-    if (!x || !std::isfinite(std::get<float>(*x))) return std::nullopt;
-    return std::get<float>(*x);
+    return LireScalaire(texte, TypeAuto{TypeBase::Single}, x, raison) && std::isfinite(x);
+}
+
+std::optional<float> single(std::string_view texte) {
+    float x;
+    if (!lireSingle(texte, x)) return std::nullopt;
+    return x;
 }
 
 std::optional<Horodatage> champs(Date d) {
@@ -335,6 +345,189 @@ std::string latin1VersUTF8(const std::string& t) {
     return u;
 }
 
+// The first separator or line feed of d from i, or n: eight bytes at a time, a byte equal to
+// one being a zero byte of the word xor it repeated (found exactly up to the first).
+std::size_t délimiteur(const char* d, std::size_t i, std::size_t n, char sép) {
+    static_assert(std::endian::native == std::endian::little);
+    constexpr uint64_t uns = 0x0101010101010101u, hauts = 0x8080808080808080u;
+    const auto zéro = [](uint64_t x) { return (x - uns) & ~x & hauts; };
+    const uint64_t s = uns * static_cast<unsigned char>(sép), l = uns * '\n';
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, d + i, 8);
+        if (const uint64_t m = zéro(x ^ s) | zéro(x ^ l))
+            return i + static_cast<std::size_t>(std::countr_zero(m)) / 8;
+    }
+    while (i < n && d[i] != sép && d[i] != '\n') ++i;
+    return i;
+}
+
+// The timestamps of a file's rows, as LireHorodatage reads them, to seconds: a row of the same
+// day as the one before ("YYYY-MM-DD" alike, then THH:MM:SS), as most rows are, takes that
+// day's midnight and reads only its time of day.
+class Horodatages {
+  public:
+    bool Lire(std::string_view x, int64_t& secondes, std::optional<int32_t>& décalage) {
+        int h, mi, se;
+        if (connu_ && x.size() == 19 && std::memcmp(x.data(), jour_, 10) == 0 &&
+            (x[10] == 'T' || x[10] == ' ') && x[13] == ':' && x[16] == ':' && deux(x, 11, h) &&
+            deux(x, 14, mi) && deux(x, 17, se) && h <= 23 && mi <= 59 && se <= 59) {
+            secondes = minuit_ + h * 3600 + mi * 60 + se;
+            décalage.reset();
+            return true;
+        }
+        const auto l = LireHorodatage(x);
+        if (!l) return false;
+        secondes = Secondes(l->année, l->mois, l->jour, l->heure, l->minute, l->seconde);
+        décalage = l->décalage;
+        // the day kept for the rows after it: its text is x's first ten characters
+        connu_ = x.size() == 19 && x[0] >= '0' && x[0] <= '9';
+        if (connu_) {
+            std::memcpy(jour_, x.data(), 10);
+            minuit_ = Secondes(l->année, l->mois, l->jour, 0, 0, 0);
+        }
+        return true;
+    }
+
+  private:
+    static bool deux(std::string_view x, std::size_t i, int& v) {
+        const auto a = static_cast<unsigned>(x[i] - '0'), b = static_cast<unsigned>(x[i + 1] - '0');
+        v = static_cast<int>(a * 10 + b);
+        return a < 10 && b < 10;
+    }
+    char jour_[10] = {};
+    bool connu_ = false;
+    int64_t minuit_ = 0;
+};
+
+// The readings of a file without quotes, split and read in one pass, with no table of its cells:
+// nullopt as soon as anything is not as a sound file has it (a row of too many cells, a date or
+// a number that does not read, a value out of range, a missing value, a header fault), and the
+// general reading below then says what is wrong, in its own order. What it returns is what the
+// general reading returns.
+std::optional<Relevés> relevésDirects(std::string_view t, const std::string& fichier, char séparateur,
+                                      const OptionsEntrée& o) {
+    const std::size_t finEntête = std::min(t.find('\n'), t.size());
+    const TableCSV entête = LireCSV(t.substr(0, finEntête), fichier, séparateur);  // header checks
+    Relevés r;
+    r.fichiers = {fichier};
+    r.nom = std::filesystem::path(fichier).stem().string();
+    std::size_t colonne = 0;
+    std::string message;
+    const auto quantités = Quantités(entête.entêtes, o, r.avertissements, colonne, message);
+    if (!message.empty()) return std::nullopt;
+    const auto trouver = [&](const std::string& q) -> long {
+        const auto i = std::find(quantités.begin(), quantités.end(), q);
+        return i == quantités.end() ? -1 : static_cast<long>(i - quantités.begin());
+    };
+    const long cd = trouver("dateHeure"), cc = trouver("codeDonnée");
+    if (cd < 0) return std::nullopt;
+    const std::size_t largeur = entête.entêtes.size();
+    const std::size_t lignes = static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n')) + 1;
+    struct Mesure {
+        const std::string* nom;
+        std::size_t colonne;
+        const Plage* plage;
+        bool température, pluie;
+        std::vector<float> v;
+        bool valeur = false, vide = false;  // a cell with a value, an empty cell
+    };
+    std::vector<Mesure> mesures;
+    for (const std::string& nom : colonnesMesures)
+        if (const long c = trouver(nom); c >= 0) {
+            const Plage* plage = nullptr;
+            for (const auto& p : plages)
+                if (nom == p.colonne) plage = &p;
+            mesures.push_back(
+                {&nom, static_cast<std::size_t>(c), plage, estTempérature(nom), nom == "précipitations", {}});
+            mesures.back().v.reserve(lignes);
+        }
+    r.secondes.reserve(lignes);
+    r.dateHeure.reserve(lignes);
+    r.ligne.reserve(lignes);
+    r.codeDonnée.reserve(lignes);
+    const bool virgule = séparateur != ',';
+    std::vector<std::string_view> cel(largeur);
+    const char* const d = t.data();
+    Horodatages horodatages;
+    std::size_t k = 0, débutLigne = finEntête + 1, ligne = 1;
+    // one row, its cells in cel[0, k)
+    const auto rangée = [&]() -> bool {
+        ++ligne;
+        if (k == 1 && cel[0].empty() && largeur > 1) return true;  // blank line
+        if (k > largeur) return false;
+        for (std::size_t c = k; c < largeur; ++c) cel[c] = {};
+        int64_t secondes;
+        std::optional<int32_t> décalage;
+        if (!horodatages.Lire(cel[static_cast<std::size_t>(cd)], secondes, décalage)) return false;
+        if (décalage) {
+            if (r.décalage.empty()) r.décalage.reserve(lignes), r.décalage.assign(r.n(), sansDécalage);
+            r.décalage.push_back(*décalage);
+        } else if (!r.décalage.empty()) {
+            r.décalage.push_back(sansDécalage);
+        }
+        r.secondes.push_back(secondes);
+        r.dateHeure.push_back(DateDeSecondes(secondes));
+        r.ligne.push_back(ligne);
+        for (Mesure& m : mesures) {
+            const std::string_view x = cel[m.colonne];
+            if (x.empty()) {
+                m.vide = true;
+                m.v.push_back(std::numeric_limits<float>::quiet_NaN());
+                continue;
+            }
+            float v;
+            if (virgule && x.find(',') != std::string_view::npos) {
+                std::string point(x);
+                std::replace(point.begin(), point.end(), ',', '.');
+                if (!lireSingle(point, v)) return false;
+            } else if (!lireSingle(x, v)) {
+                return false;
+            }
+            if (o.impériales && m.température)
+                v = static_cast<float>((static_cast<double>(v) - 32) * 5 / 9);
+            else if (o.impériales && m.pluie)
+                v = static_cast<float>(static_cast<double>(v) * 25.4);
+            if (m.plage && (v < m.plage->min || v > m.plage->max)) return false;
+            m.v.push_back(v);
+            m.valeur = true;
+        }
+        if (cc >= 0)
+            r.codeDonnée.emplace_back(cel[static_cast<std::size_t>(cc)]);
+        else
+            r.codeDonnée.emplace_back();
+        return true;
+    };
+    bool lu = true;
+    for (std::size_t i = débutLigne, n = t.size(); i < n && lu;) {
+        // a line: its cells up to the line feed or the end of the text, a CR before it left out
+        k = 0;
+        for (;;) {
+            const std::size_t j = délimiteur(d, i, n, séparateur);
+            const bool finDeLigne = j == n || d[j] == '\n';
+            std::size_t fin = j;
+            if (finDeLigne && fin > i && d[fin - 1] == '\r') --fin;
+            if (k < largeur) cel[k] = std::string_view(d + i, fin - i);
+            ++k;
+            i = j + 1;
+            if (finDeLigne) break;
+        }
+        lu = rangée();
+    }
+    if (!lu || r.n() == 0) return std::nullopt;
+    const std::size_t n = r.n();
+    r.colonneDate = static_cast<std::size_t>(cd) + 1;
+    r.fichier.assign(n, 0);
+    Horloge(r, o);
+    for (Mesure& m : mesures) {
+        if (!m.valeur) continue;                            // an empty column counts as absent
+        if (m.vide && o.combler <= 0) return std::nullopt;  // a missing value
+        r.mesures.emplace(*m.nom, std::move(m.v));
+    }
+    r.aCodeDonnée = cc >= 0;
+    return r;
+}
+
 }  // namespace
 
 Relevés RelevésCSV(std::string texte, const std::string& fichier, const OptionsEntrée& o) {
@@ -348,6 +541,8 @@ Relevés RelevésCSV(std::string texte, const std::string& fichier, const Option
                                "); --encoding latin1 reads a file in Latin-1 (ISO 8859-1, Windows-1252)");
     }
     const char séparateur = séparateurDe(texte);
+    if (texte.find('"') == std::string::npos)
+        if (auto r = relevésDirects(texte, fichier, séparateur, o)) return std::move(*r);
     const Cellules c = cellules(texte, fichier, séparateur);
     Relevés r;
     r.fichiers = {fichier};
@@ -426,60 +621,47 @@ Journalier Agréger(const Station& s, BaseHoraire base) {
         }
         return j;
     }
+    // the days, each from its first row to the next day's
+    std::vector<std::size_t> débuts;
+    for (std::size_t r = 0; r < s.dateHeure.size(); ++r) {
+        const Date d = JourDe(s.dateHeure[r], base);
+        if (j.jour.empty() || d != j.jour.back()) {
+            j.jour.push_back(d);
+            débuts.push_back(r);
+        }
+    }
+    débuts.push_back(s.dateHeure.size());
+    const std::size_t jours = j.jour.size();
+    j.codeDonnée.resize(jours);
+    for (std::size_t k = 0; k < jours; ++k) j.codeDonnée[k] = s.codeDonnée[débuts[k + 1] - 1];
+    // each column day by day, its rows in order (the same sums as row by row)
     enum class Mode { Max, Min, Total, Énergie, Moyenne };
-    struct Colonne {
-        const std::vector<float>* valeurs;
-        std::vector<float>* sortie;
-        Mode mode;
-    };
-    std::vector<Colonne> colonnes;
     for (const auto& [nom, v] : s.mesures) {
         const Mode mode = nom == "températureMaxAir"   ? Mode::Max
                           : nom == "températureMinAir" ? Mode::Min
                           : nom == "précipitations"    ? Mode::Total
                           : nom == "radiationSolaire"  ? Mode::Énergie
                                                        : Mode::Moyenne;
-        colonnes.push_back({&v, &j.mesures[nom], mode});
-    }
-    std::vector<double> cumul(colonnes.size());
-    std::size_t n = 0;
-    const auto fermer = [&] {
-        for (std::size_t c = 0; c < colonnes.size(); ++c) {
-            double v = cumul[c];
-            if (colonnes[c].mode == Mode::Énergie) v = v * 3600 / 1e6;
-            if (colonnes[c].mode == Mode::Moyenne) v /= static_cast<double>(n);
-            colonnes[c].sortie->push_back(static_cast<float>(v));
-        }
-    };
-    for (std::size_t r = 0; r < s.dateHeure.size(); ++r) {
-        const Date d = JourDe(s.dateHeure[r], base);
-        if (j.jour.empty() || d != j.jour.back()) {
-            if (!j.jour.empty()) fermer();
-            j.jour.push_back(d);
-            j.codeDonnée.emplace_back();
-            n = 0;
-            for (std::size_t c = 0; c < colonnes.size(); ++c) {
-                const Mode m = colonnes[c].mode;
-                cumul[c] = m == Mode::Max ? -1e30 : m == Mode::Min ? 1e30 : 0.0;
-            }
-        }
-        ++n;
-        for (std::size_t c = 0; c < colonnes.size(); ++c) {
-            const double v = (*colonnes[c].valeurs)[r];
-            switch (colonnes[c].mode) {
+        std::vector<float>& sortie = j.mesures[nom];
+        sortie.resize(jours);
+        for (std::size_t k = 0; k < jours; ++k) {
+            const std::size_t a = débuts[k], b = débuts[k + 1];
+            double cumul = mode == Mode::Max ? -1e30 : mode == Mode::Min ? 1e30 : 0.0;
+            switch (mode) {
                 case Mode::Max:
-                    cumul[c] = std::max(cumul[c], v);
+                    for (std::size_t r = a; r < b; ++r) cumul = std::max(cumul, static_cast<double>(v[r]));
                     break;
                 case Mode::Min:
-                    cumul[c] = std::min(cumul[c], v);
+                    for (std::size_t r = a; r < b; ++r) cumul = std::min(cumul, static_cast<double>(v[r]));
                     break;
                 default:
-                    cumul[c] += v;
+                    for (std::size_t r = a; r < b; ++r) cumul += static_cast<double>(v[r]);
             }
+            if (mode == Mode::Énergie) cumul = cumul * 3600 / 1e6;
+            if (mode == Mode::Moyenne) cumul /= static_cast<double>(b - a);
+            sortie[k] = static_cast<float>(cumul);
         }
-        j.codeDonnée.back() = s.codeDonnée[r];
     }
-    if (!j.jour.empty()) fermer();
     return j;
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "saison/csv.hpp"
+#include "saison/releves.hpp"
 
 namespace vimbo {
 
@@ -37,35 +38,6 @@ bool décimal(std::string_view s, T& v, std::string& raison) {
     return ec == std::errc() && p == s.data() + s.size();
 }
 
-// The common short decimals of station files ("-12.5", "80", "0.2") read exactly without the
-// general parser: a mantissa below 2^24 and a power of ten up to 10^10 are both exact floats,
-// so their quotient is the correctly rounded value, as from_chars gives it.
-bool décimalCourt(std::string_view s, float& v) {
-    std::size_t i = 0;
-    const bool négatif = !s.empty() && s[0] == '-';
-    if (négatif || (!s.empty() && s[0] == '+')) ++i;
-    uint32_t mantisse = 0;
-    int chiffres = 0, décimales = 0;
-    bool point = false;
-    for (; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c >= '0' && c <= '9') {
-            if (++chiffres > 7) return false;
-            mantisse = mantisse * 10 + static_cast<uint32_t>(c - '0');
-            décimales += point;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            return false;
-        }
-    }
-    if (chiffres == 0 || décimales > 10) return false;
-    static constexpr float puissances[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-    const float x = static_cast<float>(mantisse) / puissances[décimales];
-    v = négatif ? -x : x;
-    return true;
-}
-
 bool champ(std::string_view s, std::size_t pos, std::size_t n, int& v) {
     if (pos + n > s.size()) return false;
     v = 0;
@@ -78,28 +50,36 @@ bool champ(std::string_view s, std::size_t pos, std::size_t n, int& v) {
 
 }  // namespace
 
-std::optional<Date> LireDate(std::string_view s) {
+namespace {
+// (A flag and an out value rather than an optional, whose two halves, stored apart and read back
+// as one, would wait on each other for every cell of a column of dates.)
+bool lireDate(std::string_view s, Date& d) {
     s = rogner(s);
     int a, mo, j, h = 0, mi = 0, se = 0;
     if (s.size() < 10 || !champ(s, 0, 4, a) || s[4] != '-' || !champ(s, 5, 2, mo) || s[7] != '-' ||
         !champ(s, 8, 2, j))
-        return std::nullopt;
+        return false;
     if (s.size() > 10) {
         if ((s[10] != 'T' && s[10] != ' ') || s.size() < 16 || !champ(s, 11, 2, h) || s[13] != ':' ||
             !champ(s, 14, 2, mi))
-            return std::nullopt;
-        if (s.size() > 16 && (s.size() != 19 || s[16] != ':' || !champ(s, 17, 2, se))) return std::nullopt;
-        if (s[10] == 'T' && s.size() != 19) return std::nullopt;
+            return false;
+        if (s.size() > 16 && (s.size() != 19 || s[16] != ':' || !champ(s, 17, 2, se))) return false;
+        if (s[10] == 'T' && s.size() != 19) return false;
     }
-    if (a < 100 || mo < 1 || mo > 12 || j < 1 || h > 23 || mi > 59 || se > 59) return std::nullopt;
+    if (a < 100 || mo < 1 || mo > 12 || j < 1 || h > 23 || mi > 59 || se > 59) return false;
     static constexpr int jours[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool bissextile = (a % 4 == 0 && a % 100 != 0) || a % 400 == 0;
-    if (j > jours[mo - 1] + (mo == 2 && bissextile)) return std::nullopt;  // 31 April and the like
-    try {
-        return DateHeure(a, mo, j, h, mi, se);
-    } catch (const Erreur&) {
-        return std::nullopt;
-    }
+    if (j > jours[mo - 1] + (mo == 2 && bissextile)) return false;  // 31 April and the like
+    // the date of DateHeure, a valid one being in the calendar
+    d = DateDeSecondes(Secondes(a, mo, j, h, mi, se));
+    return true;
+}
+}  // namespace
+
+std::optional<Date> LireDate(std::string_view s) {
+    Date d;
+    if (!lireDate(s, d)) return std::nullopt;
+    return d;
 }
 
 bool LireScalaire(std::string_view brut, const TypeAuto&, std::string& v, std::string&) {
@@ -140,7 +120,7 @@ bool LireScalaire(std::string_view brut, const TypeAuto&, int16_t& v, std::strin
 bool LireScalaire(std::string_view brut, const TypeAuto&, float& v, std::string& raison) {
     const std::string_view s = rogner(brut);
     raison.clear();
-    if (décimalCourt(s, v) || décimal(s, v, raison)) return true;
+    if (LireDécimalCourt(s, v) || décimal(s, v, raison)) return true;
     if (raison.empty()) raison = "not a decimal number";
     return false;
 }
@@ -155,10 +135,7 @@ bool LireScalaire(std::string_view brut, const TypeAuto&, double& v, std::string
 
 bool LireScalaire(std::string_view brut, const TypeAuto&, Date& v, std::string& raison) {
     raison.clear();
-    if (auto d = LireDate(brut)) {
-        v = *d;
-        return true;
-    }
+    if (lireDate(brut, v)) return true;
     raison = "not a date (YYYY-MM-DDTHH:MM:SS)";
     return false;
 }

@@ -1,6 +1,7 @@
 // Cells of text to automation values and back, as the command line reads and prints them.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,37 @@ std::optional<QEL_Vimbo10::Date> LireDate(std::string_view texte);
 // arrays of that type and so needs no variant per cell: the same reading and the same reasons
 // for a type t whose values are of that C++ type (an enumeration's are int32_t).
 bool LireScalaire(std::string_view texte, const QEL_Vimbo10::TypeAuto& t, int16_t& v, std::string& raison);
+
+// The common short decimals of station files ("-12.5", "80", "0.2") read exactly without the
+// general parser: a mantissa below 2^24 and a power of ten up to 10^10 are both exact floats,
+// so their quotient is the correctly rounded value, as from_chars gives it. False for any other
+// text (blanks around it included), which the Single reader then takes; inline, for the readers
+// of millions of cells.
+inline bool LireDécimalCourt(std::string_view s, float& v) {
+    std::size_t i = 0;
+    const bool négatif = !s.empty() && s[0] == '-';
+    if (négatif || (!s.empty() && s[0] == '+')) ++i;
+    uint32_t mantisse = 0;
+    int chiffres = 0, décimales = 0;
+    bool point = false;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            if (++chiffres > 7) return false;
+            mantisse = mantisse * 10 + static_cast<uint32_t>(c - '0');
+            décimales += point;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (chiffres == 0) return false;  // and so at most 7 decimals
+    static constexpr float puissances[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+    const float x = static_cast<float>(mantisse) / puissances[décimales];
+    v = négatif ? -x : x;
+    return true;
+}
 bool LireScalaire(std::string_view texte, const QEL_Vimbo10::TypeAuto& t, int32_t& v, std::string& raison);
 bool LireScalaire(std::string_view texte, const QEL_Vimbo10::TypeAuto& t, float& v, std::string& raison);
 bool LireScalaire(std::string_view texte, const QEL_Vimbo10::TypeAuto& t, double& v, std::string& raison);

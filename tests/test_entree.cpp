@@ -379,6 +379,122 @@ TEST(Entrée, FaultsAreNamedWithTheirRowAndExitTwo) {
     fs::remove_all(d);
 }
 
+// A file without quotes is split and read in one pass; with a quote anywhere (here around its
+// first header) the general reader takes it. Both give the same station, dates to the bit, or the
+// same fault.
+TEST(Entrée, TheOnePassReadingGivesWhatTheGeneralReadingGives) {
+    const auto cité = [](std::string t) { return "\"" + t.insert(t.find_first_of(",;\t\r\n"), "\""); };
+    const auto lecture = [](const std::string& t, const DemandeEntrée& d) {
+        std::ostringstream o;
+        try {
+            const Station s = lire(t, d);
+            o << normalisé(s) << texte(s.avertissements) << s.pas << s.aCodeDonnée << "\n";
+            for (const auto x : s.dateHeure) o << std::hexfloat << x.valeur << "\n";
+        } catch (const ErreurEntrée& e) {
+            o << "fault " << e.what();
+        }
+        return o.str();
+    };
+    const auto tz = avec([](DemandeEntrée& d) { d.fuseau = "America/New_York"; });
+    const auto combler = avec([](DemandeEntrée& d) { d.combler = 2; });
+    const auto impériales = avec([](DemandeEntrée& d) { d.unités = "imperial"; });
+    struct Cas {
+        const char* nom;
+        std::string texte;
+        DemandeEntrée options;
+        bool faute = false;
+    } cas[] = {
+        {"CRLF, a last line without its line end, short rows, an empty column",
+         enTête.substr(0, enTête.size() - 1) +
+             "\r\n2022-05-01T23:00:00,1.5,2,1,80,0,0,0,,A\r\n"
+             "2022-05-02T00:00:00,-1.25,2,-3,80,0.2,2300,5\r\n2022-05-02T01:00:00,1,2,0,80,0,0,0,,",
+         {}},
+        {"blank lines, blanks around numbers and timestamps, long decimals",
+         "dateHeure,températureMoyAir,humiditéRelative\n\n2022-05-01T13:00:00 , 12.5,80\n\r\n"
+         " 2022-05-01T14:00:00,13.000000001,+79.5\n2022-05-01T15:00:00,1e1,78\n\n",
+         {}},
+        {"';' with decimal commas, no seconds, a space for T, the turn of a month and of a year",
+         "dateHeure;température;rh\n2022-02-28 23:00;1,5;80\n2022-03-01 "
+         "00:00;2;81\n2022-12-31T23:00;3,25;82\n"
+         "2023-01-01T00:00;-0,5;83\n",
+         {}},
+        {"the days about the dates' origin and before it",
+         "dateHeure,températureMoyAir\n1899-12-29T22:00:00,1\n1899-12-29T23:00:00,1\n1899-12-30T00:00:00,1\n"
+         "1899-12-30T01:00:00,1\n",
+         {}},
+        {"every day of two centuries",
+         [] {
+             std::string t = "dateHeure,températureMoyAir\n";
+             for (auto d = QEL_Vimbo10::DateHeure(1899, 12, 1); d < QEL_Vimbo10::DateHeure(2101, 1, 1);
+                  d.valeur += 1)
+                 t += TexteDate(d) + ",1\n";
+             return t;
+         }(),
+         {}},
+        {"a day of 1850", "dateHeure,températureMoyAir\n1850-06-01T00:00:00,1\n1850-06-01T01:00:00,1\n", {}},
+        {"a local clock with offsets",
+         "dateHeure,températureMoyAir\n2022-11-06T00:30,1\n2022-11-06T01:30,2\n"
+         "2022-11-06T01:30,3\n2022-11-06T07:30Z,4\n2022-11-06T03:30-05:00,5\n",
+         tz},
+        {"gaps filled",
+         "dateHeure,températureMoyAir,précipitations\n2022-05-01T13:00,1,0\n2022-05-01T14:00,,\n"
+         "2022-05-01T15:00,3,1\n2022-05-01T19:00,4,0\n",
+         combler},
+        {"°F and inches", "dateHeure,températureMoyAir,précipitations\n2022-05-01T13:00,50,0.1\n",
+         impériales},
+        {"sub-hourly rows",
+         "dateHeure,températureMoyAir,précipitations\n2022-05-01T13:15,1,0\n"
+         "2022-05-01T13:30,2,0.2\n2022-05-01T13:45,3,0\n2022-05-01T14:00,4,0\n",
+         {}},
+        {"a row of too many cells after a header fault",
+         "dateHeure,temp,temperature\n2022-05-01T13:00,1,1\n2022-05-01T14:00,1,1,1\n",
+         {},
+         true},
+        {"a header fault", "dateHeure,temp,temperature\n2022-05-01T13:00,1,1\n", {}, true},
+        {"no data rows", "dateHeure,températureMoyAir\n\n", {}, true},
+        {"no dateHeure", "quand,températureMoyAir\n2022-05-01T13:00,1\n", {}, true},
+        {"a missing value", "dateHeure,températureMoyAir\n2022-05-01T13:00,1\n2022-05-01T14:00,\n", {}, true},
+        {"a value that is no number",
+         "dateHeure,températureMoyAir\n2022-05-01T13:00,1\n2022-05-01T14:00,1..5\n",
+         {},
+         true},
+        {"a value out of range",
+         "dateHeure,humiditéRelative\n2022-05-01T13:00,1\n2022-05-01T14:00,101\n",
+         {},
+         true},
+        {"a date fault after a value fault",
+         "dateHeure,températureMoyAir\n2022-05-01T13:00,x\n2022-05-01T14:00,1\n2022-05-01T24:00:00,1\n",
+         {},
+         true},
+        {"29 February of a common year after the 28th",
+         "dateHeure,températureMoyAir\n2022-02-28T23:00:00,1\n2022-02-29T00:00:00,1\n",
+         {},
+         true},
+        {"an hour out of range in the same day",
+         "dateHeure,températureMoyAir\n2022-05-01T13:00:00,1\n2022-05-01T24:00:00,1\n",
+         {},
+         true},
+        {"a minute out of range in the same day",
+         "dateHeure,températureMoyAir\n2022-05-01T13:00:00,1\n2022-05-01T13:60:00,1\n",
+         {},
+         true},
+        {"a second out of range",
+         "dateHeure,températureMoyAir\n2022-05-01T13:00:00,1\n2022-05-01T14:00:60,1\n",
+         {},
+         true},
+        {"a clock fault before a value fault",
+         "dateHeure,températureMoyAir\n2022-05-01T13:00,1\n2022-05-01T12:00,x\n",
+         {},
+         true},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const std::string direct = lecture(c.texte, c.options);
+        EXPECT_EQ(direct, lecture(cité(c.texte), c.options));
+        EXPECT_EQ(c.faute, direct.rfind("fault", 0) == 0) << direct;
+    }
+}
+
 TEST(Entrée, OptionsAreCheckedOnce) {
     const std::string f = std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv";
     for (const auto& [options, attendu] : std::vector<std::pair<std::vector<std::string>, std::string>>{
