@@ -16,8 +16,12 @@ std::vector<Série> Séries(const Calcul& c) {
         Série s{nom, {}, ParEnregistrement(c, v)};
         std::visit(
             [&](const auto& x) {
-                if constexpr (estTableauNumérique<std::decay_t<decltype(x)>>)
-                    for (auto e : x.Valeurs()) s.v.push_back(static_cast<double>(e));
+                if constexpr (estTableauNumérique<std::decay_t<decltype(x)>>) {
+                    const auto& e = x.Valeurs();
+                    s.v.resize(e.size());
+                    std::transform(e.begin(), e.end(), s.v.begin(),
+                                   [](auto y) { return static_cast<double>(y); });
+                }
             },
             v);
         if (!s.v.empty()) r.push_back(std::move(s));
@@ -25,7 +29,7 @@ std::vector<Série> Séries(const Calcul& c) {
     return r;
 }
 
-bool Croissante(const std::vector<double>& v) {
+bool Croissante(std::span<const double> v) {
     for (std::size_t i = 1; i < v.size(); ++i)
         if (v[i] < v[i - 1]) return false;
     return true;
@@ -65,7 +69,8 @@ std::size_t PremierÉlément(const std::string& sortie, const std::vector<double
     std::size_t i = 0;
     if (q && q->zéroAvantDébut)
         while (i < v.size() && v[i] == 0) ++i;
-    while (i < v.size() && EstMarqueur(sortie, v[i])) ++i;
+    if (q && q->marqueur)
+        while (i < v.size() && v[i] == *q->marqueur) ++i;
     return i;
 }
 

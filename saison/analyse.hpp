@@ -2,6 +2,7 @@
 // is cumulative, its days, and the stage or risk class a value falls in.
 #pragma once
 
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -26,7 +27,7 @@ struct Série {
 std::vector<Série> Séries(const Calcul& c);
 
 // Never decreasing: a running total (degree-days, percentages of a generation, cold hours).
-bool Croissante(const std::vector<double>& v);
+bool Croissante(std::span<const double> v);
 
 // The days of a per-record series with the day's highest value (hourly series fold into days).
 std::vector<std::pair<QEL_Vimbo10::Date, double>> MaximaJournaliers(const Calcul& c,

@@ -9,7 +9,8 @@
 #include <map>
 #include <optional>
 #include <ostream>
-#include <sstream>
+#include <span>
+#include <type_traits>
 
 #include "frame/conventions.hpp"
 #include "saison/analyse.hpp"
@@ -24,6 +25,50 @@ namespace vimbo {
 using namespace QEL_Vimbo10;
 
 namespace {
+
+// The page is written into one string: pieces of text appended, whole numbers through
+// to_chars, and, in a chart, coordinates to one decimal as the C library's "%.1f" writes them
+// (a stream in fixed notation to one decimal wrote them so before).
+template <bool décimales>
+class Flux {
+  public:
+    explicit Flux(std::string& t) : t_(t) {}
+    std::string& Texte() { return t_; }
+    Flux& operator<<(std::string_view x) {
+        t_.append(x);
+        return *this;
+    }
+    Flux& operator<<(const char* x) {
+        t_.append(x);
+        return *this;
+    }
+    Flux& operator<<(const std::string& x) {
+        t_.append(x);
+        return *this;
+    }
+    Flux& operator<<(char x) {
+        t_.push_back(x);
+        return *this;
+    }
+    template <class T>
+    requires(std::is_integral_v<T> && !std::is_same_v<T, char> && !std::is_same_v<T, bool>) Flux& operator<<(
+        T n) {
+        char b[24];
+        t_.append(b, std::to_chars(b, b + sizeof b, n).ptr);
+        return *this;
+    }
+    // only a chart writes numbers with decimals this way (elsewhere through Nombre)
+    template <class T>
+    requires std::is_floating_point_v<T> Flux& operator<<(T v) {
+        static_assert(décimales, "a number of the page is written through Nombre");
+        char b[330];  // the longest double in fixed notation: 309 digits, sign, point, decimal
+        t_.append(b, std::to_chars(b, b + sizeof b, static_cast<double>(v), std::chars_format::fixed, 1).ptr);
+        return *this;
+    }
+
+  private:
+    std::string& t_;
+};
 
 constexpr Thème thèmes[] = {Thème::Tavelure, Thème::FeuBactérien, Thème::Insectes, Thème::Fruit,
                             Thème::Phénologie};
@@ -212,9 +257,13 @@ const char* couleurRisque(std::size_t k, std::size_t n) {
 }
 
 // A coordinate of a chart to a tenth of a unit, as "12.3" (the points of a path are many).
+// Rounded half away from zero, as llround does; the fraction of |v| · 10 (at most 1e16) is
+// exact, so the comparison with one half is too.
 char* dixièmes(char* b, double v) {
-    long long n = std::isfinite(v) ? std::llround(std::clamp(v, -1e15, 1e15) * 10) : 0;
-    if (n < 0) *b++ = '-', n = -n;
+    const double y = std::isfinite(v) ? std::clamp(v, -1e15, 1e15) * 10 : 0.0, a = std::fabs(y);
+    auto n = static_cast<long long>(a);
+    n += a - static_cast<double>(n) >= 0.5;
+    if (y < 0 && n > 0) *b++ = '-';
     b = std::to_chars(b, b + 24, n / 10).ptr;
     *b++ = '.';
     *b++ = static_cast<char>('0' + n % 10);
@@ -223,8 +272,8 @@ char* dixièmes(char* b, double v) {
 
 struct Tracé {
     std::string nom;
-    std::vector<double> v;
-    std::size_t début = 0;  // the first element to draw
+    std::span<const double> v;  // the computation's series, read once for the whole section
+    std::size_t début = 0;      // the first element to draw
     // the value its model writes where it has none (looked up once: the points are many)
     std::optional<double> marqueur = QuantitéDe(nom) ? QuantitéDe(nom)->marqueur : std::nullopt;
     // not drawn: a placeholder, or a value a failed computation may have left unfinished
@@ -267,8 +316,8 @@ std::pair<double, double> étendue(const Saison& s, const Calcul& c, const std::
 // A line chart of per-record series against their dates: a cumulative series with its stage
 // thresholds as dashed lines and a dot the day each is reached; a risk or level series on the
 // bands of its classes. Forecast hours are dashed, after a line at the end of today.
-std::string graphique(const Saison& s, const Calcul& c, const std::vector<Tracé>& ts, const Stades* st,
-                      const Langue& L) {
+void graphique(const Saison& s, const Calcul& c, const std::vector<Tracé>& ts, const Stades* st,
+               const Langue& L, std::string& texte) {
     const double W = 640, H = 280, g = 56, d = 14, haut = 14, b = 34;
     const bool cumul = st && !ts.empty() && Croissante(ts[0].v);
     const auto [t0, t1] = étendue(s, c, ts, st, cumul);
@@ -297,9 +346,7 @@ std::string graphique(const Saison& s, const Calcul& c, const std::vector<Tracé
     hi = std::ceil(hi / pas) * pas;
     const auto X = [&, t0 = t0, t1 = t1](double t) { return g + (W - g - d) * (t - t0) / (t1 - t0); };
     const auto Y = [&](double v) { return H - b - (H - b - haut) * (v - lo) / (hi - lo); };
-    std::ostringstream o;
-    o.setf(std::ios::fixed);
-    o.precision(1);
+    Flux<true> o(texte);
     o << "<svg class=\"graphique\" viewBox=\"0 0 " << W << " " << H
       << "\" preserveAspectRatio=\"xMidYMid meet\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\">\n";
     if (st) {
@@ -360,64 +407,80 @@ std::string graphique(const Saison& s, const Calcul& c, const std::vector<Tracé
     if (tAujourdhui > t0 && tAujourdhui < t1)
         o << "<line class=\"aujourdhui\" x1=\"" << X(tAujourdhui) << "\" x2=\"" << X(tAujourdhui)
           << "\" y1=\"" << haut << "\" y2=\"" << H - b << "\" stroke=\"#555\" stroke-dasharray=\"2 3\"/>\n";
-    // series: observed hours solid, forecast hours dashed, placeholders not drawn
+    // series: observed hours solid, forecast hours dashed, placeholders not drawn; a record is a
+    // forecast one from the first forecast hour on (its day, for a daily series), as Saison::Prévu
+    // tells, compared here once per point on the time line
+    const bool avecPrévision = s.débutPrévision.has_value();
+    const double débutPrévu =
+        !avecPrévision
+            ? 0.0
+            : VersLinéaire(c.horaire ? *s.débutPrévision : JourDe(*s.débutPrévision, s.options.base));
+    std::string prévu;
+    prévu.reserve(4096);
     for (std::size_t k = 0; k < ts.size(); ++k) {
-        std::string plein, prévu, dernierObservé;
-        bool levé = true;
-        for (std::size_t i = ts[k].début; i < ts[k].v.size(); ++i) {
+        constexpr std::string_view finChemin = "\"/>\n";
+        bool plein = false, levé = true;
+        char dernierObservé[64];
+        std::size_t nDernier = 0;
+        prévu.clear();
+        const Tracé& t = ts[k];
+        for (std::size_t i = t.début; i < t.v.size(); ++i) {
             const double x = VersLinéaire(c.dates[i]);
-            if (x < t0 || x > t1 || ts[k].EstMarqueur(ts[k].v[i])) {
+            if (x < t0 || x > t1 || t.EstMarqueur(t.v[i])) {
                 levé = true;
-                dernierObservé.clear();
+                nDernier = 0;
                 continue;
             }
             char tampon[64];
             char* fin = dixièmes(tampon, X(x));
             *fin++ = ' ';
-            fin = dixièmes(fin, Y(ts[k].v[i]));
+            fin = dixièmes(fin, Y(t.v[i]));
             const std::string_view point(tampon, static_cast<std::size_t>(fin - tampon));
-            if (!s.Prévu(c.dates[i], c.horaire)) {
-                plein += levé ? "M" : " L";
-                plein += point;
-                dernierObservé = point;
+            if (!(avecPrévision && x >= débutPrévu)) {
+                if (!plein) {
+                    o << "<path class=\"série\" fill=\"none\" stroke-width=\"1.6\" stroke=\""
+                      << couleurs[k % 8] << "\" d=\"";
+                    plein = true;
+                }
+                texte.append(levé ? "M" : " L", levé ? 1 : 2);
+                texte.append(point);
+                std::copy(point.begin(), point.end(), dernierObservé);
+                nDernier = point.size();
             } else if (prévu.empty() || levé) {
                 // the forecast goes on from the last observed point
-                if (dernierObservé.empty()) {
-                    prévu += "M";
-                } else {
-                    prévu += "M" + dernierObservé + " L";
+                prévu += 'M';
+                if (nDernier) {
+                    prévu.append(dernierObservé, nDernier);
+                    prévu += " L";
                 }
                 prévu += point;
-                dernierObservé.clear();
+                nDernier = 0;
             } else {
                 prévu += " L";
                 prévu += point;
             }
             levé = false;
         }
-        if (!plein.empty())
-            o << "<path class=\"série\" fill=\"none\" stroke-width=\"1.6\" stroke=\"" << couleurs[k % 8]
-              << "\" d=\"" << plein << "\"/>\n";
+        if (plein) texte.append(finChemin);
         if (!prévu.empty())
             o << "<path class=\"série prévision\" fill=\"none\" stroke-width=\"1.6\" stroke-dasharray=\"5 "
                  "3\" stroke=\""
-              << couleurs[k % 8] << "\" d=\"" << prévu << "\"/>\n";
+              << couleurs[k % 8] << "\" d=\"" << prévu << finChemin;
     }
     o << "</svg>\n";
-    return o.str();
 }
 
 // The legend of a chart, in the page's text: each series with its colour, each stage with its
 // threshold and the day reached.
-std::string légende(const Calcul& c, const std::vector<Tracé>& ts, const Stades* st, const Langue& L,
-                    const std::vector<Événement>& événements) {
-    std::ostringstream o;
+void légende(const Calcul& c, const std::vector<Tracé>& ts, const Stades* st, const Langue& L,
+             const std::vector<Événement>& événements, std::string& texte) {
+    Flux<false> o(texte);
     o << "<p class=\"légende\">";
     for (std::size_t k = 0; k < ts.size(); ++k)
         o << "<span><i style=\"background:" << couleurs[k % 8] << "\"></i>" << h(nomQuantité(ts[k].nom, L))
           << (unité(ts[k].nom, L).empty() ? "" : " (" + h(unité(ts[k].nom, L)) + ")") << "</span> ";
     o << "</p>\n";
-    if (!st) return o.str();
+    if (!st) return;
     const bool cumul = !ts.empty() && Croissante(ts[0].v);
     o << "<ul class=\"stades\">";
     for (std::size_t k = 0; k < st->valeurs.size(); ++k) {
@@ -438,14 +501,13 @@ std::string légende(const Calcul& c, const std::vector<Tracé>& ts, const Stade
         o << "</li>";
     }
     o << "</ul>\n";
-    return o.str();
 }
 
 // The table of infection periods: start, end, wet hours, mean temperature, rain, severity and
 // the share of the season's ascospores ejected by then; the periods after the season's
 // ascospores were all ejected are counted, not listed.
-std::string tableInfections(const std::vector<const Événement*>& es, const Langue& L) {
-    std::ostringstream o;
+void tableInfections(const std::vector<const Événement*>& es, const Langue& L, std::string& texte) {
+    Flux<false> o(texte);
     const bool ascospores =
         std::any_of(es.begin(), es.end(), [](const Événement* e) { return e->ascospores; });
     std::size_t après = 0;
@@ -476,12 +538,12 @@ std::string tableInfections(const std::vector<const Événement*>& es, const Lan
           << L("après la fin de l'éjection des ascospores, non listées.",
                "after the season's ascospores were all ejected, not listed.")
           << "</p>\n";
-    return o.str();
 }
 
 // The last 14 days and the forecast days of a risk or level series, with the class of each day's
 // highest value; days before the model starts are shown as not started.
-std::string tableJours(const Saison& s, const Calcul& c, const Série& x, const Stades& st, const Langue& L) {
+void tableJours(const Saison& s, const Calcul& c, const Série& x, const Stades& st, const Langue& L,
+                std::string& texte) {
     const auto jours = MaximaJournaliers(c, x.v);
     const std::size_t début = PremierÉlément(x.nom, x.v);
     const Date premierJour =
@@ -489,7 +551,7 @@ std::string tableJours(const Saison& s, const Calcul& c, const Série& x, const 
             ? (c.horaire ? JourDe(c.dates[début], BaseHoraire::DébutDHeure) : c.dates[début])
             : Date{1e9};
     const double depuis = VersLinéaire(s.aujourdhui) - 13;
-    std::ostringstream o;
+    Flux<false> o(texte);
     o << "<div class=\"défile\"><table class=\"jours\"><tr><th>" << L("Jour", "Day") << "</th><th>"
       << h(nomQuantité(x.nom, L)) << "</th><th>" << L("Classe", "Class") << "</th></tr>\n";
     for (const auto& [j, v] : jours) {
@@ -514,7 +576,6 @@ std::string tableJours(const Saison& s, const Calcul& c, const Série& x, const 
         o << "</td></tr>\n";
     }
     o << "</table></div>\n";
-    return o.str();
 }
 
 const char* const style = R"(
@@ -600,8 +661,9 @@ std::string ligneÉvénement(const Événement& e, const Langue& L) {
     return t + "</li>";
 }
 
-std::string sectionAujourdhui(const Saison& s, const std::vector<Événement>& es, const Langue& L) {
-    std::ostringstream o;
+void sectionAujourdhui(const Saison& s, const std::vector<Événement>& es, const Langue& L,
+                       std::string& texte) {
+    Flux<false> o(texte);
     o << "<section id=\"now\"><h2>" << L("Aujourd'hui", "Today") << " — " << h(JourLisible(s.aujourdhui, L))
       << "</h2>\n";
     for (const Thème th : thèmes) {
@@ -663,7 +725,6 @@ std::string sectionAujourdhui(const Saison& s, const std::vector<Événement>& e
         }
     }
     o << "</section>\n";
-    return o.str();
 }
 
 // ---- A class's section -------------------------------------------------------------------
@@ -684,7 +745,7 @@ std::string étatLisible(const Calcul& c, const Langue& L) {
 }
 
 void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<Événement>& es, const Langue& L,
-                   std::ostream& o) {
+                   Flux<false>& o) {
     o << "<article class=\"classe\" id=\"" << h(cs.classe->nom) << "\"><h3>" << h(sujet(cs, L)) << "</h3>\n";
     o << "<p class=\"note\">" << L("Saison du modèle : ", "Model season: ") << h(JourLisible(cs.début, L))
       << " → " << h(JourLisible(cs.fin, L)) << "</p>\n";
@@ -703,8 +764,8 @@ void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<É
             for (const auto& e : es)
                 if (e.calcul == &c && e.genre == Événement::Genre::Infection) infections.push_back(&e);
             if (DonnePériodes(c)) {
-                o << "<h4>" << L("Périodes d'infection", "Infection periods") << "</h4>\n"
-                  << tableInfections(infections, L);
+                o << "<h4>" << L("Périodes d'infection", "Infection periods") << "</h4>\n";
+                tableInfections(infections, L, o.Texte());
             } else {
                 const std::vector<Série> séries = Séries(c);
                 std::vector<Tracé> ts;
@@ -740,9 +801,12 @@ void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<É
                 for (const auto& gr : groupes) {
                     const bool avecStades = premierGroupe && cs.stades && gr[0].nom == séries.front().nom;
                     const Stades* st = avecStades ? &*cs.stades : nullptr;
-                    o << "<figure>" << graphique(s, c, gr, st, L) << "<figcaption>"
-                      << légende(c, gr, st, L, es) << "</figcaption></figure>\n";
-                    if (st && !Croissante(gr[0].v)) o << tableJours(s, c, séries.front(), *st, L);
+                    o << "<figure>";
+                    graphique(s, c, gr, st, L, o.Texte());
+                    o << "<figcaption>";
+                    légende(c, gr, st, L, es, o.Texte());
+                    o << "</figcaption></figure>\n";
+                    if (st && !Croissante(gr[0].v)) tableJours(s, c, séries.front(), *st, L, o.Texte());
                     if (!st)
                         for (const auto& t : gr) {
                             const std::size_t dernier = t.v.size() - 1;
@@ -811,7 +875,9 @@ std::string HTML(const Saison& s) {
 std::string HTML(const Saison& s, const std::vector<Événement>& es) {
     const Langue L{s.options.anglais};
     const Station& st = *s.station;
-    std::ostringstream o;
+    std::string texte;
+    texte.reserve(1 << 20);  // a season's page is about a megabyte, its charts' paths most of it
+    Flux<false> o(texte);
     o << "<!DOCTYPE html>\n<html lang=\"" << (L.anglais ? "en" : "fr")
       << "\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width, "
          "initial-scale=1\">"
@@ -845,7 +911,7 @@ std::string HTML(const Saison& s, const std::vector<Événement>& es) {
     for (const Thème th : thèmes)
         o << "<a href=\"#" << AncreThème(th) << "\">" << h(NomThème(th, L)) << "</a>";
     o << "<a href=\"events.csv\">events.csv</a></nav></header>\n";
-    o << sectionAujourdhui(s, es, L);
+    sectionAujourdhui(s, es, L, texte);
     for (const Thème th : thèmes) {
         if (!aThème(s, th)) continue;
         o << "<section class=\"thème\" id=\"" << AncreThème(th) << "\"><h2>" << h(NomThème(th, L))
@@ -865,7 +931,7 @@ std::string HTML(const Saison& s, const std::vector<Événement>& es) {
          "d.texteMin=Math.round(min*10)/10;d.debordement=document.documentElement.scrollWidth>"
          "document.documentElement.clientWidth+1?1:0;});</script>\n";
     o << "</body></html>\n";
-    return o.str();
+    return texte;
 }
 
 std::vector<Manchette> Manchettes(const Saison& s) {
@@ -894,7 +960,8 @@ std::vector<Manchette> Manchettes(const Saison& s, const std::vector<Événement
 
 std::string HTMLIndex(const std::vector<EntréeIndex>& stations, bool anglais) {
     const Langue L{anglais};
-    std::ostringstream o;
+    std::string texte;
+    Flux<false> o(texte);
     o << "<!DOCTYPE html>\n<html lang=\"" << (anglais ? "en" : "fr") << "\"><head><meta charset=\"utf-8\">"
       << marqueIndex << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>"
       << L("Stations", "Stations") << "</title><style>" << style << "</style></head><body><h1>"
@@ -926,7 +993,7 @@ std::string HTMLIndex(const std::vector<EntréeIndex>& stations, bool anglais) {
         o << "</tr>\n";
     }
     o << "</table></div></body></html>\n";
-    return o.str();
+    return texte;
 }
 
 }  // namespace vimbo
