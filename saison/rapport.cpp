@@ -4,8 +4,11 @@
 #include "saison/rapport.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -259,7 +262,7 @@ const char* couleurRisque(std::size_t k, std::size_t n) {
 // A coordinate of a chart to a tenth of a unit, as "12.3" (the points of a path are many).
 // Rounded half away from zero, as llround does; the fraction of |v| · 10 (at most 1e16) is
 // exact, so the comparison with one half is too.
-char* dixièmes(char* b, double v) {
+char* dixièmesLong(char* b, double v) {
     const double y = std::isfinite(v) ? std::clamp(v, -1e15, 1e15) * 10 : 0.0, a = std::fabs(y);
     auto n = static_cast<long long>(a);
     n += a - static_cast<double>(n) >= 0.5;
@@ -269,6 +272,63 @@ char* dixièmes(char* b, double v) {
     *b++ = static_cast<char>('0' + n % 10);
     return b;
 }
+
+// The texts of 0.0 to 999.9, for the coordinates on a chart's canvas: eight bytes each, the
+// last its length, so that a point's coordinate is one copy.
+struct Dixième {
+    char c[7];
+    std::uint8_t n;
+};
+constexpr auto dixièmesCourts = [] {
+    std::array<Dixième, 10000> t{};
+    for (unsigned u = 0; u < t.size(); ++u) {
+        Dixième& x = t[u];
+        const unsigned e = u / 10;
+        if (e >= 100) x.c[x.n++] = static_cast<char>('0' + e / 100);
+        if (e >= 10) x.c[x.n++] = static_cast<char>('0' + e / 10 % 10);
+        x.c[x.n++] = static_cast<char>('0' + e % 10);
+        x.c[x.n++] = '.';
+        x.c[x.n++] = static_cast<char>('0' + u % 10);
+    }
+    return t;
+}();
+
+// Writes at most 8 bytes for a coordinate on the canvas (of which the text's), more for others.
+inline char* dixièmes(char* b, double v) {
+    const double y = v * 10;
+    if (y >= 0 && y < 9999.5) {
+        auto n = static_cast<unsigned>(y);
+        n += y - static_cast<double>(n) >= 0.5;
+        std::memcpy(b, &dixièmesCourts[n], 8);
+        return b + dixièmesCourts[n].n;
+    }
+    return dixièmesLong(b, v);
+}
+
+// The points of a path, written into a block and appended to their text a block at a time (a
+// chart has thousands of points of a few characters each).
+class Chemin {
+  public:
+    // a point's two coordinates (sign, 16 digits, point and decimal each) and a space
+    static constexpr std::size_t plusLongPoint = 48;
+    explicit Chemin(std::string& t) : t_(t) {}
+    // room for a point, a command and the last observed point the forecast goes on from, with
+    // plusLongPoint to spare to copy a point whole
+    char* Place() {
+        if (n_ > sizeof b_ - 4 * plusLongPoint) Vider();
+        return b_ + n_;
+    }
+    void Fin(const char* p) { n_ = static_cast<std::size_t>(p - b_); }
+    void Vider() {
+        t_.append(b_, n_);
+        n_ = 0;
+    }
+
+  private:
+    std::string& t_;
+    std::size_t n_ = 0;
+    char b_[8192]{};
+};
 
 struct Tracé {
     std::string nom;
@@ -416,10 +476,10 @@ void graphique(const Saison& s, const Calcul& c, const std::vector<Tracé>& ts, 
             ? 0.0
             : VersLinéaire(c.horaire ? *s.débutPrévision : JourDe(*s.débutPrévision, s.options.base));
     std::string prévu;
-    prévu.reserve(4096);
+    Chemin plein(texte), suite(prévu);
     for (std::size_t k = 0; k < ts.size(); ++k) {
         constexpr std::string_view finChemin = "\"/>\n";
-        bool plein = false, levé = true;
+        bool aPlein = false, aPrévu = false, levé = true;
         char dernierObservé[64];
         std::size_t nDernier = 0;
         prévu.clear();
@@ -431,41 +491,57 @@ void graphique(const Saison& s, const Calcul& c, const std::vector<Tracé>& ts, 
                 nDernier = 0;
                 continue;
             }
-            char tampon[64];
-            char* fin = dixièmes(tampon, X(x));
-            *fin++ = ' ';
-            fin = dixièmes(fin, Y(t.v[i]));
-            const std::string_view point(tampon, static_cast<std::size_t>(fin - tampon));
+            char* p;
             if (!(avecPrévision && x >= débutPrévu)) {
-                if (!plein) {
+                if (!aPlein) {
                     o << "<path class=\"série\" fill=\"none\" stroke-width=\"1.6\" stroke=\""
                       << couleurs[k % 8] << "\" d=\"";
-                    plein = true;
+                    aPlein = true;
                 }
-                texte.append(levé ? "M" : " L", levé ? 1 : 2);
-                texte.append(point);
-                std::copy(point.begin(), point.end(), dernierObservé);
-                nDernier = point.size();
-            } else if (prévu.empty() || levé) {
-                // the forecast goes on from the last observed point
-                prévu += 'M';
-                if (nDernier) {
-                    prévu.append(dernierObservé, nDernier);
-                    prévu += " L";
-                }
-                prévu += point;
-                nDernier = 0;
+                p = plein.Place();
+                if (levé)
+                    *p++ = 'M';
+                else
+                    *p++ = ' ', *p++ = 'L';
+                char* const point = p;
+                p = dixièmes(p, X(x));
+                *p++ = ' ';
+                p = dixièmes(p, Y(t.v[i]));
+                nDernier = static_cast<std::size_t>(p - point);
+                std::memcpy(dernierObservé, point, Chemin::plusLongPoint);
+                plein.Fin(p);
             } else {
-                prévu += " L";
-                prévu += point;
+                p = suite.Place();
+                if (!aPrévu || levé) {
+                    // the forecast goes on from the last observed point
+                    *p++ = 'M';
+                    if (nDernier) {
+                        std::memcpy(p, dernierObservé, nDernier);
+                        p += nDernier;
+                        *p++ = ' ', *p++ = 'L';
+                    }
+                    nDernier = 0;
+                    aPrévu = true;
+                } else {
+                    *p++ = ' ', *p++ = 'L';
+                }
+                p = dixièmes(p, X(x));
+                *p++ = ' ';
+                p = dixièmes(p, Y(t.v[i]));
+                suite.Fin(p);
             }
             levé = false;
         }
-        if (plein) texte.append(finChemin);
-        if (!prévu.empty())
+        if (aPlein) {
+            plein.Vider();
+            texte.append(finChemin);
+        }
+        if (aPrévu) {
+            suite.Vider();
             o << "<path class=\"série prévision\" fill=\"none\" stroke-width=\"1.6\" stroke-dasharray=\"5 "
                  "3\" stroke=\""
               << couleurs[k % 8] << "\" d=\"" << prévu << finChemin;
+        }
     }
     o << "</svg>\n";
 }
