@@ -1,6 +1,8 @@
 #include "saison/analyse.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <variant>
 
 #include "saison/quantites.hpp"
@@ -37,8 +39,17 @@ bool Croissante(std::span<const double> v) {
 
 std::vector<std::pair<Date, double>> MaximaJournaliers(const Calcul& c, const std::vector<double>& v) {
     std::vector<std::pair<Date, double>> r;
+    // an hour's day is the whole part of its time on the line: the hours of one day share it,
+    // and only the first of a day goes through the calendar
+    double jourLinéaire = std::numeric_limits<double>::quiet_NaN();
+    Date jour{};
     for (std::size_t i = 0; i < v.size() && i < c.dates.size(); ++i) {
-        const Date j = c.horaire ? JourDe(c.dates[i], BaseHoraire::DébutDHeure) : c.dates[i];
+        if (c.horaire) {
+            const double l = VersLinéaire(c.dates[i]);
+            if (!(l >= jourLinéaire && l < jourLinéaire + 1))
+                jourLinéaire = std::floor(l), jour = JourDe(c.dates[i], BaseHoraire::DébutDHeure);
+        }
+        const Date j = c.horaire ? jour : c.dates[i];
         if (r.empty() || r.back().first != j)
             r.emplace_back(j, v[i]);
         else

@@ -64,8 +64,8 @@ class Flux {
     template <class T>
     requires std::is_floating_point_v<T> Flux& operator<<(T v) {
         static_assert(décimales, "a number of the page is written through Nombre");
-        char b[330];  // the longest double in fixed notation: 309 digits, sign, point, decimal
-        t_.append(b, std::to_chars(b, b + sizeof b, static_cast<double>(v), std::chars_format::fixed, 1).ptr);
+        char b[330];
+        t_.append(b, ÉcrireDécimales(b, static_cast<double>(v), 1));
         return *this;
     }
 
@@ -310,10 +310,9 @@ inline char* dixièmes(char* b, double v) {
 class Chemin {
   public:
     // a point's two coordinates (sign, 16 digits, point and decimal each) and a space
-    static constexpr std::size_t plusLongPoint = 48;
+    static constexpr std::size_t plusLongPoint = 40;
     explicit Chemin(std::string& t) : t_(t) {}
-    // room for a point, a command and the last observed point the forecast goes on from, with
-    // plusLongPoint to spare to copy a point whole
+    // room for a point, a command and the last observed point the forecast goes on from
     char* Place() {
         if (n_ > sizeof b_ - 4 * plusLongPoint) Vider();
         return b_ + n_;
@@ -338,6 +337,7 @@ struct Tracé {
     std::optional<double> marqueur = QuantitéDe(nom) ? QuantitéDe(nom)->marqueur : std::nullopt;
     // not drawn: a placeholder, or a value a failed computation may have left unfinished
     bool EstMarqueur(double x) const { return !std::isfinite(x) || (marqueur && x == *marqueur); }
+    double ampleur = 0;  // the largest magnitude drawn, which sets the chart it shares
 };
 
 // The period a chart shows: from the first value drawn to the last day something happens
@@ -480,15 +480,16 @@ void graphique(const Saison& s, const Calcul& c, const std::vector<Tracé>& ts, 
     for (std::size_t k = 0; k < ts.size(); ++k) {
         constexpr std::string_view finChemin = "\"/>\n";
         bool aPlein = false, aPrévu = false, levé = true;
-        char dernierObservé[64];
-        std::size_t nDernier = 0;
+        // the last observed point drawn, whose text is written again where the forecast goes on
+        constexpr std::size_t aucun = static_cast<std::size_t>(-1);
+        std::size_t dernierObservé = aucun;
         prévu.clear();
         const Tracé& t = ts[k];
         for (std::size_t i = t.début; i < t.v.size(); ++i) {
             const double x = VersLinéaire(c.dates[i]);
             if (x < t0 || x > t1 || t.EstMarqueur(t.v[i])) {
                 levé = true;
-                nDernier = 0;
+                dernierObservé = aucun;
                 continue;
             }
             char* p;
@@ -503,24 +504,23 @@ void graphique(const Saison& s, const Calcul& c, const std::vector<Tracé>& ts, 
                     *p++ = 'M';
                 else
                     *p++ = ' ', *p++ = 'L';
-                char* const point = p;
                 p = dixièmes(p, X(x));
                 *p++ = ' ';
                 p = dixièmes(p, Y(t.v[i]));
-                nDernier = static_cast<std::size_t>(p - point);
-                std::memcpy(dernierObservé, point, Chemin::plusLongPoint);
+                dernierObservé = i;
                 plein.Fin(p);
             } else {
                 p = suite.Place();
                 if (!aPrévu || levé) {
                     // the forecast goes on from the last observed point
                     *p++ = 'M';
-                    if (nDernier) {
-                        std::memcpy(p, dernierObservé, nDernier);
-                        p += nDernier;
+                    if (dernierObservé != aucun) {
+                        p = dixièmes(p, X(VersLinéaire(c.dates[dernierObservé])));
+                        *p++ = ' ';
+                        p = dixièmes(p, Y(t.v[dernierObservé]));
                         *p++ = ' ', *p++ = 'L';
                     }
-                    nDernier = 0;
+                    dernierObservé = aucun;
                     aPrévu = true;
                 } else {
                     *p++ = ' ', *p++ = 'L';
@@ -856,15 +856,13 @@ void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<É
                 }
                 // Series of very different scales (a level of 0 to 4 beside percentages) get
                 // charts of their own; the class's stages belong to its first series.
-                const auto ampleur = [](const Tracé& x) {
-                    double m = 0;
-                    for (std::size_t i = x.début; i < x.v.size(); ++i) m = std::max(m, std::fabs(x.v[i]));
-                    return m;
-                };
+                for (auto& x : ts)
+                    for (std::size_t i = x.début; i < x.v.size(); ++i)
+                        x.ampleur = std::max(x.ampleur, std::fabs(x.v[i]));
                 std::vector<std::vector<Tracé>> groupes;
                 for (auto& x : ts) {
                     auto gr = std::find_if(groupes.begin(), groupes.end(), [&](const auto& g) {
-                        const double a = ampleur(g[0]), b = ampleur(x);
+                        const double a = g[0].ampleur, b = x.ampleur;
                         return (std::max(a, b) <= 5 * std::min(a, b) + 1e-9 || std::max(a, b) < 1) &&
                                unité(g[0].nom, L) == unité(x.nom, L);
                     });
