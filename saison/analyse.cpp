@@ -1,8 +1,6 @@
 #include "saison/analyse.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <variant>
 
 #include "saison/quantites.hpp"
@@ -12,23 +10,43 @@ namespace vimbo {
 
 using namespace QEL_Vimbo10;
 
+namespace {
+
+// An output's elements as numbers; none for an output that is not a numeric array.
+std::vector<double> nombres(const Valeur& v) {
+    std::vector<double> r;
+    std::visit(
+        [&](const auto& x) {
+            if constexpr (estTableauNumérique<std::decay_t<decltype(x)>>) {
+                const auto& e = x.Valeurs();
+                r.resize(e.size());
+                std::transform(e.begin(), e.end(), r.begin(), [](auto y) { return static_cast<double>(y); });
+            }
+        },
+        v);
+    return r;
+}
+
+bool numérique(const Valeur& v) {
+    return std::visit([](const auto& x) { return estTableauNumérique<std::decay_t<decltype(x)>>; }, v);
+}
+
+}  // namespace
+
 std::vector<Série> Séries(const Calcul& c) {
     std::vector<Série> r;
     for (const auto& [nom, v] : c.sorties) {
-        Série s{nom, {}, ParEnregistrement(c, v)};
-        std::visit(
-            [&](const auto& x) {
-                if constexpr (estTableauNumérique<std::decay_t<decltype(x)>>) {
-                    const auto& e = x.Valeurs();
-                    s.v.resize(e.size());
-                    std::transform(e.begin(), e.end(), s.v.begin(),
-                                   [](auto y) { return static_cast<double>(y); });
-                }
-            },
-            v);
+        Série s{nom, nombres(v), ParEnregistrement(c, v)};
         if (!s.v.empty()) r.push_back(std::move(s));
     }
     return r;
+}
+
+std::optional<Série> PremièreSérie(const Calcul& c) {
+    // one element per record is at least one element: the series Séries keeps
+    for (const auto& [nom, v] : c.sorties)
+        if (numérique(v) && ParEnregistrement(c, v)) return Série{nom, nombres(v), true};
+    return std::nullopt;
 }
 
 bool Croissante(std::span<const double> v) {
@@ -39,17 +57,9 @@ bool Croissante(std::span<const double> v) {
 
 std::vector<std::pair<Date, double>> MaximaJournaliers(const Calcul& c, const std::vector<double>& v) {
     std::vector<std::pair<Date, double>> r;
-    // an hour's day is the whole part of its time on the line: the hours of one day share it,
-    // and only the first of a day goes through the calendar
-    double jourLinéaire = std::numeric_limits<double>::quiet_NaN();
-    Date jour{};
+    JourDesHeures jourDe;
     for (std::size_t i = 0; i < v.size() && i < c.dates.size(); ++i) {
-        if (c.horaire) {
-            const double l = VersLinéaire(c.dates[i]);
-            if (!(l >= jourLinéaire && l < jourLinéaire + 1))
-                jourLinéaire = std::floor(l), jour = JourDe(c.dates[i], BaseHoraire::DébutDHeure);
-        }
-        const Date j = c.horaire ? jour : c.dates[i];
+        const Date j = c.horaire ? jourDe(c.dates[i]) : c.dates[i];
         if (r.empty() || r.back().first != j)
             r.emplace_back(j, v[i]);
         else

@@ -2,6 +2,9 @@
 // is cumulative, its days, and the stage or risk class a value falls in.
 #pragma once
 
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -25,9 +28,29 @@ struct Série {
     bool parEnregistrement = false;
 };
 std::vector<Série> Séries(const Calcul& c);
+// The first of them with one element per record (the series a class's stages belong to), read
+// alone.
+std::optional<Série> PremièreSérie(const Calcul& c);
 
 // Never decreasing: a running total (degree-days, percentages of a generation, cold hours).
 bool Croissante(std::span<const double> v);
+
+// The calendar day of hours taken in time order, as JourDe(d, BaseHoraire::DébutDHeure) gives
+// it, with one calendar call a day: the hours of a day share the whole part of their time on
+// the line. (Day 0 is not kept, so that its two zeros come as JourDe gives them.)
+class JourDesHeures {
+  public:
+    QEL_Vimbo10::Date operator()(QEL_Vimbo10::Date d) {
+        const double l = VersLinéaire(d);
+        if (!(l >= début_ && l < début_ + 1 && début_ != 0))
+            début_ = std::floor(l), jour_ = JourDe(d, BaseHoraire::DébutDHeure);
+        return jour_;
+    }
+
+  private:
+    double début_ = std::numeric_limits<double>::quiet_NaN();
+    QEL_Vimbo10::Date jour_{};
+};
 
 // The days of a per-record series with the day's highest value (hourly series fold into days).
 std::vector<std::pair<QEL_Vimbo10::Date, double>> MaximaJournaliers(const Calcul& c,

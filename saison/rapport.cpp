@@ -684,22 +684,20 @@ std::vector<std::string> àVenir(const Saison& s, const ClasseSaison& cs, const 
     if (!cs.stades) return r;
     for (const auto& c : cs.calculs) {
         if (!c.Lancé() || !c.statut.ok() || EstDétails(c)) continue;
-        for (const auto& x : Séries(c)) {
-            if (!x.parEnregistrement) continue;
-            if (!Croissante(x.v)) break;
+        if (const auto x = PremièreSérie(c); x && Croissante(x->v)) {
             // the total at the end of today
             std::size_t i = 0;
-            while (i + 1 < x.v.size() &&
-                   !(c.horaire ? JourDe(c.dates[i + 1], BaseHoraire::DébutDHeure) > s.aujourdhui
-                               : c.dates[i + 1] > s.aujourdhui))
+            JourDesHeures jourDe;
+            while (i + 1 < x->v.size() &&
+                   !(c.horaire ? jourDe(c.dates[i + 1]) > s.aujourdhui : c.dates[i + 1] > s.aujourdhui))
                 ++i;
-            const double total = x.v.empty() ? 0 : x.v[i];
+            const double total = x->v.empty() ? 0 : x->v[i];
             for (std::size_t k = 0; k < cs.stades->valeurs.size(); ++k) {
                 const double seuil = cs.stades->valeurs[k];
                 if (total >= seuil) continue;
                 std::string t =
                     h(sujet(cs, L)) + " — " + L("prochain stade : ", "next stage: ") + h(cs.stades->noms[k]) +
-                    " (" + Nombre(seuil) + " " + h(unité(x.nom, L)) + L(") ; ", "); ") + Nombre(total, 0) +
+                    " (" + Nombre(seuil) + " " + h(unité(x->nom, L)) + L(") ; ", "); ") + Nombre(total, 0) +
                     " " + L("jusqu'ici, encore ", "so far, ") + Nombre(seuil - total, 0) + L("", " to go");
                 const auto e = std::find_if(es.begin(), es.end(), [&](const Événement& v) {
                     return v.calcul == &c && v.genre == Événement::Genre::Stade &&
@@ -711,7 +709,6 @@ std::vector<std::string> àVenir(const Saison& s, const ClasseSaison& cs, const 
                 r.push_back(t);
                 break;
             }
-            break;
         }
         break;
     }
