@@ -60,7 +60,9 @@ std::vector<std::pair<Date, double>> MaximaJournaliers(const Calcul& c, const st
     JourDesHeures jourDe;
     for (std::size_t i = 0; i < v.size() && i < c.dates.size(); ++i) {
         const Date j = c.horaire ? jourDe(c.dates[i]) : c.dates[i];
-        if (r.empty() || r.back().first != j)
+        if (c.horaire && !jourDe.Nouveau())  // the day of the last row
+            r.back().second = std::max(r.back().second, v[i]);
+        else if (r.empty() || r.back().first != j)
             r.emplace_back(j, v[i]);
         else
             r.back().second = std::max(r.back().second, v[i]);

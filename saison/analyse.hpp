@@ -42,14 +42,17 @@ class JourDesHeures {
   public:
     QEL_Vimbo10::Date operator()(QEL_Vimbo10::Date d) {
         const double l = VersLinéaire(d);
-        if (!(l >= début_ && l < début_ + 1 && début_ != 0))
-            début_ = std::floor(l), jour_ = JourDe(d, BaseHoraire::DébutDHeure);
+        nouveau_ = !(l >= début_ && l < début_ + 1 && début_ != 0);
+        if (nouveau_) début_ = std::floor(l), jour_ = JourDe(d, BaseHoraire::DébutDHeure);
         return jour_;
     }
+    // whether the last hour asked of fell on another day than the one before
+    bool Nouveau() const { return nouveau_; }
 
   private:
     double début_ = std::numeric_limits<double>::quiet_NaN();
     QEL_Vimbo10::Date jour_{};
+    bool nouveau_ = true;
 };
 
 // The days of a per-record series with the day's highest value (hourly series fold into days).

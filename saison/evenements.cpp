@@ -176,6 +176,15 @@ std::string json(std::string_view t) {
     return r + "\"";
 }
 
+// A cell of events.csv: most names need no quotes and are copied as they are.
+void cellule(std::string& t, std::string_view x) {
+    if (std::none_of(x.begin(), x.end(),
+                     [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }))
+        t += x;
+    else
+        t += CelluleCSV(x);
+}
+
 }  // namespace
 
 bool DonnePériodes(const Calcul& c) {
@@ -228,13 +237,13 @@ std::string ÉvénementsCSV(const std::vector<Événement>& es) {
     for (const auto& e : es) {
         t += date(e);
         t += ',';
-        t += CelluleCSV(e.classe->classe->nom);
+        cellule(t, e.classe->classe->nom);
         t += ',';
-        t += CelluleCSV(e.calcul->méthode->nom);
+        cellule(t, e.calcul->méthode->nom);
         t += ',';
         t += genre(e);
         t += ',';
-        t += CelluleCSV(e.étiquette);
+        cellule(t, e.étiquette);
         t += ',';
         t += TexteSingle(static_cast<float>(e.valeur));
         t += ',';

@@ -309,10 +309,12 @@ inline char* dixièmes(char* b, double v) {
 // chart has thousands of points of a few characters each).
 class Chemin {
   public:
-    // a point's two coordinates (sign, 16 digits, point and decimal each) and a space
-    static constexpr std::size_t plusLongPoint = 40;
+    // a point's two coordinates (sign, 16 digits, point and decimal each) and a space, rounded
+    // up to whole 16-byte copies
+    static constexpr std::size_t plusLongPoint = 48;
     explicit Chemin(std::string& t) : t_(t) {}
-    // room for a point, a command and the last observed point the forecast goes on from
+    // room for a point, a command and the last observed point the forecast goes on from, with a
+    // point's length to spare past the end of what is written
     char* Place() {
         if (n_ > sizeof b_ - 4 * plusLongPoint) Vider();
         return b_ + n_;
@@ -481,15 +483,15 @@ void graphique(const Saison& s, const Calcul& c, const std::vector<Tracé>& ts, 
         constexpr std::string_view finChemin = "\"/>\n";
         bool aPlein = false, aPrévu = false, levé = true;
         // the last observed point drawn, whose text is written again where the forecast goes on
-        constexpr std::size_t aucun = static_cast<std::size_t>(-1);
-        std::size_t dernierObservé = aucun;
+        char dernierObservé[Chemin::plusLongPoint];
+        std::size_t nDernier = 0;
         prévu.clear();
         const Tracé& t = ts[k];
         for (std::size_t i = t.début; i < t.v.size(); ++i) {
             const double x = VersLinéaire(c.dates[i]);
             if (x < t0 || x > t1 || t.EstMarqueur(t.v[i])) {
                 levé = true;
-                dernierObservé = aucun;
+                nDernier = 0;
                 continue;
             }
             char* p;
@@ -504,23 +506,25 @@ void graphique(const Saison& s, const Calcul& c, const std::vector<Tracé>& ts, 
                     *p++ = 'M';
                 else
                     *p++ = ' ', *p++ = 'L';
+                char* const point = p;
                 p = dixièmes(p, X(x));
                 *p++ = ' ';
                 p = dixièmes(p, Y(t.v[i]));
-                dernierObservé = i;
+                nDernier = static_cast<std::size_t>(p - point);
+                // copied whole (the block has room past it), which is quicker than its length
+                std::memcpy(dernierObservé, point, Chemin::plusLongPoint);
                 plein.Fin(p);
             } else {
                 p = suite.Place();
                 if (!aPrévu || levé) {
                     // the forecast goes on from the last observed point
                     *p++ = 'M';
-                    if (dernierObservé != aucun) {
-                        p = dixièmes(p, X(VersLinéaire(c.dates[dernierObservé])));
-                        *p++ = ' ';
-                        p = dixièmes(p, Y(t.v[dernierObservé]));
+                    if (nDernier) {
+                        std::memcpy(p, dernierObservé, nDernier);
+                        p += nDernier;
                         *p++ = ' ', *p++ = 'L';
                     }
-                    dernierObservé = aucun;
+                    nDernier = 0;
                     aPrévu = true;
                 } else {
                     *p++ = ' ', *p++ = 'L';
