@@ -339,7 +339,8 @@ struct Tracé {
     std::optional<double> marqueur = QuantitéDe(nom) ? QuantitéDe(nom)->marqueur : std::nullopt;
     // not drawn: a placeholder, or a value a failed computation may have left unfinished
     bool EstMarqueur(double x) const { return !std::isfinite(x) || (marqueur && x == *marqueur); }
-    double ampleur = 0;  // the largest magnitude drawn, which sets the chart it shares
+    double ampleur = 0;       // the largest magnitude drawn, which sets the chart it shares
+    bool croissante = false;  // a running total
 };
 
 // The period a chart shows: from the first value drawn to the last day something happens
@@ -361,8 +362,12 @@ std::pair<double, double> étendue(const Saison& s, const Calcul& c, const std::
                     }
             if (atteints < st->valeurs.size()) dernier = t.v.size() - 1;
         } else {
-            for (std::size_t i = t.début; i < t.v.size(); ++i)
-                if (t.v[i] != 0 && !t.EstMarqueur(t.v[i])) dernier = i;
+            // the last such value, looked for from the end
+            for (std::size_t i = t.v.size(); i-- > t.début;)
+                if (t.v[i] != 0 && !t.EstMarqueur(t.v[i])) {
+                    dernier = i;
+                    break;
+                }
         }
         i1 = std::max(i1, dernier);
     }
@@ -381,7 +386,7 @@ std::pair<double, double> étendue(const Saison& s, const Calcul& c, const std::
 void graphique(const Saison& s, const Calcul& c, const std::vector<Tracé>& ts, const Stades* st,
                const Langue& L, std::string& texte) {
     const double W = 640, H = 280, g = 56, d = 14, haut = 14, b = 34;
-    const bool cumul = st && !ts.empty() && Croissante(ts[0].v);
+    const bool cumul = st && !ts.empty() && ts[0].croissante;
     const auto [t0, t1] = étendue(s, c, ts, st, cumul);
     double lo = 0, hi = 1;
     bool premier = true;
@@ -561,7 +566,7 @@ void légende(const Calcul& c, const std::vector<Tracé>& ts, const Stades* st, 
           << (unité(ts[k].nom, L).empty() ? "" : " (" + h(unité(ts[k].nom, L)) + ")") << "</span> ";
     o << "</p>\n";
     if (!st) return;
-    const bool cumul = !ts.empty() && Croissante(ts[0].v);
+    const bool cumul = !ts.empty() && ts[0].croissante;
     o << "<ul class=\"stades\">";
     for (std::size_t k = 0; k < st->valeurs.size(); ++k) {
         o << "<li>";
@@ -857,9 +862,11 @@ void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<É
                 }
                 // Series of very different scales (a level of 0 to 4 beside percentages) get
                 // charts of their own; the class's stages belong to its first series.
-                for (auto& x : ts)
+                for (auto& x : ts) {
                     for (std::size_t i = x.début; i < x.v.size(); ++i)
                         x.ampleur = std::max(x.ampleur, std::fabs(x.v[i]));
+                    x.croissante = Croissante(x.v);
+                }
                 std::vector<std::vector<Tracé>> groupes;
                 for (auto& x : ts) {
                     auto gr = std::find_if(groupes.begin(), groupes.end(), [&](const auto& g) {
@@ -881,7 +888,7 @@ void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<É
                     o << "<figcaption>";
                     légende(c, gr, st, L, es, o.Texte());
                     o << "</figcaption></figure>\n";
-                    if (st && !Croissante(gr[0].v)) tableJours(s, c, séries.front(), *st, L, o.Texte());
+                    if (st && !gr[0].croissante) tableJours(s, c, séries.front(), *st, L, o.Texte());
                     if (!st)
                         for (const auto& t : gr) {
                             const std::size_t dernier = t.v.size() - 1;
@@ -951,7 +958,7 @@ std::string HTML(const Saison& s, const std::vector<Événement>& es) {
     const Langue L{s.options.anglais};
     const Station& st = *s.station;
     std::string texte;
-    texte.reserve(1 << 20);  // a season's page is about a megabyte, its charts' paths most of it
+    texte.reserve(3 << 19);  // a season's page is about a megabyte, its charts' paths most of it
     Flux<false> o(texte);
     o << "<!DOCTYPE html>\n<html lang=\"" << (L.anglais ? "en" : "fr")
       << "\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width, "
