@@ -57,16 +57,33 @@ bool Croissante(std::span<const double> v) {
 
 std::vector<std::pair<Date, double>> MaximaJournaliers(const Calcul& c, const std::vector<double>& v) {
     std::vector<std::pair<Date, double>> r;
-    JourDesHeures jourDe;
-    for (std::size_t i = 0; i < v.size() && i < c.dates.size(); ++i) {
-        const Date j = c.horaire ? jourDe(c.dates[i]) : c.dates[i];
-        if (c.horaire && !jourDe.Nouveau())  // the day of the last row
-            r.back().second = std::max(r.back().second, v[i]);
-        else if (r.empty() || r.back().first != j)
-            r.emplace_back(j, v[i]);
-        else
-            r.back().second = std::max(r.back().second, v[i]);
+    const std::size_t n = std::min(v.size(), c.dates.size());
+    if (!c.horaire) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (r.empty() || r.back().first != c.dates[i])
+                r.emplace_back(c.dates[i], v[i]);
+            else
+                r.back().second = std::max(r.back().second, v[i]);
+        return r;
     }
+    r.reserve(n / 24 + 2);
+    JourDesHeures jourDe;
+    double maximum = 0;  // the last day's, kept here and stored when the day ends
+    for (std::size_t i = 0; i < n; ++i) {
+        const Date j = jourDe(c.dates[i]);
+        if (!jourDe.Nouveau()) {  // the day of the last row
+            maximum = std::max(maximum, v[i]);
+            continue;
+        }
+        if (!r.empty()) r.back().second = maximum;
+        if (r.empty() || r.back().first != j) {
+            r.emplace_back(j, v[i]);
+            maximum = v[i];
+        } else {
+            maximum = std::max(maximum, v[i]);
+        }
+    }
+    if (!r.empty()) r.back().second = maximum;
     return r;
 }
 
