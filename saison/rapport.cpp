@@ -30,8 +30,7 @@ using namespace QEL_Vimbo10;
 namespace {
 
 // The page is written into one string: pieces of text appended, whole numbers through
-// to_chars, and, in a chart, coordinates to one decimal as the C library's "%.1f" writes them
-// (a stream in fixed notation to one decimal wrote them so before).
+// to_chars, and, in a chart, coordinates to one decimal as the C library's "%.1f" writes them.
 template <bool décimales>
 class Flux {
   public:
@@ -221,26 +220,33 @@ void résuméClasse(const ClasseSaison& cs, const Langue& L, std::ostream& out) 
 
 // ---- HTML --------------------------------------------------------------------------------
 
-std::string échapper(const std::string& s) {
+std::string échapper(std::string_view s) {
     std::string r;
-    for (char c : s) {
-        switch (c) {
+    r.reserve(s.size());
+    std::size_t fait = 0;  // what is copied so far: the characters before an escaped one
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char* e = nullptr;
+        switch (s[i]) {
             case '<':
-                r += "&lt;";
+                e = "&lt;";
                 break;
             case '>':
-                r += "&gt;";
+                e = "&gt;";
                 break;
             case '&':
-                r += "&amp;";
+                e = "&amp;";
                 break;
             case '"':
-                r += "&quot;";
+                e = "&quot;";
                 break;
             default:
-                r += c;
+                continue;
         }
+        r.append(s.substr(fait, i - fait));
+        r += e;
+        fait = i + 1;
     }
+    r.append(s.substr(fait));
     return r;
 }
 std::string h(const std::string& s) {
@@ -293,7 +299,8 @@ constexpr auto dixièmesCourts = [] {
     return t;
 }();
 
-// Writes at most 8 bytes for a coordinate on the canvas (of which the text's), more for others.
+// On the canvas (0.0 to 999.9) it copies 8 bytes, the text first: the writer leaves room past
+// the end.
 inline char* dixièmes(char* b, double v) {
     const double y = v * 10;
     if (y >= 0 && y < 9999.5) {
