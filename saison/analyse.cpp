@@ -10,22 +10,46 @@ namespace vimbo {
 
 using namespace QEL_Vimbo10;
 
+namespace {
+
+// An output's elements as numbers; none for an output that is not a numeric array.
+std::vector<double> nombres(const Valeur& v) {
+    std::vector<double> r;
+    std::visit(
+        [&](const auto& x) {
+            if constexpr (estTableauNumérique<std::decay_t<decltype(x)>>) {
+                const auto& e = x.Valeurs();
+                r.resize(e.size());
+                std::transform(e.begin(), e.end(), r.begin(), [](auto y) { return static_cast<double>(y); });
+            }
+        },
+        v);
+    return r;
+}
+
+bool numérique(const Valeur& v) {
+    return std::visit([](const auto& x) { return estTableauNumérique<std::decay_t<decltype(x)>>; }, v);
+}
+
+}  // namespace
+
 std::vector<Série> Séries(const Calcul& c) {
     std::vector<Série> r;
     for (const auto& [nom, v] : c.sorties) {
-        Série s{nom, {}, ParEnregistrement(c, v)};
-        std::visit(
-            [&](const auto& x) {
-                if constexpr (estTableauNumérique<std::decay_t<decltype(x)>>)
-                    for (auto e : x.Valeurs()) s.v.push_back(static_cast<double>(e));
-            },
-            v);
+        Série s{nom, nombres(v), ParEnregistrement(c, v)};
         if (!s.v.empty()) r.push_back(std::move(s));
     }
     return r;
 }
 
-bool Croissante(const std::vector<double>& v) {
+std::optional<Série> PremièreSérie(const Calcul& c) {
+    // one element per record is at least one element: the series Séries keeps
+    for (const auto& [nom, v] : c.sorties)
+        if (numérique(v) && ParEnregistrement(c, v)) return Série{nom, nombres(v), true};
+    return std::nullopt;
+}
+
+bool Croissante(std::span<const double> v) {
     for (std::size_t i = 1; i < v.size(); ++i)
         if (v[i] < v[i - 1]) return false;
     return true;
@@ -33,13 +57,33 @@ bool Croissante(const std::vector<double>& v) {
 
 std::vector<std::pair<Date, double>> MaximaJournaliers(const Calcul& c, const std::vector<double>& v) {
     std::vector<std::pair<Date, double>> r;
-    for (std::size_t i = 0; i < v.size() && i < c.dates.size(); ++i) {
-        const Date j = c.horaire ? JourDe(c.dates[i], BaseHoraire::DébutDHeure) : c.dates[i];
-        if (r.empty() || r.back().first != j)
-            r.emplace_back(j, v[i]);
-        else
-            r.back().second = std::max(r.back().second, v[i]);
+    const std::size_t n = std::min(v.size(), c.dates.size());
+    if (!c.horaire) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (r.empty() || r.back().first != c.dates[i])
+                r.emplace_back(c.dates[i], v[i]);
+            else
+                r.back().second = std::max(r.back().second, v[i]);
+        return r;
     }
+    r.reserve(n / 24 + 2);
+    JourDesHeures jourDe;
+    double maximum = 0;  // the last day's, kept here and stored when the day ends
+    for (std::size_t i = 0; i < n; ++i) {
+        const Date j = jourDe(c.dates[i]);
+        if (!jourDe.Nouveau()) {  // the day of the last row
+            maximum = std::max(maximum, v[i]);
+            continue;
+        }
+        if (!r.empty()) r.back().second = maximum;
+        if (r.empty() || r.back().first != j) {
+            r.emplace_back(j, v[i]);
+            maximum = v[i];
+        } else {
+            maximum = std::max(maximum, v[i]);
+        }
+    }
+    if (!r.empty()) r.back().second = maximum;
     return r;
 }
 
@@ -65,7 +109,8 @@ std::size_t PremierÉlément(const std::string& sortie, const std::vector<double
     std::size_t i = 0;
     if (q && q->zéroAvantDébut)
         while (i < v.size() && v[i] == 0) ++i;
-    while (i < v.size() && EstMarqueur(sortie, v[i])) ++i;
+    if (q && q->marqueur)
+        while (i < v.size() && v[i] == *q->marqueur) ++i;
     return i;
 }
 

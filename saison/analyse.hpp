@@ -2,6 +2,10 @@
 // is cumulative, its days, and the stage or risk class a value falls in.
 #pragma once
 
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -24,9 +28,32 @@ struct Série {
     bool parEnregistrement = false;
 };
 std::vector<Série> Séries(const Calcul& c);
+// The first of them with one element per record (the series a class's stages belong to), read
+// alone.
+std::optional<Série> PremièreSérie(const Calcul& c);
 
 // Never decreasing: a running total (degree-days, percentages of a generation, cold hours).
-bool Croissante(const std::vector<double>& v);
+bool Croissante(std::span<const double> v);
+
+// The calendar day of hours taken in time order, as JourDe(d, BaseHoraire::DébutDHeure) gives
+// it, with one calendar call a day: the hours of a day share the whole part of their time on
+// the line. (Day 0 is not kept, so that its two zeros come as JourDe gives them.)
+class JourDesHeures {
+  public:
+    QEL_Vimbo10::Date operator()(QEL_Vimbo10::Date d) {
+        const double l = VersLinéaire(d);
+        nouveau_ = !(l >= début_ && l < début_ + 1 && début_ != 0);
+        if (nouveau_) début_ = std::floor(l), jour_ = JourDe(d, BaseHoraire::DébutDHeure);
+        return jour_;
+    }
+    // whether the last hour asked of fell on another day than the one before
+    bool Nouveau() const { return nouveau_; }
+
+  private:
+    double début_ = std::numeric_limits<double>::quiet_NaN();
+    QEL_Vimbo10::Date jour_{};
+    bool nouveau_ = true;
+};
 
 // The days of a per-record series with the day's highest value (hourly series fold into days).
 std::vector<std::pair<QEL_Vimbo10::Date, double>> MaximaJournaliers(const Calcul& c,

@@ -40,11 +40,18 @@ double élément(const Valeur* v, std::size_t i) {
         *v);
 }
 
+// A computation's share of ejected ascospores, by record.
+const Tableau<float>* ascospores(const Calcul& c) {
+    const Valeur* v = valeurDe(c, "outputAscosporesÉjectés");
+    const auto* a = v ? std::get_if<Tableau<float>>(v) : nullptr;
+    return a && c.Lancé() && ParEnregistrement(c, *v) ? a : nullptr;
+}
+
 // The share of ejected ascospores at a time, from the class's own ascospore output.
 std::optional<double> ascosporesÀ(const ClasseSaison& cs, Date quand) {
     for (const auto& c : cs.calculs) {
-        const auto* a = sortie<float>(c, "outputAscosporesÉjectés");
-        if (!a || !c.Lancé() || !ParEnregistrement(c, Valeur(*a))) continue;
+        const auto* a = ascospores(c);
+        if (!a) continue;
         const auto i = std::upper_bound(c.dates.begin(), c.dates.end(), quand) - c.dates.begin();
         if (i == 0) return 0.0;
         return static_cast<double>(a->Valeurs()[static_cast<std::size_t>(i - 1)]);
@@ -132,7 +139,7 @@ void infections(const Saison& s, const ClasseSaison& cs, const Calcul& c, std::o
     }
 }
 
-std::string source(const Événement& e) {
+const char* source(const Événement& e) {
     return e.prévu ? "forecast" : "observed";
 }
 
@@ -169,6 +176,15 @@ std::string json(std::string_view t) {
     return r + "\"";
 }
 
+// A cell of events.csv: most names need no quotes and are copied as they are.
+void cellule(std::string& t, std::string_view x) {
+    if (std::none_of(x.begin(), x.end(),
+                     [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }))
+        t += x;
+    else
+        t += CelluleCSV(x);
+}
+
 }  // namespace
 
 bool DonnePériodes(const Calcul& c) {
@@ -180,8 +196,8 @@ std::optional<Date> FinAscospores(const Saison& s) {
     std::optional<Date> r;
     for (const auto& cs : s.classes)
         for (const auto& c : cs.calculs) {
-            const auto* a = sortie<float>(c, "outputAscosporesÉjectés");
-            if (!a || !c.Lancé() || !ParEnregistrement(c, Valeur(*a))) continue;
+            const auto* a = ascospores(c);
+            if (!a) continue;
             for (std::size_t i = 0; i < a->Taille(); ++i)
                 if (a->Valeurs()[i] >= 99.95f) {
                     const Date j = JourDe(c.dates[i], BaseHoraire::DébutDHeure);
@@ -203,13 +219,11 @@ std::vector<Événement> Événements(const Saison& s) {
                 continue;
             }
             // the class's stages belong to its computation's first series, as in the summary
-            for (const auto& x : Séries(c)) {
-                if (!x.parEnregistrement) continue;
-                if (Croissante(x.v))
-                    stades(s, cs, c, x, r);
+            if (const auto x = PremièreSérie(c)) {
+                if (Croissante(x->v))
+                    stades(s, cs, c, *x, r);
                 else
-                    risques(s, cs, c, x, r);
-                break;
+                    risques(s, cs, c, *x, r);
             }
         }
     std::stable_sort(r.begin(), r.end(),
@@ -219,10 +233,23 @@ std::vector<Événement> Événements(const Saison& s) {
 
 std::string ÉvénementsCSV(const std::vector<Événement>& es) {
     std::string t = "date,class,method,kind,label,value,source\n";
-    for (const auto& e : es)
-        t += date(e) + "," + CelluleCSV(e.classe->classe->nom) + "," + CelluleCSV(e.calcul->méthode->nom) +
-             "," + genre(e) + "," + CelluleCSV(e.étiquette) + "," +
-             TexteSingle(static_cast<float>(e.valeur)) + "," + source(e) + "\n";
+    t.reserve(t.size() + es.size() * 96);
+    for (const auto& e : es) {
+        t += date(e);
+        t += ',';
+        cellule(t, e.classe->classe->nom);
+        t += ',';
+        cellule(t, e.calcul->méthode->nom);
+        t += ',';
+        t += genre(e);
+        t += ',';
+        cellule(t, e.étiquette);
+        t += ',';
+        t += TexteSingle(static_cast<float>(e.valeur));
+        t += ',';
+        t += source(e);
+        t += '\n';
+    }
     return t;
 }
 

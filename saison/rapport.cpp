@@ -4,12 +4,16 @@
 #include "saison/rapport.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <ostream>
-#include <sstream>
+#include <span>
+#include <type_traits>
 
 #include "frame/conventions.hpp"
 #include "saison/analyse.hpp"
@@ -24,6 +28,49 @@ namespace vimbo {
 using namespace QEL_Vimbo10;
 
 namespace {
+
+// The page is written into one string: pieces of text appended, whole numbers through
+// to_chars, and, in a chart, coordinates to one decimal as the C library's "%.1f" writes them.
+template <bool décimales>
+class Flux {
+  public:
+    explicit Flux(std::string& t) : t_(t) {}
+    std::string& Texte() { return t_; }
+    Flux& operator<<(std::string_view x) {
+        t_.append(x);
+        return *this;
+    }
+    Flux& operator<<(const char* x) {
+        t_.append(x);
+        return *this;
+    }
+    Flux& operator<<(const std::string& x) {
+        t_.append(x);
+        return *this;
+    }
+    Flux& operator<<(char x) {
+        t_.push_back(x);
+        return *this;
+    }
+    template <class T>
+    requires(std::is_integral_v<T> && !std::is_same_v<T, char> && !std::is_same_v<T, bool>) Flux& operator<<(
+        T n) {
+        char b[24];
+        t_.append(b, std::to_chars(b, b + sizeof b, n).ptr);
+        return *this;
+    }
+    // only a chart writes numbers with decimals this way (elsewhere through Nombre)
+    template <class T>
+    requires std::is_floating_point_v<T> Flux& operator<<(T v) {
+        static_assert(décimales, "a number of the page is written through Nombre");
+        char b[330];
+        t_.append(b, ÉcrireDécimales(b, static_cast<double>(v), 1));
+        return *this;
+    }
+
+  private:
+    std::string& t_;
+};
 
 constexpr Thème thèmes[] = {Thème::Tavelure, Thème::FeuBactérien, Thème::Insectes, Thème::Fruit,
                             Thème::Phénologie};
@@ -173,26 +220,33 @@ void résuméClasse(const ClasseSaison& cs, const Langue& L, std::ostream& out) 
 
 // ---- HTML --------------------------------------------------------------------------------
 
-std::string échapper(const std::string& s) {
+std::string échapper(std::string_view s) {
     std::string r;
-    for (char c : s) {
-        switch (c) {
+    r.reserve(s.size());
+    std::size_t fait = 0;  // what is copied so far: the characters before an escaped one
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char* e = nullptr;
+        switch (s[i]) {
             case '<':
-                r += "&lt;";
+                e = "&lt;";
                 break;
             case '>':
-                r += "&gt;";
+                e = "&gt;";
                 break;
             case '&':
-                r += "&amp;";
+                e = "&amp;";
                 break;
             case '"':
-                r += "&quot;";
+                e = "&quot;";
                 break;
             default:
-                r += c;
+                continue;
         }
+        r.append(s.substr(fait, i - fait));
+        r += e;
+        fait = i + 1;
     }
+    r.append(s.substr(fait));
     return r;
 }
 std::string h(const std::string& s) {
@@ -212,23 +266,88 @@ const char* couleurRisque(std::size_t k, std::size_t n) {
 }
 
 // A coordinate of a chart to a tenth of a unit, as "12.3" (the points of a path are many).
-char* dixièmes(char* b, double v) {
-    long long n = std::isfinite(v) ? std::llround(std::clamp(v, -1e15, 1e15) * 10) : 0;
-    if (n < 0) *b++ = '-', n = -n;
+// Rounded half away from zero, as llround does; the fraction of |v| · 10 (at most 1e16) is
+// exact, so the comparison with one half is too.
+char* dixièmesLong(char* b, double v) {
+    const double y = std::isfinite(v) ? std::clamp(v, -1e15, 1e15) * 10 : 0.0, a = std::fabs(y);
+    auto n = static_cast<long long>(a);
+    n += a - static_cast<double>(n) >= 0.5;
+    if (y < 0 && n > 0) *b++ = '-';
     b = std::to_chars(b, b + 24, n / 10).ptr;
     *b++ = '.';
     *b++ = static_cast<char>('0' + n % 10);
     return b;
 }
 
+// The texts of 0.0 to 999.9, for the coordinates on a chart's canvas: eight bytes each, the
+// last its length, so that a point's coordinate is one copy.
+struct Dixième {
+    char c[7];
+    std::uint8_t n;
+};
+constexpr auto dixièmesCourts = [] {
+    std::array<Dixième, 10000> t{};
+    for (unsigned u = 0; u < t.size(); ++u) {
+        Dixième& x = t[u];
+        const unsigned e = u / 10;
+        if (e >= 100) x.c[x.n++] = static_cast<char>('0' + e / 100);
+        if (e >= 10) x.c[x.n++] = static_cast<char>('0' + e / 10 % 10);
+        x.c[x.n++] = static_cast<char>('0' + e % 10);
+        x.c[x.n++] = '.';
+        x.c[x.n++] = static_cast<char>('0' + u % 10);
+    }
+    return t;
+}();
+
+// On the canvas (0.0 to 999.9) it copies 8 bytes, the text first: the writer leaves room past
+// the end.
+inline char* dixièmes(char* b, double v) {
+    const double y = v * 10;
+    if (y >= 0 && y < 9999.5) {
+        auto n = static_cast<unsigned>(y);
+        n += y - static_cast<double>(n) >= 0.5;
+        std::memcpy(b, &dixièmesCourts[n], 8);
+        return b + dixièmesCourts[n].n;
+    }
+    return dixièmesLong(b, v);
+}
+
+// The points of a path, written into a block and appended to their text a block at a time (a
+// chart has thousands of points of a few characters each).
+class Chemin {
+  public:
+    // a point's two coordinates (sign, 16 digits, point and decimal each) and a space, rounded
+    // up to whole 16-byte copies
+    static constexpr std::size_t plusLongPoint = 48;
+    explicit Chemin(std::string& t) : t_(t) {}
+    // room for a point, a command and the last observed point the forecast goes on from, with a
+    // point's length to spare past the end of what is written
+    char* Place() {
+        if (n_ > sizeof b_ - 4 * plusLongPoint) Vider();
+        return b_ + n_;
+    }
+    void Fin(const char* p) { n_ = static_cast<std::size_t>(p - b_); }
+    void Vider() {
+        t_.append(b_, n_);
+        n_ = 0;
+    }
+
+  private:
+    std::string& t_;
+    std::size_t n_ = 0;
+    char b_[8192]{};
+};
+
 struct Tracé {
     std::string nom;
-    std::vector<double> v;
-    std::size_t début = 0;  // the first element to draw
+    std::span<const double> v;  // the computation's series, read once for the whole section
+    std::size_t début = 0;      // the first element to draw
     // the value its model writes where it has none (looked up once: the points are many)
     std::optional<double> marqueur = QuantitéDe(nom) ? QuantitéDe(nom)->marqueur : std::nullopt;
     // not drawn: a placeholder, or a value a failed computation may have left unfinished
     bool EstMarqueur(double x) const { return !std::isfinite(x) || (marqueur && x == *marqueur); }
+    double ampleur = 0;       // the largest magnitude drawn, which sets the chart it shares
+    bool croissante = false;  // a running total
 };
 
 // The period a chart shows: from the first value drawn to the last day something happens
@@ -250,8 +369,12 @@ std::pair<double, double> étendue(const Saison& s, const Calcul& c, const std::
                     }
             if (atteints < st->valeurs.size()) dernier = t.v.size() - 1;
         } else {
-            for (std::size_t i = t.début; i < t.v.size(); ++i)
-                if (t.v[i] != 0 && !t.EstMarqueur(t.v[i])) dernier = i;
+            // the last such value, looked for from the end
+            for (std::size_t i = t.v.size(); i-- > t.début;)
+                if (t.v[i] != 0 && !t.EstMarqueur(t.v[i])) {
+                    dernier = i;
+                    break;
+                }
         }
         i1 = std::max(i1, dernier);
     }
@@ -267,10 +390,10 @@ std::pair<double, double> étendue(const Saison& s, const Calcul& c, const std::
 // A line chart of per-record series against their dates: a cumulative series with its stage
 // thresholds as dashed lines and a dot the day each is reached; a risk or level series on the
 // bands of its classes. Forecast hours are dashed, after a line at the end of today.
-std::string graphique(const Saison& s, const Calcul& c, const std::vector<Tracé>& ts, const Stades* st,
-                      const Langue& L) {
+void graphique(const Saison& s, const Calcul& c, const std::vector<Tracé>& ts, const Stades* st,
+               const Langue& L, std::string& texte) {
     const double W = 640, H = 280, g = 56, d = 14, haut = 14, b = 34;
-    const bool cumul = st && !ts.empty() && Croissante(ts[0].v);
+    const bool cumul = st && !ts.empty() && ts[0].croissante;
     const auto [t0, t1] = étendue(s, c, ts, st, cumul);
     double lo = 0, hi = 1;
     bool premier = true;
@@ -297,9 +420,7 @@ std::string graphique(const Saison& s, const Calcul& c, const std::vector<Tracé
     hi = std::ceil(hi / pas) * pas;
     const auto X = [&, t0 = t0, t1 = t1](double t) { return g + (W - g - d) * (t - t0) / (t1 - t0); };
     const auto Y = [&](double v) { return H - b - (H - b - haut) * (v - lo) / (hi - lo); };
-    std::ostringstream o;
-    o.setf(std::ios::fixed);
-    o.precision(1);
+    Flux<true> o(texte);
     o << "<svg class=\"graphique\" viewBox=\"0 0 " << W << " " << H
       << "\" preserveAspectRatio=\"xMidYMid meet\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\">\n";
     if (st) {
@@ -360,65 +481,99 @@ std::string graphique(const Saison& s, const Calcul& c, const std::vector<Tracé
     if (tAujourdhui > t0 && tAujourdhui < t1)
         o << "<line class=\"aujourdhui\" x1=\"" << X(tAujourdhui) << "\" x2=\"" << X(tAujourdhui)
           << "\" y1=\"" << haut << "\" y2=\"" << H - b << "\" stroke=\"#555\" stroke-dasharray=\"2 3\"/>\n";
-    // series: observed hours solid, forecast hours dashed, placeholders not drawn
+    // series: observed hours solid, forecast hours dashed, placeholders not drawn; a record is a
+    // forecast one from the first forecast hour on (its day, for a daily series), as Saison::Prévu
+    // tells, compared here once per point on the time line
+    const bool avecPrévision = s.débutPrévision.has_value();
+    const double débutPrévu =
+        !avecPrévision
+            ? 0.0
+            : VersLinéaire(c.horaire ? *s.débutPrévision : JourDe(*s.débutPrévision, s.options.base));
+    std::string prévu;
+    Chemin plein(texte), suite(prévu);
     for (std::size_t k = 0; k < ts.size(); ++k) {
-        std::string plein, prévu, dernierObservé;
-        bool levé = true;
-        for (std::size_t i = ts[k].début; i < ts[k].v.size(); ++i) {
+        constexpr std::string_view finChemin = "\"/>\n";
+        bool aPlein = false, aPrévu = false, levé = true;
+        // the last observed point drawn, whose text is written again where the forecast goes on
+        char dernierObservé[Chemin::plusLongPoint];
+        std::size_t nDernier = 0;
+        prévu.clear();
+        const Tracé& t = ts[k];
+        for (std::size_t i = t.début; i < t.v.size(); ++i) {
             const double x = VersLinéaire(c.dates[i]);
-            if (x < t0 || x > t1 || ts[k].EstMarqueur(ts[k].v[i])) {
+            if (x < t0 || x > t1 || t.EstMarqueur(t.v[i])) {
                 levé = true;
-                dernierObservé.clear();
+                nDernier = 0;
                 continue;
             }
-            char tampon[64];
-            char* fin = dixièmes(tampon, X(x));
-            *fin++ = ' ';
-            fin = dixièmes(fin, Y(ts[k].v[i]));
-            const std::string_view point(tampon, static_cast<std::size_t>(fin - tampon));
-            if (!s.Prévu(c.dates[i], c.horaire)) {
-                plein += levé ? "M" : " L";
-                plein += point;
-                dernierObservé = point;
-            } else if (prévu.empty() || levé) {
-                // the forecast goes on from the last observed point
-                if (dernierObservé.empty()) {
-                    prévu += "M";
-                } else {
-                    prévu += "M" + dernierObservé + " L";
+            char* p;
+            if (!(avecPrévision && x >= débutPrévu)) {
+                if (!aPlein) {
+                    o << "<path class=\"série\" fill=\"none\" stroke-width=\"1.6\" stroke=\""
+                      << couleurs[k % 8] << "\" d=\"";
+                    aPlein = true;
                 }
-                prévu += point;
-                dernierObservé.clear();
+                p = plein.Place();
+                if (levé)
+                    *p++ = 'M';
+                else
+                    *p++ = ' ', *p++ = 'L';
+                char* const point = p;
+                p = dixièmes(p, X(x));
+                *p++ = ' ';
+                p = dixièmes(p, Y(t.v[i]));
+                nDernier = static_cast<std::size_t>(p - point);
+                // copied whole (the block has room past it), which is quicker than its length
+                std::memcpy(dernierObservé, point, Chemin::plusLongPoint);
+                plein.Fin(p);
             } else {
-                prévu += " L";
-                prévu += point;
+                p = suite.Place();
+                if (!aPrévu || levé) {
+                    // the forecast goes on from the last observed point
+                    *p++ = 'M';
+                    if (nDernier) {
+                        std::memcpy(p, dernierObservé, nDernier);
+                        p += nDernier;
+                        *p++ = ' ', *p++ = 'L';
+                    }
+                    nDernier = 0;
+                    aPrévu = true;
+                } else {
+                    *p++ = ' ', *p++ = 'L';
+                }
+                p = dixièmes(p, X(x));
+                *p++ = ' ';
+                p = dixièmes(p, Y(t.v[i]));
+                suite.Fin(p);
             }
             levé = false;
         }
-        if (!plein.empty())
-            o << "<path class=\"série\" fill=\"none\" stroke-width=\"1.6\" stroke=\"" << couleurs[k % 8]
-              << "\" d=\"" << plein << "\"/>\n";
-        if (!prévu.empty())
+        if (aPlein) {
+            plein.Vider();
+            texte.append(finChemin);
+        }
+        if (aPrévu) {
+            suite.Vider();
             o << "<path class=\"série prévision\" fill=\"none\" stroke-width=\"1.6\" stroke-dasharray=\"5 "
                  "3\" stroke=\""
-              << couleurs[k % 8] << "\" d=\"" << prévu << "\"/>\n";
+              << couleurs[k % 8] << "\" d=\"" << prévu << finChemin;
+        }
     }
     o << "</svg>\n";
-    return o.str();
 }
 
 // The legend of a chart, in the page's text: each series with its colour, each stage with its
 // threshold and the day reached.
-std::string légende(const Calcul& c, const std::vector<Tracé>& ts, const Stades* st, const Langue& L,
-                    const std::vector<Événement>& événements) {
-    std::ostringstream o;
+void légende(const Calcul& c, const std::vector<Tracé>& ts, const Stades* st, const Langue& L,
+             const std::vector<Événement>& événements, std::string& texte) {
+    Flux<false> o(texte);
     o << "<p class=\"légende\">";
     for (std::size_t k = 0; k < ts.size(); ++k)
         o << "<span><i style=\"background:" << couleurs[k % 8] << "\"></i>" << h(nomQuantité(ts[k].nom, L))
           << (unité(ts[k].nom, L).empty() ? "" : " (" + h(unité(ts[k].nom, L)) + ")") << "</span> ";
     o << "</p>\n";
-    if (!st) return o.str();
-    const bool cumul = !ts.empty() && Croissante(ts[0].v);
+    if (!st) return;
+    const bool cumul = !ts.empty() && ts[0].croissante;
     o << "<ul class=\"stades\">";
     for (std::size_t k = 0; k < st->valeurs.size(); ++k) {
         o << "<li>";
@@ -438,14 +593,13 @@ std::string légende(const Calcul& c, const std::vector<Tracé>& ts, const Stade
         o << "</li>";
     }
     o << "</ul>\n";
-    return o.str();
 }
 
 // The table of infection periods: start, end, wet hours, mean temperature, rain, severity and
 // the share of the season's ascospores ejected by then; the periods after the season's
 // ascospores were all ejected are counted, not listed.
-std::string tableInfections(const std::vector<const Événement*>& es, const Langue& L) {
-    std::ostringstream o;
+void tableInfections(const std::vector<const Événement*>& es, const Langue& L, std::string& texte) {
+    Flux<false> o(texte);
     const bool ascospores =
         std::any_of(es.begin(), es.end(), [](const Événement* e) { return e->ascospores; });
     std::size_t après = 0;
@@ -476,12 +630,12 @@ std::string tableInfections(const std::vector<const Événement*>& es, const Lan
           << L("après la fin de l'éjection des ascospores, non listées.",
                "after the season's ascospores were all ejected, not listed.")
           << "</p>\n";
-    return o.str();
 }
 
 // The last 14 days and the forecast days of a risk or level series, with the class of each day's
 // highest value; days before the model starts are shown as not started.
-std::string tableJours(const Saison& s, const Calcul& c, const Série& x, const Stades& st, const Langue& L) {
+void tableJours(const Saison& s, const Calcul& c, const Série& x, const Stades& st, const Langue& L,
+                std::string& texte) {
     const auto jours = MaximaJournaliers(c, x.v);
     const std::size_t début = PremierÉlément(x.nom, x.v);
     const Date premierJour =
@@ -489,7 +643,7 @@ std::string tableJours(const Saison& s, const Calcul& c, const Série& x, const 
             ? (c.horaire ? JourDe(c.dates[début], BaseHoraire::DébutDHeure) : c.dates[début])
             : Date{1e9};
     const double depuis = VersLinéaire(s.aujourdhui) - 13;
-    std::ostringstream o;
+    Flux<false> o(texte);
     o << "<div class=\"défile\"><table class=\"jours\"><tr><th>" << L("Jour", "Day") << "</th><th>"
       << h(nomQuantité(x.nom, L)) << "</th><th>" << L("Classe", "Class") << "</th></tr>\n";
     for (const auto& [j, v] : jours) {
@@ -514,7 +668,6 @@ std::string tableJours(const Saison& s, const Calcul& c, const Série& x, const 
         o << "</td></tr>\n";
     }
     o << "</table></div>\n";
-    return o.str();
 }
 
 const char* const style = R"(
@@ -547,22 +700,20 @@ std::vector<std::string> àVenir(const Saison& s, const ClasseSaison& cs, const 
     if (!cs.stades) return r;
     for (const auto& c : cs.calculs) {
         if (!c.Lancé() || !c.statut.ok() || EstDétails(c)) continue;
-        for (const auto& x : Séries(c)) {
-            if (!x.parEnregistrement) continue;
-            if (!Croissante(x.v)) break;
+        if (const auto x = PremièreSérie(c); x && Croissante(x->v)) {
             // the total at the end of today
             std::size_t i = 0;
-            while (i + 1 < x.v.size() &&
-                   !(c.horaire ? JourDe(c.dates[i + 1], BaseHoraire::DébutDHeure) > s.aujourdhui
-                               : c.dates[i + 1] > s.aujourdhui))
+            JourDesHeures jourDe;
+            while (i + 1 < x->v.size() &&
+                   !(c.horaire ? jourDe(c.dates[i + 1]) > s.aujourdhui : c.dates[i + 1] > s.aujourdhui))
                 ++i;
-            const double total = x.v.empty() ? 0 : x.v[i];
+            const double total = x->v.empty() ? 0 : x->v[i];
             for (std::size_t k = 0; k < cs.stades->valeurs.size(); ++k) {
                 const double seuil = cs.stades->valeurs[k];
                 if (total >= seuil) continue;
                 std::string t =
                     h(sujet(cs, L)) + " — " + L("prochain stade : ", "next stage: ") + h(cs.stades->noms[k]) +
-                    " (" + Nombre(seuil) + " " + h(unité(x.nom, L)) + L(") ; ", "); ") + Nombre(total, 0) +
+                    " (" + Nombre(seuil) + " " + h(unité(x->nom, L)) + L(") ; ", "); ") + Nombre(total, 0) +
                     " " + L("jusqu'ici, encore ", "so far, ") + Nombre(seuil - total, 0) + L("", " to go");
                 const auto e = std::find_if(es.begin(), es.end(), [&](const Événement& v) {
                     return v.calcul == &c && v.genre == Événement::Genre::Stade &&
@@ -574,7 +725,6 @@ std::vector<std::string> àVenir(const Saison& s, const ClasseSaison& cs, const 
                 r.push_back(t);
                 break;
             }
-            break;
         }
         break;
     }
@@ -600,8 +750,9 @@ std::string ligneÉvénement(const Événement& e, const Langue& L) {
     return t + "</li>";
 }
 
-std::string sectionAujourdhui(const Saison& s, const std::vector<Événement>& es, const Langue& L) {
-    std::ostringstream o;
+void sectionAujourdhui(const Saison& s, const std::vector<Événement>& es, const Langue& L,
+                       std::string& texte) {
+    Flux<false> o(texte);
     o << "<section id=\"now\"><h2>" << L("Aujourd'hui", "Today") << " — " << h(JourLisible(s.aujourdhui, L))
       << "</h2>\n";
     for (const Thème th : thèmes) {
@@ -663,7 +814,6 @@ std::string sectionAujourdhui(const Saison& s, const std::vector<Événement>& e
         }
     }
     o << "</section>\n";
-    return o.str();
 }
 
 // ---- A class's section -------------------------------------------------------------------
@@ -684,7 +834,7 @@ std::string étatLisible(const Calcul& c, const Langue& L) {
 }
 
 void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<Événement>& es, const Langue& L,
-                   std::ostream& o) {
+                   Flux<false>& o) {
     o << "<article class=\"classe\" id=\"" << h(cs.classe->nom) << "\"><h3>" << h(sujet(cs, L)) << "</h3>\n";
     o << "<p class=\"note\">" << L("Saison du modèle : ", "Model season: ") << h(JourLisible(cs.début, L))
       << " → " << h(JourLisible(cs.fin, L)) << "</p>\n";
@@ -703,8 +853,8 @@ void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<É
             for (const auto& e : es)
                 if (e.calcul == &c && e.genre == Événement::Genre::Infection) infections.push_back(&e);
             if (DonnePériodes(c)) {
-                o << "<h4>" << L("Périodes d'infection", "Infection periods") << "</h4>\n"
-                  << tableInfections(infections, L);
+                o << "<h4>" << L("Périodes d'infection", "Infection periods") << "</h4>\n";
+                tableInfections(infections, L, o.Texte());
             } else {
                 const std::vector<Série> séries = Séries(c);
                 std::vector<Tracé> ts;
@@ -719,15 +869,15 @@ void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<É
                 }
                 // Series of very different scales (a level of 0 to 4 beside percentages) get
                 // charts of their own; the class's stages belong to its first series.
-                const auto ampleur = [](const Tracé& x) {
-                    double m = 0;
-                    for (std::size_t i = x.début; i < x.v.size(); ++i) m = std::max(m, std::fabs(x.v[i]));
-                    return m;
-                };
+                for (auto& x : ts) {
+                    for (std::size_t i = x.début; i < x.v.size(); ++i)
+                        x.ampleur = std::max(x.ampleur, std::fabs(x.v[i]));
+                    x.croissante = Croissante(x.v);
+                }
                 std::vector<std::vector<Tracé>> groupes;
                 for (auto& x : ts) {
                     auto gr = std::find_if(groupes.begin(), groupes.end(), [&](const auto& g) {
-                        const double a = ampleur(g[0]), b = ampleur(x);
+                        const double a = g[0].ampleur, b = x.ampleur;
                         return (std::max(a, b) <= 5 * std::min(a, b) + 1e-9 || std::max(a, b) < 1) &&
                                unité(g[0].nom, L) == unité(x.nom, L);
                     });
@@ -740,9 +890,12 @@ void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<É
                 for (const auto& gr : groupes) {
                     const bool avecStades = premierGroupe && cs.stades && gr[0].nom == séries.front().nom;
                     const Stades* st = avecStades ? &*cs.stades : nullptr;
-                    o << "<figure>" << graphique(s, c, gr, st, L) << "<figcaption>"
-                      << légende(c, gr, st, L, es) << "</figcaption></figure>\n";
-                    if (st && !Croissante(gr[0].v)) o << tableJours(s, c, séries.front(), *st, L);
+                    o << "<figure>";
+                    graphique(s, c, gr, st, L, o.Texte());
+                    o << "<figcaption>";
+                    légende(c, gr, st, L, es, o.Texte());
+                    o << "</figcaption></figure>\n";
+                    if (st && !gr[0].croissante) tableJours(s, c, séries.front(), *st, L, o.Texte());
                     if (!st)
                         for (const auto& t : gr) {
                             const std::size_t dernier = t.v.size() - 1;
@@ -811,7 +964,9 @@ std::string HTML(const Saison& s) {
 std::string HTML(const Saison& s, const std::vector<Événement>& es) {
     const Langue L{s.options.anglais};
     const Station& st = *s.station;
-    std::ostringstream o;
+    std::string texte;
+    texte.reserve(3 << 19);  // a season's page is about a megabyte, its charts' paths most of it
+    Flux<false> o(texte);
     o << "<!DOCTYPE html>\n<html lang=\"" << (L.anglais ? "en" : "fr")
       << "\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width, "
          "initial-scale=1\">"
@@ -845,7 +1000,7 @@ std::string HTML(const Saison& s, const std::vector<Événement>& es) {
     for (const Thème th : thèmes)
         o << "<a href=\"#" << AncreThème(th) << "\">" << h(NomThème(th, L)) << "</a>";
     o << "<a href=\"events.csv\">events.csv</a></nav></header>\n";
-    o << sectionAujourdhui(s, es, L);
+    sectionAujourdhui(s, es, L, texte);
     for (const Thème th : thèmes) {
         if (!aThème(s, th)) continue;
         o << "<section class=\"thème\" id=\"" << AncreThème(th) << "\"><h2>" << h(NomThème(th, L))
@@ -865,7 +1020,7 @@ std::string HTML(const Saison& s, const std::vector<Événement>& es) {
          "d.texteMin=Math.round(min*10)/10;d.debordement=document.documentElement.scrollWidth>"
          "document.documentElement.clientWidth+1?1:0;});</script>\n";
     o << "</body></html>\n";
-    return o.str();
+    return texte;
 }
 
 std::vector<Manchette> Manchettes(const Saison& s) {
@@ -894,7 +1049,8 @@ std::vector<Manchette> Manchettes(const Saison& s, const std::vector<Événement
 
 std::string HTMLIndex(const std::vector<EntréeIndex>& stations, bool anglais) {
     const Langue L{anglais};
-    std::ostringstream o;
+    std::string texte;
+    Flux<false> o(texte);
     o << "<!DOCTYPE html>\n<html lang=\"" << (anglais ? "en" : "fr") << "\"><head><meta charset=\"utf-8\">"
       << marqueIndex << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>"
       << L("Stations", "Stations") << "</title><style>" << style << "</style></head><body><h1>"
@@ -926,7 +1082,7 @@ std::string HTMLIndex(const std::vector<EntréeIndex>& stations, bool anglais) {
         o << "</tr>\n";
     }
     o << "</table></div></body></html>\n";
-    return o.str();
+    return texte;
 }
 
 }  // namespace vimbo

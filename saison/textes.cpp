@@ -1,6 +1,9 @@
 #include "saison/textes.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "frame/statut.hpp"
@@ -161,12 +164,35 @@ std::string Périodes(std::size_t n, const Langue& L) {
     return compte(n, "période", "périodes", "period", "periods", L);
 }
 
+char* ÉcrireDécimales(char* b, double v, int décimales) {
+    // v · 10^d rounded to the nearest whole number is v's rounding whatever the error of the
+    // product (below 2^-34 under 2^20) when it lies away from a half: those digits come without
+    // the C library; a tie, a large or not finite number, another count of decimals through it.
+    const double a = std::fabs(v), y = décimales ? a * 10 : a;
+    if ((décimales == 0 || décimales == 1) && y < 1048576.0) {
+        const auto e = static_cast<std::uint32_t>(y);
+        const double f = y - e;
+        if (std::fabs(f - 0.5) > 1e-6) {
+            const std::uint32_t n = e + (f > 0.5);
+            if (std::signbit(v)) *b++ = '-';
+            b = std::to_chars(b, b + 12, décimales ? n / 10 : n).ptr;
+            if (décimales) *b++ = '.', *b++ = static_cast<char>('0' + n % 10);
+            return b;
+        }
+        return std::to_chars(b, b + 330, v, std::chars_format::fixed, décimales).ptr;
+    }
+    const int n = std::snprintf(b, 330, "%.*f", décimales, v);
+    return b + std::clamp(n, 0, 329);
+}
+
 std::string Nombre(double v, int décimales) {
-    char b[40];
     if (décimales < 0) décimales = std::fabs(v - std::round(v)) < 1e-9 && std::fabs(v) < 1e9 ? 0 : 1;
-    std::snprintf(b, sizeof b, "%.*f", décimales, v);
-    if (std::string(b) == "-0" || std::string(b) == "-0.0") return décimales ? "0.0" : "0";
-    return b;
+    // as "%.*f" writes it into 40 characters
+    char b[330];
+    const auto n = std::min<std::ptrdiff_t>(ÉcrireDécimales(b, v, décimales) - b, 39);
+    const std::string r(b, static_cast<std::size_t>(n));
+    if (r == "-0" || r == "-0.0") return décimales ? "0.0" : "0";
+    return r;
 }
 
 }  // namespace vimbo

@@ -40,5 +40,8 @@ std::string Périodes(std::size_t n, const Langue& L);
 
 // A number rounded to what it means: no decimal for whole values, one otherwise.
 std::string Nombre(double v, int décimales = -1);
+// v with `décimales` decimals as "%.*f" writes it, into b (330 characters are room for any
+// double with 0 or 1 decimal); returns the end.
+char* ÉcrireDécimales(char* b, double v, int décimales);
 
 }  // namespace vimbo
