@@ -8,8 +8,13 @@
 
 namespace QEL_Vimbo10 {
 
-// Day of the year of laDate: 1 for 1 January; the time of day does not count.
-int16_t JourJulien(Date laDate);
+// Day of the year of laDate: 1 for 1 January; the time of day does not count (a time that
+// rounds to midnight is the next day, as in Décomposer).
+inline int16_t JourJulien(Date laDate) {
+    const int64_t jours = calendrier::Arrondir(laDate).jours;
+    const int32_t année = calendrier::DepuisJours(jours).année;
+    return static_cast<int16_t>(jours - calendrier::JoursDepuisOrigine(année, 1) + 1);
+}
 
 // laDate moved by nombre units of intervalle ("d" days, "m" calendar months, "n" minutes),
 // returned on a whole second: the sum is split into its six fields (time to the nearest

@@ -127,16 +127,19 @@ class Tableau {
         borneInf_ = static_cast<int32_t>(borneInf);
         dimensionné_ = true;
     }
+    // The check alone is inlined into every access; the error is built out of line.
     std::size_t position(int64_t i) const {
-        if (!Contient(i)) {
-            if (!dimensionné_)
-                throw Erreur(err::indiceHorsLimites, "Subscript out of range: index " + std::to_string(i) +
-                                                         " of an array never dimensioned");
-            throw Erreur(err::indiceHorsLimites, "Subscript out of range: index " + std::to_string(i) +
-                                                     " outside " + std::to_string(borneInf_) + " to " +
-                                                     std::to_string(BorneSup()));
-        }
+        if (!Contient(i)) [[unlikely]]
+            horsLimites(i);
         return static_cast<std::size_t>(i - borneInf_);
+    }
+    [[noreturn, gnu::noinline, gnu::cold]] void horsLimites(int64_t i) const {
+        if (!dimensionné_)
+            throw Erreur(err::indiceHorsLimites, "Subscript out of range: index " + std::to_string(i) +
+                                                     " of an array never dimensioned");
+        throw Erreur(err::indiceHorsLimites, "Subscript out of range: index " + std::to_string(i) +
+                                                 " outside " + std::to_string(borneInf_) + " to " +
+                                                 std::to_string(BorneSup()));
     }
 
     std::vector<T> valeurs_;
