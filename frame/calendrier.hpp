@@ -10,10 +10,13 @@ namespace QEL_Vimbo10 {
 
 // Day of the year of laDate: 1 for 1 January; the time of day does not count (a time that
 // rounds to midnight is the next day, as in Décomposer).
-inline int16_t JourJulien(Date laDate) {
-    const int64_t jours = calendrier::Arrondir(laDate).jours;
+// The same of a whole day of the calendar (as calendrier::Arrondir gives).
+inline int16_t JourJulien(int64_t jours) noexcept {
     const int32_t année = calendrier::DepuisJours(jours).année;
     return static_cast<int16_t>(jours - calendrier::JoursDepuisOrigine(année, 1) + 1);
+}
+inline int16_t JourJulien(Date laDate) {
+    return JourJulien(calendrier::Arrondir(laDate).jours);
 }
 
 // laDate moved by nombre units of intervalle ("d" days, "m" calendar months, "n" minutes),

@@ -13,9 +13,26 @@ using namespace QEL_Vimbo10;
 
 namespace {
 
+// The year with the most rows (the earliest of equals). The rows of one year follow each other:
+// the year is worked out again only for a row outside the days of the last one.
 int annéeMajoritaire(const Station& s) {
-    std::map<int, std::size_t> n;
-    for (Date d : s.dateHeure) ++n[Décomposer(d).année];
+    std::vector<std::pair<int, std::size_t>> n;  // rows per year, in the order of the years
+    int64_t premierJour = 1, finAnnée = 1;       // the days of the last year met: none yet
+    std::size_t k = 0;
+    for (Date d : s.dateHeure) {
+        const int64_t j = calendrier::Arrondir(d).jours;
+        if (j < premierJour || j >= finAnnée) {
+            const int a = calendrier::DepuisJours(j).année;
+            premierJour = calendrier::JoursDepuisOrigine(a, 1);
+            finAnnée = calendrier::JoursDepuisOrigine(a + 1, 1);
+            auto p =
+                std::lower_bound(n.begin(), n.end(), a, [](const auto& e, int v) { return e.first < v; });
+            if (p == n.end() || p->first != a) p = n.insert(p, {a, 0});
+            k = static_cast<std::size_t>(p - n.begin());
+        }
+        ++n[k].second;
+    }
+    if (n.empty()) return 0;
     return std::max_element(n.begin(), n.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
 }
 

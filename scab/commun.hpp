@@ -3,8 +3,10 @@
 // fill and the public methods copy out.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,30 +72,38 @@ int16_t PremierIndice(const Tableau<T>& série, const char* nom) {
 }
 
 // A result list held by a model object between its engine and the public method that copies it
-// out: entries from a first index on, growing one at a time (room is reserved for the whole
-// series at the start of a call, so that no hour allocates).
+// out: entries from a first index on, growing one at a time (room is made for the whole series
+// at the start of a call, so that no hour allocates, and an entry is one store). The room is
+// kept from call to call; only the first Nombre() entries are the list.
 template <class T>
 class ListeRésultats {
   public:
-    void Vider() noexcept { valeurs_.clear(); }
+    void Vider() noexcept { n_ = 0; }
     void Commencer(int64_t borneInf, std::size_t place) {
-        valeurs_.clear();
+        n_ = 0;
         borneInf_ = borneInf;
-        valeurs_.reserve(place);
+        if (valeurs_.size() < place) valeurs_.resize(place);
     }
     // The list extended to the bounds first index to j, keeping its contents, and v written at j.
-    void Ajouter(const T& v) { valeurs_.push_back(v); }
+    [[gnu::always_inline]] void Ajouter(const T& v) {
+        if (n_ == valeurs_.size()) [[unlikely]]
+            grandir();
+        valeurs_[n_++] = v;
+    }
 
-    int64_t Nombre() const noexcept { return static_cast<int64_t>(valeurs_.size()); }
+    int64_t Nombre() const noexcept { return static_cast<int64_t>(n_); }
     int64_t BorneInf() const noexcept { return borneInf_; }
     int64_t BorneSup() const noexcept { return borneInf_ + Nombre() - 1; }
     bool Contient(int64_t i) const noexcept { return i >= borneInf_ && i - borneInf_ < Nombre(); }
     T& operator[](int64_t i) { return valeurs_[static_cast<std::size_t>(i - borneInf_)]; }
     const T& operator[](int64_t i) const { return valeurs_[static_cast<std::size_t>(i - borneInf_)]; }
-    const std::vector<T>& Valeurs() const noexcept { return valeurs_; }
+    std::span<const T> Valeurs() const noexcept { return {valeurs_.data(), n_}; }
 
   private:
+    [[gnu::noinline]] void grandir() { valeurs_.resize(std::max<std::size_t>(64, 2 * valeurs_.size())); }
+
     int64_t borneInf_ = 0;
+    std::size_t n_ = 0;
     std::vector<T> valeurs_;
 };
 
@@ -107,7 +117,8 @@ void RedimensionnerComme(const ListeRésultats<T>& liste, Tableau<T>& sortie) {
 }
 template <class T>
 void Remplir(const ListeRésultats<T>& liste, Tableau<T>& sortie) {
-    sortie = Tableau<T>(static_cast<int32_t>(liste.BorneInf()), liste.Valeurs());
+    const std::span<const T> v = liste.Valeurs();
+    sortie = Tableau<T>(static_cast<int32_t>(liste.BorneInf()), std::vector<T>(v.begin(), v.end()));
 }
 
 }  // namespace QEL_Vimbo10
