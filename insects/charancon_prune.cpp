@@ -61,6 +61,7 @@ Statut clsCharançonPrune::VimboCharançonPrune(Tableau<Date>& dateHeure, Tablea
         float indiceCalculé = 0.0f;   // at the last hour-23 record
         float indiceRapporté = 0.0f;  // for the hours of the current day
 
+        JoursDeLAnnée jourJulien;
         const int16_t inf = VersEntier(dateHeure.BorneInf());
         outputTauxActivité.Réserver(dateHeure.Taille());
         outputIndicePonte.Réserver(dateHeure.Taille());
@@ -83,7 +84,7 @@ Statut clsCharançonPrune::VimboCharançonPrune(Tableau<Date>& dateHeure, Tablea
                 indiceCalculé = IndicePonte(D);
             }
             const float T = températureMoyAir(i);
-            const bool horsSaison = JourJulien(js.jours) >= jourFinActivité;
+            const bool horsSaison = jourJulien(js.jours) >= jourFinActivité;
             const float A = horsSaison || D < degJourActivité ? 0.0f : TauxActivité(T, heure);
 
             outputTauxActivité.RedimPreserve(inf, i);
