@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -82,12 +83,12 @@ class ListeRésultats {
     void Commencer(int64_t borneInf, std::size_t place) {
         n_ = 0;
         borneInf_ = borneInf;
-        if (valeurs_.size() < place) valeurs_.resize(place);
+        if (place_ < place) réserver(place);
     }
     // The list extended to the bounds first index to j, keeping its contents, and v written at j.
     [[gnu::always_inline]] void Ajouter(const T& v) {
-        if (n_ == valeurs_.size()) [[unlikely]]
-            grandir();
+        if (n_ == place_) [[unlikely]]
+            réserver(std::max<std::size_t>(64, 2 * place_));
         valeurs_[n_++] = v;
     }
 
@@ -97,28 +98,44 @@ class ListeRésultats {
     bool Contient(int64_t i) const noexcept { return i >= borneInf_ && i - borneInf_ < Nombre(); }
     T& operator[](int64_t i) { return valeurs_[static_cast<std::size_t>(i - borneInf_)]; }
     const T& operator[](int64_t i) const { return valeurs_[static_cast<std::size_t>(i - borneInf_)]; }
-    std::span<const T> Valeurs() const noexcept { return {valeurs_.data(), n_}; }
+    std::span<const T> Valeurs() const noexcept { return {valeurs_.get(), n_}; }
 
   private:
-    [[gnu::noinline]] void grandir() { valeurs_.resize(std::max<std::size_t>(64, 2 * valeurs_.size())); }
+    // Room for n entries, the list kept; what lies beyond the list is never read (the room of
+    // numbers is left as it comes, without clearing it first).
+    [[gnu::noinline]] void réserver(std::size_t n) {
+        auto nouvelles = std::make_unique_for_overwrite<T[]>(n);
+        std::move(valeurs_.get(), valeurs_.get() + n_, nouvelles.get());
+        valeurs_ = std::move(nouvelles);
+        place_ = n;
+    }
 
     int64_t borneInf_ = 0;
-    std::size_t n_ = 0;
-    std::vector<T> valeurs_;
+    std::size_t n_ = 0, place_ = 0;
+    std::unique_ptr<T[]> valeurs_;
 };
 
 // Copying result lists out to a method's outputs: first every output is redimensioned (contents
 // discarded) to the bounds of its list, which fails on a fixed or locked output, then each is
 // filled. An output Redim accepted is neither fixed nor locked, so taking the list's contents in
-// one piece leaves it exactly as the Redim and an element-by-element copy would.
+// one piece leaves it exactly as the Redim and an element-by-element copy would. When no output
+// is fixed or locked, every Redim would be accepted and its contents replaced: the outputs are
+// filled straight away.
 template <class T>
-void RedimensionnerComme(const ListeRésultats<T>& liste, Tableau<T>& sortie) {
-    sortie.Redim(liste.BorneInf(), liste.BorneSup());
-}
+struct Copie {
+    const ListeRésultats<T>& liste;
+    Tableau<T>& sortie;
+};
 template <class T>
-void Remplir(const ListeRésultats<T>& liste, Tableau<T>& sortie) {
+void remplir(const ListeRésultats<T>& liste, Tableau<T>& sortie) {
     const std::span<const T> v = liste.Valeurs();
     sortie = Tableau<T>(static_cast<int32_t>(liste.BorneInf()), std::vector<T>(v.begin(), v.end()));
+}
+template <class... T>
+void CopierListes(Copie<T>... c) {
+    if (!((!c.sortie.EstFixe() && !c.sortie.EstVerrouillé()) && ...))
+        (c.sortie.Redim(c.liste.BorneInf(), c.liste.BorneSup()), ...);
+    (remplir(c.liste, c.sortie), ...);
 }
 
 }  // namespace QEL_Vimbo10

@@ -157,8 +157,7 @@ Statut clsTavelureMills::VimboTavelureMills(Tableau<std::string>& codeDonnée, T
         CalculTavelureMills(codeDonnée, dateHeure, températureMoyAir, humiditéRelative, précipitations,
                             false);
         if (intValeursInfection.Nombre() == 0) return;  // nothing stored: output as passed
-        RedimensionnerComme(intValeursInfection, outputValeurInfection);
-        Remplir(intValeursInfection, outputValeurInfection);
+        CopierListes(Copie{intValeursInfection, outputValeurInfection});
     });
 }
 
@@ -170,18 +169,10 @@ Statut clsTavelureMills::VimboTavelureMillsDétailsPériodesInfection(
     return Exécuter([&] {
         CalculTavelureMills(codeDonnée, dateHeure, températureMoyAir, humiditéRelative, précipitations, true);
         if (strCodesDonnée.Nombre() == 0) return;  // no period recorded: outputs as passed
-        RedimensionnerComme(strCodesDonnée, outputCodeDonnée);
-        RedimensionnerComme(datDébutsInfection, outputDateHeureDébutInfection);
-        RedimensionnerComme(intNbHeuresMouillure, outputNbHeureMouillure);
-        RedimensionnerComme(sngTempMoy, outputTempMoy);
-        RedimensionnerComme(sngPrécipTot, outputPrécipTot);
-        RedimensionnerComme(intValeursInfection, outputValeurInfection);
-        Remplir(strCodesDonnée, outputCodeDonnée);
-        Remplir(datDébutsInfection, outputDateHeureDébutInfection);
-        Remplir(intNbHeuresMouillure, outputNbHeureMouillure);
-        Remplir(sngTempMoy, outputTempMoy);
-        Remplir(sngPrécipTot, outputPrécipTot);
-        Remplir(intValeursInfection, outputValeurInfection);
+        CopierListes(Copie{strCodesDonnée, outputCodeDonnée},
+                     Copie{datDébutsInfection, outputDateHeureDébutInfection},
+                     Copie{intNbHeuresMouillure, outputNbHeureMouillure}, Copie{sngTempMoy, outputTempMoy},
+                     Copie{sngPrécipTot, outputPrécipTot}, Copie{intValeursInfection, outputValeurInfection});
     });
 }
 
