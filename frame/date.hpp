@@ -5,6 +5,7 @@
 // days, months or minutes, differences in minutes); years outside 100 to 9999 are error 5.
 #pragma once
 
+#include <chrono>
 #include <cmath>
 #include <compare>
 #include <cstdint>
@@ -63,37 +64,27 @@ inline constexpr double dateMax = 2958465.99999;
 
 namespace calendrier {
 
-// The proleptic Gregorian calendar on whole days since the origin, in integers: years of 400
-// years (146,097 days) counted from 1 March of year 0, so that the leap day ends its year.
-// Day 0 of that count is 1 March 0; the origin, 30 December 1899, is its day 693,899.
-inline constexpr int64_t origineMars0 = 693899;
+// The proleptic Gregorian calendar of the standard library, on whole days since the origin.
+// 30 December 1899 is day −25,569 of its count (days since 1 January 1970).
+inline constexpr int64_t origine1970 = -25569;
 
-// Days since the origin of 1 (mois) (année), month 1 to 12, year 1 on.
+// Days since the origin of 1 (mois) (année), month 1 to 12.
 constexpr int64_t JoursDepuisOrigine(int64_t année, int64_t mois) noexcept {
-    const int64_t a = année - (mois <= 2);
-    const int64_t ère = a / 400;  // a is never negative: the calendar starts in year 100
-    const int64_t annéeDÈre = a - ère * 400;
-    const int64_t jourDAnnée = (153 * (mois > 2 ? mois - 3 : mois + 9) + 2) / 5;
-    const int64_t jourDÈre = annéeDÈre * 365 + annéeDÈre / 4 - annéeDÈre / 100 + jourDAnnée;
-    return ère * 146097 + jourDÈre - origineMars0;
+    using namespace std::chrono;
+    const sys_days j{year{static_cast<int>(année)} / month{static_cast<unsigned>(mois)} / 1};
+    return j.time_since_epoch().count() - origine1970;
 }
 
 struct JourCivil {
     int32_t année, mois, jour;
 };
 
-// The civil day of a day count since the origin, for days from 1 March 0 on.
+// The civil day of a day count since the origin.
 constexpr JourCivil DepuisJours(int64_t jours) noexcept {
-    const uint64_t z = static_cast<uint64_t>(jours + origineMars0);
-    const uint64_t ère = z / 146097;
-    const uint64_t jourDÈre = z - ère * 146097;
-    const uint64_t annéeDÈre = (jourDÈre - jourDÈre / 1460 + jourDÈre / 36524 - jourDÈre / 146096) / 365;
-    const uint64_t jourDAnnée = jourDÈre - (365 * annéeDÈre + annéeDÈre / 4 - annéeDÈre / 100);
-    const uint64_t moisDeMars = (5 * jourDAnnée + 2) / 153;
-    const uint64_t jour = jourDAnnée - (153 * moisDeMars + 2) / 5 + 1;
-    const uint64_t mois = moisDeMars < 10 ? moisDeMars + 3 : moisDeMars - 9;
-    return {static_cast<int32_t>(ère * 400 + annéeDÈre + (mois <= 2)), static_cast<int32_t>(mois),
-            static_cast<int32_t>(jour)};
+    using namespace std::chrono;
+    const year_month_day c{sys_days{days{jours + origine1970}}};
+    return {static_cast<int32_t>(c.year()), static_cast<int32_t>(static_cast<unsigned>(c.month())),
+            static_cast<int32_t>(static_cast<unsigned>(c.day()))};
 }
 
 // First and last whole days of the calendar: 1 January 100 and 31 December 9999.

@@ -37,8 +37,9 @@ TEST(Date, FieldsAreReadToTheNearestSecond) {
     EXPECT_EQ(c.seconde, 0);
 }
 
-// The day arithmetic is the date's own: every day of the calendar, both ways, against the
-// standard library's civil calendar, and the half second that rounds up at each day's end.
+// Every day of the calendar, both ways (the fields at noon, the date back from them, the day of
+// the year) against the civil calendar counted from the origin, and the half second that
+// rounds up at a day's end.
 TEST(Date, EveryDayOfTheCalendarIsTheCivilDay) {
     using namespace std::chrono;
     const sys_days origine = year{1899} / December / 30;
