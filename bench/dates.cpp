@@ -21,26 +21,17 @@ const std::vector<Date>& heures() {
     return h;
 }
 
-void BM_Décomposer(benchmark::State& état) {
+// f applied to every hour of the season.
+template <auto f>
+void BM_ParHeure(benchmark::State& état) {
     for (auto _ : état)
-        for (Date d : heures()) benchmark::DoNotOptimize(Décomposer(d));
+        for (Date d : heures()) benchmark::DoNotOptimize(f(d));
     état.SetItemsProcessed(état.iterations() * static_cast<int64_t>(heures().size()));
 }
-BENCHMARK(BM_Décomposer);
-
-void BM_Heure(benchmark::State& état) {
-    for (auto _ : état)
-        for (Date d : heures()) benchmark::DoNotOptimize(Heure(d));
-    état.SetItemsProcessed(état.iterations() * static_cast<int64_t>(heures().size()));
-}
-BENCHMARK(BM_Heure);
-
-void BM_JourJulien(benchmark::State& état) {
-    for (auto _ : état)
-        for (Date d : heures()) benchmark::DoNotOptimize(JourJulien(d));
-    état.SetItemsProcessed(état.iterations() * static_cast<int64_t>(heures().size()));
-}
-BENCHMARK(BM_JourJulien);
+BENCHMARK(BM_ParHeure<Décomposer>)->Name("BM_Décomposer");
+BENCHMARK(BM_ParHeure<Heure>)->Name("BM_Heure");
+BENCHMARK(BM_ParHeure<static_cast<int16_t (*)(Date)>(JourJulien)>)->Name("BM_JourJulien");
+BENCHMARK(BM_ParHeure<FormatISO>)->Name("BM_FormatISO");
 
 void BM_DateSérie(benchmark::State& état) {
     for (auto _ : état)
@@ -48,13 +39,6 @@ void BM_DateSérie(benchmark::State& état) {
     état.SetItemsProcessed(état.iterations() * 365);
 }
 BENCHMARK(BM_DateSérie);
-
-void BM_FormatISO(benchmark::State& état) {
-    for (auto _ : état)
-        for (Date d : heures()) benchmark::DoNotOptimize(FormatISO(d));
-    état.SetItemsProcessed(état.iterations() * static_cast<int64_t>(heures().size()));
-}
-BENCHMARK(BM_FormatISO);
 
 }  // namespace
 
