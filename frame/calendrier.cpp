@@ -6,14 +6,6 @@
 
 namespace QEL_Vimbo10 {
 
-int16_t JourJulien(Date laDate) {
-    const ChampsDate c = Décomposer(laDate);
-    const Date premierJanvier = DateSérie(c.année, 1, 1);
-    const Date jour = DateSérie(c.année, c.mois, c.jour);  // the day of laDate, its time left out
-    const double jours = std::floor(VersLinéaire(jour)) - std::floor(VersLinéaire(premierJanvier));
-    return static_cast<int16_t>(jours + 1);
-}
-
 Date AjoutDate(const std::string& intervalle, double nombre, Date laDate) {
     if (intervalle != "d" && intervalle != "m" && intervalle != "n")
         throw Erreur(err::argumentInvalide,

@@ -5,6 +5,7 @@
 // days, months or minutes, differences in minutes); years outside 100 to 9999 are error 5.
 #pragma once
 
+#include <chrono>
 #include <cmath>
 #include <compare>
 #include <cstdint>
@@ -35,7 +36,12 @@ inline double VersLinéaire(Date d) noexcept {
     const double jours = std::trunc(d.valeur);
     return jours - (d.valeur - jours);
 }
-Date DepuisLinéaire(double jours) noexcept;
+inline Date DepuisLinéaire(double l) noexcept {
+    if (l >= 0) return Date{l};
+    const double jours = std::floor(l);
+    const double fraction = l - jours;
+    return Date{jours - fraction};
+}
 
 inline std::partial_ordering operator<=>(Date a, Date b) noexcept {
     return VersLinéaire(a) <=> VersLinéaire(b);
@@ -53,24 +59,110 @@ struct ChampsDate {
 inline constexpr double dateMin = -657434.0;
 inline constexpr double dateMax = 2958465.99999;
 
+// A date outside the calendar: error 5 (quoi says which: "date", "result").
+[[noreturn, gnu::cold]] void ErreurHorsCalendrier(const char* quoi);
+
+namespace calendrier {
+
+// The proleptic Gregorian calendar of the standard library, on whole days since the origin.
+// 30 December 1899 is day −25,569 of its count (days since 1 January 1970).
+inline constexpr int64_t origine1970 = -25569;
+
+// Days since the origin of 1 (mois) (année), month 1 to 12.
+constexpr int64_t JoursDepuisOrigine(int64_t année, int64_t mois) noexcept {
+    using namespace std::chrono;
+    const sys_days j{year{static_cast<int>(année)} / month{static_cast<unsigned>(mois)} / 1};
+    return j.time_since_epoch().count() - origine1970;
+}
+
+struct JourCivil {
+    int32_t année, mois, jour;
+};
+
+// The civil day of a day count since the origin.
+constexpr JourCivil DepuisJours(int64_t jours) noexcept {
+    using namespace std::chrono;
+    const year_month_day c{sys_days{days{jours + origine1970}}};
+    return {static_cast<int32_t>(c.year()), static_cast<int32_t>(static_cast<unsigned>(c.month())),
+            static_cast<int32_t>(static_cast<unsigned>(c.day()))};
+}
+
+// First and last whole days of the calendar: 1 January 100 and 31 December 9999.
+inline constexpr int64_t premierJour = -657434, dernierJour = 2958465;
+
+// Whole days and seconds of a valid date, the time of day taken to the nearest second (half a
+// second up); a time that rounds to midnight is the next day. Out of the calendar: error 5.
+struct JourEtSeconde {
+    int64_t jours, secondes;
+};
+
+}  // namespace calendrier
+
 // Whether d is a finite time within the calendar, taken on the time line.
-bool DateValide(Date d) noexcept;
+inline bool DateValide(Date d) noexcept {
+    const double l = VersLinéaire(d);
+    return std::isfinite(l) && l >= dateMin && l < dateMax + 1e-5;
+}
+
+namespace calendrier {
+
+inline JourEtSeconde Arrondir(Date d) {
+    if (!DateValide(d)) ErreurHorsCalendrier("date");
+    const double l = VersLinéaire(d);
+    int64_t jours = static_cast<int64_t>(std::floor(l));
+    // x is in [0, 86400): rounding half away from zero is the whole part, plus one when the
+    // (exact) fraction left is half or more.
+    const double x = (l - static_cast<double>(jours)) * 86400.0;
+    int64_t secondes = static_cast<int64_t>(x);
+    if (x - static_cast<double>(secondes) >= 0.5) ++secondes;
+    if (secondes >= 86400) {
+        secondes -= 86400;
+        ++jours;
+    }
+    if (jours < premierJour || jours > dernierJour) ErreurHorsCalendrier("date");
+    return {jours, secondes};
+}
+
+}  // namespace calendrier
 
 // Year, month, day, hour, minute and second, the time of day taken to the nearest second.
 // A date outside the calendar (or not finite) is error 5.
-ChampsDate Décomposer(Date d);
+inline ChampsDate Décomposer(Date d) {
+    const calendrier::JourEtSeconde js = calendrier::Arrondir(d);
+    const calendrier::JourCivil c = calendrier::DepuisJours(js.jours);
+    return {c.année,
+            c.mois,
+            c.jour,
+            static_cast<int32_t>(js.secondes / 3600),
+            static_cast<int32_t>(js.secondes / 60 % 60),
+            static_cast<int32_t>(js.secondes % 60)};
+}
 
 // The date of (année, mois, jour) at 00:00; month and day may run over (month 13 is January
 // of the next year, day 0 the last day of the month before). Outside the calendar: error 5.
-Date DateSérie(int64_t année, int64_t mois, int64_t jour);
+inline Date DateSérie(int64_t année, int64_t mois, int64_t jour) {
+    if (jour < -4000000 || jour > 4000000 || mois < -200000 || mois > 200000) ErreurHorsCalendrier("date");
+    // Months running over move the year; days running over move along the day count.
+    int64_t m0 = mois - 1;
+    const int64_t a = année + (m0 >= 0 ? m0 / 12 : -((11 - m0) / 12));
+    m0 -= (a - année) * 12;
+    if (a < 100 || a > 9999) ErreurHorsCalendrier("date");
+    const int64_t j = calendrier::JoursDepuisOrigine(a, m0 + 1) + (jour - 1);
+    if (j < calendrier::premierJour || j > calendrier::dernierJour) ErreurHorsCalendrier("date");
+    return DepuisLinéaire(static_cast<double>(j));
+}
 // The fraction of a day of (heure, minute, seconde).
 double TempsSérie(int64_t heure, int64_t minute, int64_t seconde);
 // The date and time of the six fields.
 Date DateHeure(int64_t année, int64_t mois, int64_t jour, int64_t heure = 0, int64_t minute = 0,
                int64_t seconde = 0);
 
-int32_t Heure(Date d);
-int32_t Minute(Date d);
+inline int32_t Heure(Date d) {
+    return static_cast<int32_t>(calendrier::Arrondir(d).secondes / 3600);
+}
+inline int32_t Minute(Date d) {
+    return static_cast<int32_t>(calendrier::Arrondir(d).secondes / 60 % 60);
+}
 
 // Calendar addition: "yyyy" years, "m" months (to the last day of a shorter month), "d" days,
 // "h" hours, "n" minutes, "s" seconds. Any other code, or a result outside the calendar, is error 5.

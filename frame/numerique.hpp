@@ -42,11 +42,15 @@ inline double Fini(double v, const char* quoi = "result") {
 // The models store every step this way, so the way that succeeds is one test, inline: a value
 // below the midpoint between the largest Single and 2^128 rounds to a finite Single; anything
 // else (from that midpoint on, infinite, NaN) is the error.
+// The error is kept out of line, so that the test alone is inlined into the models' loops.
+[[noreturn, gnu::noinline, gnu::cold]] inline void ErreurSingle(double v, const char* quoi) {
+    if (!std::isfinite(v)) ErreurDépassement(std::string(quoi) + " is not a finite number");
+    ErreurDépassement(std::string(quoi) + " exceeds the Single range");
+}
 inline float VersSingle(double v, const char* quoi = "Single result") {
     if (std::fabs(v) < 0x1.ffffffp+127) [[likely]]
         return static_cast<float>(v);
-    if (!std::isfinite(v)) ErreurDépassement(std::string(quoi) + " is not a finite number");
-    ErreurDépassement(std::string(quoi) + " exceeds the Single range");
+    ErreurSingle(v, quoi);
 }
 
 // Single running total: the sum is formed and stored back as a Single.

@@ -70,12 +70,16 @@ class Tableau {
     void RedimPreserve(int64_t borneInf, int64_t borneSup) {
         if (!dimensionné_) return Redim(borneInf, borneSup);
         exigerModifiable();
-        if (borneInf != borneInf_)
+        if (borneInf != borneInf_) [[unlikely]]
             throw Erreur(err::indiceHorsLimites,
                          "Subscript out of range: ReDim Preserve cannot move the lower bound from " +
                              std::to_string(borneInf_) + " to " + std::to_string(borneInf));
-        const int64_t n = compter(borneInf, borneSup);
-        valeurs_.resize(static_cast<std::size_t>(n));
+        const auto n = static_cast<std::size_t>(compter(borneInf, borneSup));
+        // Growing by one, as the models do at every record, is one append.
+        if (n == valeurs_.size() + 1)
+            valeurs_.emplace_back();
+        else
+            valeurs_.resize(n);
     }
 
     // Erase: back to never dimensioned (a fixed array keeps its bounds and is cleared).
@@ -115,11 +119,13 @@ class Tableau {
     }
     static int64_t compter(int64_t borneInf, int64_t borneSup) {
         if (borneInf < INT32_MIN || borneInf > INT32_MAX || borneSup < INT32_MIN || borneSup > INT32_MAX ||
-            borneSup < borneInf - 1)
-            throw Erreur(err::indiceHorsLimites, "Subscript out of range: bounds " +
-                                                     std::to_string(borneInf) + " to " +
-                                                     std::to_string(borneSup));
+            borneSup < borneInf - 1) [[unlikely]]
+            bornesInvalides(borneInf, borneSup);
         return borneSup - borneInf + 1;
+    }
+    [[noreturn, gnu::noinline, gnu::cold]] static void bornesInvalides(int64_t borneInf, int64_t borneSup) {
+        throw Erreur(err::indiceHorsLimites, "Subscript out of range: bounds " + std::to_string(borneInf) +
+                                                 " to " + std::to_string(borneSup));
     }
     void placer(int64_t borneInf, int64_t n) {
         if (borneInf < INT32_MIN || borneInf + n - 1 > INT32_MAX)
@@ -127,16 +133,19 @@ class Tableau {
         borneInf_ = static_cast<int32_t>(borneInf);
         dimensionné_ = true;
     }
+    // The check alone is inlined into every access; the error is built out of line.
     std::size_t position(int64_t i) const {
-        if (!Contient(i)) {
-            if (!dimensionné_)
-                throw Erreur(err::indiceHorsLimites, "Subscript out of range: index " + std::to_string(i) +
-                                                         " of an array never dimensioned");
-            throw Erreur(err::indiceHorsLimites, "Subscript out of range: index " + std::to_string(i) +
-                                                     " outside " + std::to_string(borneInf_) + " to " +
-                                                     std::to_string(BorneSup()));
-        }
+        if (!Contient(i)) [[unlikely]]
+            horsLimites(i);
         return static_cast<std::size_t>(i - borneInf_);
+    }
+    [[noreturn, gnu::noinline, gnu::cold]] void horsLimites(int64_t i) const {
+        if (!dimensionné_)
+            throw Erreur(err::indiceHorsLimites, "Subscript out of range: index " + std::to_string(i) +
+                                                     " of an array never dimensioned");
+        throw Erreur(err::indiceHorsLimites, "Subscript out of range: index " + std::to_string(i) +
+                                                 " outside " + std::to_string(borneInf_) + " to " +
+                                                 std::to_string(BorneSup()));
     }
 
     std::vector<T> valeurs_;

@@ -61,10 +61,15 @@ Statut clsCharançonPrune::VimboCharançonPrune(Tableau<Date>& dateHeure, Tablea
         float indiceCalculé = 0.0f;   // at the last hour-23 record
         float indiceRapporté = 0.0f;  // for the hours of the current day
 
+        JoursDeLAnnée jourJulien;
         const int16_t inf = VersEntier(dateHeure.BorneInf());
+        outputTauxActivité.Réserver(dateHeure.Taille());
+        outputIndicePonte.Réserver(dateHeure.Taille());
         for (int16_t i = inf; i <= dateHeure.BorneSup(); i = Suivant(i)) {
             const Date quand = dateHeure(i);
-            const int32_t heure = Heure(quand);
+            // the hour and the day of the year from one reading of the date
+            const calendrier::JourEtSeconde js = calendrier::Arrondir(quand);
+            const auto heure = static_cast<int32_t>(js.secondes / 3600);
             if (heure == 0) {
                 maximum = -99.0f;
                 minimum = 99.0f;
@@ -79,7 +84,7 @@ Statut clsCharançonPrune::VimboCharançonPrune(Tableau<Date>& dateHeure, Tablea
                 indiceCalculé = IndicePonte(D);
             }
             const float T = températureMoyAir(i);
-            const bool horsSaison = JourJulien(quand) >= jourFinActivité;
+            const bool horsSaison = jourJulien(js.jours) >= jourFinActivité;
             const float A = horsSaison || D < degJourActivité ? 0.0f : TauxActivité(T, heure);
 
             outputTauxActivité.RedimPreserve(inf, i);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frame/calendrier.hpp"
 #include "frame/conventions.hpp"
 #include "saison/csv.hpp"
 #include "saison/texte.hpp"
@@ -13,10 +14,33 @@ using namespace QEL_Vimbo10;
 
 namespace {
 
+// The year with the most rows (the earliest of equals).
 int annéeMajoritaire(const Station& s) {
-    std::map<int, std::size_t> n;
-    for (Date d : s.dateHeure) ++n[Décomposer(d).année];
+    std::vector<std::pair<int, std::size_t>> n;  // rows per year, in the order of the years
+    JoursDeLAnnée jours;
+    int dernière = 0;
+    std::size_t k = 0;
+    for (Date d : s.dateHeure) {
+        jours(calendrier::Arrondir(d).jours);
+        if (n.empty() || jours.Année() != dernière) {
+            dernière = jours.Année();
+            auto p = std::lower_bound(n.begin(), n.end(), dernière,
+                                      [](const auto& e, int v) { return e.first < v; });
+            if (p == n.end() || p->first != dernière) p = n.insert(p, {dernière, 0});
+            k = static_cast<std::size_t>(p - n.begin());
+        }
+        ++n[k].second;
+    }
+    if (n.empty()) return 0;
     return std::max_element(n.begin(), n.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+}
+
+// A copy of dates: Date has a default value, so a vector of them is not copied in one piece
+// unless it is made first and filled.
+std::vector<Date> copieDates(std::vector<Date>::const_iterator début, std::vector<Date>::const_iterator fin) {
+    std::vector<Date> v(static_cast<std::size_t>(fin - début));
+    std::copy(début, fin, v.begin());
+    return v;
 }
 
 std::optional<int16_t> propriété(ObjetAuto& o, const char* nom) {
@@ -165,8 +189,8 @@ Calcul lancer(ObjetAuto& o, const DescriptionMembre& m, const Station& s, const 
     if (!c.horaire) {
         c.dates = jours(tousLesJours.jour);
     } else {
-        c.dates.assign(s.dateHeure.begin() + static_cast<std::ptrdiff_t>(r0),
-                       s.dateHeure.begin() + static_cast<std::ptrdiff_t>(r1));
+        c.dates = copieDates(s.dateHeure.begin() + static_cast<std::ptrdiff_t>(r0),
+                             s.dateHeure.begin() + static_cast<std::ptrdiff_t>(r1));
     }
     if (c.horaire && s.Journalière()) {
         c.nonLancé = opt.anglais ? "needs hourly data" : "il lui faut des données horaires";
@@ -190,7 +214,7 @@ Calcul lancer(ObjetAuto& o, const DescriptionMembre& m, const Station& s, const 
         if (EstSortie(p)) continue;
         c.entrées.push_back(p.nom);
         if (p.nom == "dateHeure" && p.type.base == TypeBase::Date) {
-            args[k] = tableau(c.dates);
+            args[k] = tableau(copieDates(c.dates.begin(), c.dates.end()));
         } else if (p.nom == "codeDonnée" && p.type.base == TypeBase::String) {
             if (c.horaire)
                 args[k] =
@@ -212,7 +236,11 @@ Calcul lancer(ObjetAuto& o, const DescriptionMembre& m, const Station& s, const 
             std::vector<int16_t> entiers;
             entiers.reserve(r1 - r0);
             for (std::size_t r = r0; r < r1; ++r) {
-                if (v[r] != std::trunc(v[r]) || v[r] < INT16_MIN || v[r] > INT16_MAX) {
+                // a whole number of the Integer range (NaN is neither); within the range, the
+                // conversion gives it back exactly only when it is whole
+                const bool entier = v[r] >= INT16_MIN && v[r] <= INT16_MAX &&
+                                    static_cast<float>(static_cast<int16_t>(v[r])) == v[r];
+                if (!entier) [[unlikely]] {
                     c.nonLancé =
                         (opt.anglais ? "needs whole numbers in the column " + p.nom + ", which holds "
                                      : "il lui faut des nombres entiers dans la colonne " + p.nom +

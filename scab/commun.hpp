@@ -3,8 +3,11 @@
 // fill and the public methods copy out.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,44 +73,69 @@ int16_t PremierIndice(const Tableau<T>& série, const char* nom) {
 }
 
 // A result list held by a model object between its engine and the public method that copies it
-// out: entries from a first index on, growing one at a time (room is reserved for the whole
-// series at the start of a call, so that no hour allocates).
+// out: entries from a first index on, growing one at a time (room is made for the whole series
+// at the start of a call, so that no hour allocates, and an entry is one store). The room is
+// kept from call to call; only the first Nombre() entries are the list.
 template <class T>
 class ListeRésultats {
   public:
-    void Vider() noexcept { valeurs_.clear(); }
+    void Vider() noexcept { n_ = 0; }
     void Commencer(int64_t borneInf, std::size_t place) {
-        valeurs_.clear();
+        n_ = 0;
         borneInf_ = borneInf;
-        valeurs_.reserve(place);
+        if (place_ < place) réserver(place);
     }
     // The list extended to the bounds first index to j, keeping its contents, and v written at j.
-    void Ajouter(const T& v) { valeurs_.push_back(v); }
+    [[gnu::always_inline]] void Ajouter(const T& v) {
+        if (n_ == place_) [[unlikely]]
+            réserver(std::max<std::size_t>(64, 2 * place_));
+        valeurs_[n_++] = v;
+    }
 
-    int64_t Nombre() const noexcept { return static_cast<int64_t>(valeurs_.size()); }
+    int64_t Nombre() const noexcept { return static_cast<int64_t>(n_); }
     int64_t BorneInf() const noexcept { return borneInf_; }
     int64_t BorneSup() const noexcept { return borneInf_ + Nombre() - 1; }
     bool Contient(int64_t i) const noexcept { return i >= borneInf_ && i - borneInf_ < Nombre(); }
     T& operator[](int64_t i) { return valeurs_[static_cast<std::size_t>(i - borneInf_)]; }
     const T& operator[](int64_t i) const { return valeurs_[static_cast<std::size_t>(i - borneInf_)]; }
-    const std::vector<T>& Valeurs() const noexcept { return valeurs_; }
+    std::span<const T> Valeurs() const noexcept { return {valeurs_.get(), n_}; }
 
   private:
+    // Room for n entries, the list kept; what lies beyond the list is never read (the room of
+    // numbers is left as it comes, without clearing it first).
+    [[gnu::noinline]] void réserver(std::size_t n) {
+        auto nouvelles = std::make_unique_for_overwrite<T[]>(n);
+        std::move(valeurs_.get(), valeurs_.get() + n_, nouvelles.get());
+        valeurs_ = std::move(nouvelles);
+        place_ = n;
+    }
+
     int64_t borneInf_ = 0;
-    std::vector<T> valeurs_;
+    std::size_t n_ = 0, place_ = 0;
+    std::unique_ptr<T[]> valeurs_;
 };
 
 // Copying result lists out to a method's outputs: first every output is redimensioned (contents
 // discarded) to the bounds of its list, which fails on a fixed or locked output, then each is
 // filled. An output Redim accepted is neither fixed nor locked, so taking the list's contents in
-// one piece leaves it exactly as the Redim and an element-by-element copy would.
+// one piece leaves it exactly as the Redim and an element-by-element copy would. When no output
+// is fixed or locked, every Redim would be accepted and its contents replaced: the outputs are
+// filled straight away.
 template <class T>
-void RedimensionnerComme(const ListeRésultats<T>& liste, Tableau<T>& sortie) {
-    sortie.Redim(liste.BorneInf(), liste.BorneSup());
+struct Copie {
+    const ListeRésultats<T>& liste;
+    Tableau<T>& sortie;
+};
+template <class T>
+void remplir(const ListeRésultats<T>& liste, Tableau<T>& sortie) {
+    const std::span<const T> v = liste.Valeurs();
+    sortie = Tableau<T>(static_cast<int32_t>(liste.BorneInf()), std::vector<T>(v.begin(), v.end()));
 }
-template <class T>
-void Remplir(const ListeRésultats<T>& liste, Tableau<T>& sortie) {
-    sortie = Tableau<T>(static_cast<int32_t>(liste.BorneInf()), liste.Valeurs());
+template <class... T>
+void CopierListes(Copie<T>... c) {
+    if (!((!c.sortie.EstFixe() && !c.sortie.EstVerrouillé()) && ...))
+        (c.sortie.Redim(c.liste.BorneInf(), c.liste.BorneSup()), ...);
+    (remplir(c.liste, c.sortie), ...);
 }
 
 }  // namespace QEL_Vimbo10

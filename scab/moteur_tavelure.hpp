@@ -80,6 +80,7 @@ void CalculerTavelure(const EntréesTavelure& e, bool détails, ListesTavelure& 
     const auto calculateur = CréerComposant<_clsDegJourJournalier>(CLSID_clsDegJourJournalier);
     Ascospores ascospores;
     PériodeMouillure période;
+    Cotation coter;
 
     const int16_t f = PremierIndice(e.dateHeure, "dateHeure");
     const std::size_t n = e.dateHeure.Taille();  // room for every hour, so that no hour allocates
@@ -108,7 +109,7 @@ void CalculerTavelure(const EntréesTavelure& e, bool détails, ListesTavelure& 
                          probitEnPourcentage);
         if (ÉtapeMouillure<Règle>(période, h))
             moteur::RemettreÀZéro(l, détails, j, Règle::enregistrementsRemisÀZéro);
-        CoterPériode(période);
+        coter(période);
 
         if (!détails) {
             l.sngValeursInfection.Ajouter(période.V);

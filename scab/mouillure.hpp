@@ -13,6 +13,7 @@
 // places a continuous infection value from 0 to 4.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -177,5 +178,31 @@ float ValeurInfection(float D, const DuréesInfection& L);
 
 // The grading step: M from S / D, then V.
 void CoterPériode(PériodeMouillure& w);
+
+// The grading step of an engine call, which keeps the last grading of an open period: through
+// the dry hours of a period the graded D and S stand still, and M and V, which follow from them
+// alone, are those of the hour before.
+class Cotation {
+  public:
+    void operator()(PériodeMouillure& w) {
+        const uint32_t D = std::bit_cast<uint32_t>(w.D), S = std::bit_cast<uint32_t>(w.S);
+        if (w.D > 0 && D == D_ && S == S_) {
+            w.M = M_;
+            w.V = V_;
+            return;
+        }
+        CoterPériode(w);
+        if (w.D > 0) {
+            D_ = D;
+            S_ = S;
+            M_ = w.M;
+            V_ = w.V;
+        }
+    }
+
+  private:
+    uint32_t D_ = 0, S_ = 0;  // D = 0 is never kept: nothing is kept at first
+    float M_ = 0, V_ = 0;
+};
 
 }  // namespace QEL_Vimbo10

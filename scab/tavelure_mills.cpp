@@ -1,5 +1,8 @@
 #include "scab/tavelure_mills.hpp"
 
+#include <bit>
+#include <limits>
+
 #include "frame/numerique.hpp"
 #include "frame/registre.hpp"
 #include "scab/commun.hpp"
@@ -109,6 +112,10 @@ void clsTavelureMills::CalculTavelureMills(Tableau<std::string>& codeDonnée, Ta
     PériodeMills période;  // D hours up to the last wet hour, S and R their temperature and rain sums
     float M = 0;           // mean temperature, kept from hour to hour
     int16_t niveau = 0;    // level, kept from hour to hour
+    // The thresholds of the last mean met: the graded sums stand still through the dry hours of a
+    // period, and outside one the mean is 0, so that the same mean comes hour after hour.
+    uint32_t dernierM = std::bit_cast<uint32_t>(std::numeric_limits<float>::quiet_NaN());
+    SeuilsMills seuils{};
 
     // The fifth dry hour closes the period, graded as it was at the previous hour.
     const auto enregistrer = [&](const PériodeMills& w) {
@@ -128,7 +135,11 @@ void clsTavelureMills::CalculTavelureMills(Tableau<std::string>& codeDonnée, Ta
 
         const int16_t N = période.D;
         M = N > 0 ? VersSingle(static_cast<double>(période.S) / N, "mean temperature") : 0.0f;
-        niveau = NiveauMills(N, SeuilsInfectionMills(M));
+        if (std::bit_cast<uint32_t>(M) != dernierM) {
+            seuils = SeuilsInfectionMills(M);
+            dernierM = std::bit_cast<uint32_t>(M);
+        }
+        niveau = NiveauMills(N, seuils);
 
         if (!détails) {
             intValeursInfection.Ajouter(niveau);
@@ -146,8 +157,7 @@ Statut clsTavelureMills::VimboTavelureMills(Tableau<std::string>& codeDonnée, T
         CalculTavelureMills(codeDonnée, dateHeure, températureMoyAir, humiditéRelative, précipitations,
                             false);
         if (intValeursInfection.Nombre() == 0) return;  // nothing stored: output as passed
-        RedimensionnerComme(intValeursInfection, outputValeurInfection);
-        Remplir(intValeursInfection, outputValeurInfection);
+        CopierListes(Copie{intValeursInfection, outputValeurInfection});
     });
 }
 
@@ -159,18 +169,10 @@ Statut clsTavelureMills::VimboTavelureMillsDétailsPériodesInfection(
     return Exécuter([&] {
         CalculTavelureMills(codeDonnée, dateHeure, températureMoyAir, humiditéRelative, précipitations, true);
         if (strCodesDonnée.Nombre() == 0) return;  // no period recorded: outputs as passed
-        RedimensionnerComme(strCodesDonnée, outputCodeDonnée);
-        RedimensionnerComme(datDébutsInfection, outputDateHeureDébutInfection);
-        RedimensionnerComme(intNbHeuresMouillure, outputNbHeureMouillure);
-        RedimensionnerComme(sngTempMoy, outputTempMoy);
-        RedimensionnerComme(sngPrécipTot, outputPrécipTot);
-        RedimensionnerComme(intValeursInfection, outputValeurInfection);
-        Remplir(strCodesDonnée, outputCodeDonnée);
-        Remplir(datDébutsInfection, outputDateHeureDébutInfection);
-        Remplir(intNbHeuresMouillure, outputNbHeureMouillure);
-        Remplir(sngTempMoy, outputTempMoy);
-        Remplir(sngPrécipTot, outputPrécipTot);
-        Remplir(intValeursInfection, outputValeurInfection);
+        CopierListes(Copie{strCodesDonnée, outputCodeDonnée},
+                     Copie{datDébutsInfection, outputDateHeureDébutInfection},
+                     Copie{intNbHeuresMouillure, outputNbHeureMouillure}, Copie{sngTempMoy, outputTempMoy},
+                     Copie{sngPrécipTot, outputPrécipTot}, Copie{intValeursInfection, outputValeurInfection});
     });
 }
 

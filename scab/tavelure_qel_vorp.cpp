@@ -28,12 +28,9 @@ void clsTavelureQelVorp::copierParHeure(Tableau<float>& outputValeurInfection,
                                         Tableau<float>& outputAscosporesMaturesEtÉjectés,
                                         Tableau<float>& outputAscosporesÉjectés) const {
     if (listes_.sngValeursInfection.Nombre() == 0) return;  // nothing stored: outputs as passed
-    RedimensionnerComme(listes_.sngValeursInfection, outputValeurInfection);
-    RedimensionnerComme(listes_.sngAscosporesMaturesEtÉjectés, outputAscosporesMaturesEtÉjectés);
-    RedimensionnerComme(listes_.sngAscosporesÉjectés, outputAscosporesÉjectés);
-    Remplir(listes_.sngValeursInfection, outputValeurInfection);
-    Remplir(listes_.sngAscosporesMaturesEtÉjectés, outputAscosporesMaturesEtÉjectés);
-    Remplir(listes_.sngAscosporesÉjectés, outputAscosporesÉjectés);
+    CopierListes(Copie{listes_.sngValeursInfection, outputValeurInfection},
+                 Copie{listes_.sngAscosporesMaturesEtÉjectés, outputAscosporesMaturesEtÉjectés},
+                 Copie{listes_.sngAscosporesÉjectés, outputAscosporesÉjectés});
 }
 
 void clsTavelureQelVorp::copierDétails(Tableau<Date>& outputDateHeureMinuteDébutInfection,
@@ -41,16 +38,10 @@ void clsTavelureQelVorp::copierDétails(Tableau<Date>& outputDateHeureMinuteDéb
                                        Tableau<float>& outputPrécipTot,
                                        Tableau<float>& outputValeurInfection) const {
     if (listes_.sngValeursInfection.Nombre() == 0) return;
-    RedimensionnerComme(listes_.datDébutsInfection, outputDateHeureMinuteDébutInfection);
-    RedimensionnerComme(listes_.sngNbHeuresMouillure, outputNbHeureMouillure);
-    RedimensionnerComme(listes_.sngTempMoy, outputTempMoy);
-    RedimensionnerComme(listes_.sngPrécipTot, outputPrécipTot);
-    RedimensionnerComme(listes_.sngValeursInfection, outputValeurInfection);
-    Remplir(listes_.datDébutsInfection, outputDateHeureMinuteDébutInfection);
-    Remplir(listes_.sngNbHeuresMouillure, outputNbHeureMouillure);
-    Remplir(listes_.sngTempMoy, outputTempMoy);
-    Remplir(listes_.sngPrécipTot, outputPrécipTot);
-    Remplir(listes_.sngValeursInfection, outputValeurInfection);
+    CopierListes(Copie{listes_.datDébutsInfection, outputDateHeureMinuteDébutInfection},
+                 Copie{listes_.sngNbHeuresMouillure, outputNbHeureMouillure},
+                 Copie{listes_.sngTempMoy, outputTempMoy}, Copie{listes_.sngPrécipTot, outputPrécipTot},
+                 Copie{listes_.sngValeursInfection, outputValeurInfection});
 }
 
 Statut clsTavelureQelVorp::VimboTavelureQelVorp(

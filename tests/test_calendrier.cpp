@@ -1,12 +1,14 @@
 // Automation dates and the calendar helpers of the hourly models.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <cmath>
 
-#include "saison/texte.hpp"
 #include "frame/calendrier.hpp"
 #include "frame/date.hpp"
 #include "frame/statut.hpp"
+#include "saison/texte.hpp"
 
 using namespace QEL_Vimbo10;
 
@@ -33,6 +35,35 @@ TEST(Date, FieldsAreReadToTheNearestSecond) {
     EXPECT_EQ(c.jour, 2);
     EXPECT_EQ(c.heure, 0);
     EXPECT_EQ(c.seconde, 0);
+}
+
+// Every day of the calendar, both ways (the fields at noon, the date back from them, the day of
+// the year) against the civil calendar counted from the origin, and the half second that
+// rounds up at a day's end.
+TEST(Date, EveryDayOfTheCalendarIsTheCivilDay) {
+    using namespace std::chrono;
+    const sys_days origine = year{1899} / December / 30;
+    int écarts = 0;
+    for (sys_days j = year{100} / January / 1; j <= year{9999} / December / 31; j += days{1}) {
+        const year_month_day ymd{j};
+        const auto n = static_cast<double>((j - origine).count());
+        const Date d = DepuisLinéaire(n + 0.5);  // noon
+        const ChampsDate c = Décomposer(d);
+        const bool pareil = c.année == static_cast<int>(ymd.year()) &&
+                            c.mois == static_cast<int>(static_cast<unsigned>(ymd.month())) &&
+                            c.jour == static_cast<int>(static_cast<unsigned>(ymd.day())) && c.heure == 12 &&
+                            DateSérie(c.année, c.mois, c.jour).valeur == DepuisLinéaire(n).valeur &&
+                            JourJulien(d) == (j - sys_days{ymd.year() / January / 1}).count() + 1;
+        if (!pareil && ++écarts <= 5) ADD_FAILURE() << "day " << n;
+    }
+    EXPECT_EQ(écarts, 0);
+    // 23:59:59.5 is the next midnight; a hair less is 23:59:59; the last day's is out of range.
+    const ChampsDate minuit = Décomposer(Date{D(2024, 2, 28).valeur + 86399.5 / 86400});
+    EXPECT_EQ((std::array{minuit.mois, minuit.jour, minuit.heure, minuit.seconde}),
+              (std::array{2, 29, 0, 0}));
+    const ChampsDate avant = Décomposer(Date{std::nextafter(D(2024, 2, 28).valeur + 86399.5 / 86400, 0.0)});
+    EXPECT_EQ((std::array{avant.jour, avant.heure, avant.seconde}), (std::array{28, 23, 59}));
+    EXPECT_THROW((void)Heure(Date{dateMax + 0.9e-5}), Erreur);
 }
 
 TEST(Date, OutsideTheCalendarIsError5) {

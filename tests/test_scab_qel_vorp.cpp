@@ -496,6 +496,10 @@ TEST(ScabQelVorp, SortieFixeRefusée) {
     const Statut st = lancer(m, s, Forme::ParHeure1, o);
     EXPECT_EQ(st.numéro(), err::tableauFixe);
     EXPECT_EQ(o.E, Tableau<float>::Fixe(0, {7, 7}));
+    // The outputs before the refused one were redimensioned, their contents discarded.
+    const Tableau<float> vidée(0, std::vector<float>(6, 0.0f));
+    EXPECT_EQ(o.V, vidée);
+    EXPECT_EQ(o.ME, vidée);
 }
 
 }  // namespace
