@@ -1,6 +1,7 @@
 #include "frame/registre.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "frame/enumerations.hpp"
@@ -28,10 +29,13 @@ const DescriptionMembre* DescriptionClasse::Membre(std::string_view nom) const {
     return nullptr;
 }
 
-// A class waiting for its type library.
+// A class waiting for its type library. Described once, under its own lock (a description
+// may look up another class); the flag lets every later use through without the lock, and
+// without the wake-up system call that std::call_once makes at the end of each first call.
 struct Registre::Différée {
     void (*décrire)(DescriptionClasse&);
-    std::once_flag fait;
+    std::mutex verrou;
+    std::atomic<bool> fait{false};
 };
 
 Registre::Registre() = default;
@@ -70,8 +74,12 @@ void Registre::EnregistrerÉnum(const DescriptionEnum& e) {
 }
 
 void Registre::décrire(std::size_t position) const {
-    if (Différée* d = différées_[position].get())
-        std::call_once(d->fait, [&] { d->décrire(*classes_[position]); });
+    Différée* d = différées_[position].get();
+    if (!d || d->fait.load(std::memory_order_acquire)) return;
+    std::lock_guard l(d->verrou);
+    if (d->fait.load(std::memory_order_relaxed)) return;
+    d->décrire(*classes_[position]);  // a failure leaves it to be described at the next use
+    d->fait.store(true, std::memory_order_release);
 }
 
 const DescriptionClasse* Registre::chercher(std::string_view n, std::size_t& position) const {

@@ -109,8 +109,10 @@ BilanStation traiter(const std::vector<std::string>& fichiers, const std::string
 void PourChaque(std::size_t n, unsigned jobs, const std::function<void(std::size_t)>& travail,
                 const std::function<void(std::size_t)>& interrompu) {
     if (n == 0) return;
-    const unsigned cœurs = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned t = static_cast<unsigned>(std::min<std::size_t>(jobs ? jobs : cœurs, n));
+    // The count of cores is read from the system (a file opened and read): only when it decides.
+    const unsigned t = n == 1 ? 1u
+                              : static_cast<unsigned>(std::min<std::size_t>(
+                                    jobs ? jobs : std::max(1u, std::thread::hardware_concurrency()), n));
     std::atomic<std::size_t> suivant{0};
     const auto boucle = [&] {
         for (std::size_t k; (k = suivant++) < n;) {
