@@ -7,7 +7,7 @@
 #   bench/processus/tout.sh [BUILD_FOLDER]
 #
 # BUILD_FOLDER is a Release build with -DQEL_BENCH=ON (default build/); the Python figures need
-# the module built in it and NumPy.
+# the module built in it and NumPy (the Python of $PYTHON, default /usr/bin/python3).
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$racine/build}" && pwd)
@@ -27,4 +27,4 @@ echo "## vimbo run in process, by stage (medians of 5)"
   grep median
 echo
 echo "## the Python module against the same work in C++"
-PYTHONPATH=$build/python python3 "$racine/bench/python_appels.py" "$build" 5
+PYTHONPATH=$build/python "${PYTHON:-/usr/bin/python3}" "$racine/bench/python_appels.py" "$build" 5
