@@ -430,6 +430,7 @@ std::optional<Relevés> relevésDirects(std::string_view t, const std::string& f
         const Plage* plage;
         bool température, pluie;
         std::vector<float> v;
+        float* p = nullptr;                 // v's data: one value a row
         bool valeur = false, vide = false;  // a cell with a value, an empty cell
     };
     std::vector<Mesure> mesures;
@@ -440,88 +441,123 @@ std::optional<Relevés> relevésDirects(std::string_view t, const std::string& f
                 if (nom == p.colonne) plage = &p;
             mesures.push_back(
                 {&nom, static_cast<std::size_t>(c), plage, estTempérature(nom), nom == "précipitations", {}});
-            mesures.back().v.reserve(lignes);
         }
-    r.secondes.reserve(lignes);
-    r.dateHeure.reserve(lignes);
-    r.ligne.reserve(lignes);
-    r.codeDonnée.reserve(lignes);
+    // What each column of a row is read into; the arrays sized for every line and cut to the
+    // rows at the end.
+    enum class Genre : uint8_t { Ignorée, Date, Code, Mesure };
+    struct Rôle {
+        Genre genre = Genre::Ignorée;
+        uint8_t mesure = 0;
+    };
+    std::vector<Rôle> rôles(largeur);
+    rôles[static_cast<std::size_t>(cd)].genre = Genre::Date;
+    if (cc >= 0) rôles[static_cast<std::size_t>(cc)].genre = Genre::Code;
+    for (std::size_t m = 0; m < mesures.size(); ++m) {
+        rôles[mesures[m].colonne] = {Genre::Mesure, static_cast<uint8_t>(m)};
+        mesures[m].v.resize(lignes);
+        mesures[m].p = mesures[m].v.data();
+    }
+    r.secondes.resize(lignes);
+    r.dateHeure.resize(lignes);
+    r.ligne.resize(lignes);
+    r.codeDonnée.resize(lignes);
     const bool virgule = séparateur != ',';
-    std::vector<std::string_view> cel(largeur);
     const char* const d = t.data();
+    const std::size_t n = t.size();
     Horodatages horodatages;
-    std::size_t k = 0, débutLigne = finEntête + 1, ligne = 1;
-    // one row, its cells in cel[0, k)
-    const auto rangée = [&]() -> bool {
+    std::size_t rangées = 0, ligne = 1;
+    // the value of a measurement's cell, converted and checked
+    const auto valeur = [&](Mesure& m, float v) {
+        if (o.impériales && m.température)
+            v = static_cast<float>((static_cast<double>(v) - 32) * 5 / 9);
+        else if (o.impériales && m.pluie)
+            v = static_cast<float>(static_cast<double>(v) * 25.4);
+        if (m.plage && (v < m.plage->min || v > m.plage->max)) return false;
+        m.p[rangées] = v;
+        m.valeur = true;
+        return true;
+    };
+    for (std::size_t i = finEntête + 1; i < n;) {
+        // a line: its cells up to the line feed or the end of the text, a CR before it left out
         ++ligne;
-        if (k == 1 && cel[0].empty() && largeur > 1) return true;  // blank line
-        if (k > largeur) return false;
-        for (std::size_t c = k; c < largeur; ++c) cel[c] = {};
+        if (largeur > 1 && (d[i] == '\n' || (d[i] == '\r' && (i + 1 == n || d[i + 1] == '\n')))) {
+            i += d[i] == '\n' ? 1 : 2;  // a blank line
+            continue;
+        }
+        std::string_view date, code;
+        bool finDeLigne = false;
+        for (std::size_t c = 0; c < largeur; ++c) {
+            const Rôle rôle = rôles[c];
+            if (finDeLigne) {  // the cells a short row lacks are empty
+                if (rôle.genre == Genre::Mesure) {
+                    mesures[rôle.mesure].p[rangées] = std::numeric_limits<float>::quiet_NaN();
+                    mesures[rôle.mesure].vide = true;
+                }
+                continue;
+            }
+            std::size_t j;
+            if (rôle.genre == Genre::Mesure) {
+                Mesure& m = mesures[rôle.mesure];
+                float v;
+                const CelluleLue lue = LireCelluleDécimale(d, i, n, séparateur, v, j);
+                if (lue == CelluleLue::Nombre) {
+                    if (!valeur(m, v)) return std::nullopt;
+                } else if (lue == CelluleLue::Vide) {
+                    m.p[rangées] = std::numeric_limits<float>::quiet_NaN();
+                    m.vide = true;
+                } else {
+                    j = délimiteur(d, i, n, séparateur);
+                    std::size_t fin = j;
+                    if ((j == n || d[j] == '\n') && fin > i && d[fin - 1] == '\r') --fin;
+                    const std::string_view x(d + i, fin - i);
+                    if (virgule && x.find(',') != std::string_view::npos) {
+                        std::string point(x);
+                        std::replace(point.begin(), point.end(), ',', '.');
+                        if (!lireSingle(point, v)) return std::nullopt;
+                    } else if (!lireSingle(x, v)) {
+                        return std::nullopt;
+                    }
+                    if (!valeur(m, v)) return std::nullopt;
+                }
+            } else {
+                j = délimiteur(d, i, n, séparateur);
+                std::size_t fin = j;
+                if ((j == n || d[j] == '\n') && fin > i && d[fin - 1] == '\r') --fin;
+                const std::string_view x(d + i, fin - i);
+                if (rôle.genre == Genre::Date) date = x;
+                if (rôle.genre == Genre::Code) code = x;
+            }
+            finDeLigne = j == n || d[j] == '\n';
+            i = j + 1;
+        }
+        if (!finDeLigne) return std::nullopt;  // a row of too many cells
         int64_t secondes;
         std::optional<int32_t> décalage;
-        if (!horodatages.Lire(cel[static_cast<std::size_t>(cd)], secondes, décalage)) return false;
+        if (!horodatages.Lire(date, secondes, décalage)) return std::nullopt;
         if (décalage) {
-            if (r.décalage.empty()) r.décalage.reserve(lignes), r.décalage.assign(r.n(), sansDécalage);
+            if (r.décalage.empty()) r.décalage.reserve(lignes), r.décalage.assign(rangées, sansDécalage);
             r.décalage.push_back(*décalage);
         } else if (!r.décalage.empty()) {
             r.décalage.push_back(sansDécalage);
         }
-        r.secondes.push_back(secondes);
-        r.dateHeure.push_back(DateDeSecondes(secondes));
-        r.ligne.push_back(ligne);
-        for (Mesure& m : mesures) {
-            const std::string_view x = cel[m.colonne];
-            if (x.empty()) {
-                m.vide = true;
-                m.v.push_back(std::numeric_limits<float>::quiet_NaN());
-                continue;
-            }
-            float v;
-            if (virgule && x.find(',') != std::string_view::npos) {
-                std::string point(x);
-                std::replace(point.begin(), point.end(), ',', '.');
-                if (!lireSingle(point, v)) return false;
-            } else if (!lireSingle(x, v)) {
-                return false;
-            }
-            if (o.impériales && m.température)
-                v = static_cast<float>((static_cast<double>(v) - 32) * 5 / 9);
-            else if (o.impériales && m.pluie)
-                v = static_cast<float>(static_cast<double>(v) * 25.4);
-            if (m.plage && (v < m.plage->min || v > m.plage->max)) return false;
-            m.v.push_back(v);
-            m.valeur = true;
-        }
-        if (cc >= 0)
-            r.codeDonnée.emplace_back(cel[static_cast<std::size_t>(cc)]);
-        else
-            r.codeDonnée.emplace_back();
-        return true;
-    };
-    bool lu = true;
-    for (std::size_t i = débutLigne, n = t.size(); i < n && lu;) {
-        // a line: its cells up to the line feed or the end of the text, a CR before it left out
-        k = 0;
-        for (;;) {
-            const std::size_t j = délimiteur(d, i, n, séparateur);
-            const bool finDeLigne = j == n || d[j] == '\n';
-            std::size_t fin = j;
-            if (finDeLigne && fin > i && d[fin - 1] == '\r') --fin;
-            if (k < largeur) cel[k] = std::string_view(d + i, fin - i);
-            ++k;
-            i = j + 1;
-            if (finDeLigne) break;
-        }
-        lu = rangée();
+        r.secondes[rangées] = secondes;
+        r.dateHeure[rangées] = DateDeSecondes(secondes);
+        r.ligne[rangées] = ligne;
+        if (!code.empty()) r.codeDonnée[rangées].assign(code);
+        ++rangées;
     }
-    if (!lu || r.n() == 0) return std::nullopt;
-    const std::size_t n = r.n();
+    if (rangées == 0) return std::nullopt;
+    r.secondes.resize(rangées);
+    r.dateHeure.resize(rangées);
+    r.ligne.resize(rangées);
+    r.codeDonnée.resize(rangées);
     r.colonneDate = static_cast<std::size_t>(cd) + 1;
-    r.fichier.assign(n, 0);
+    r.fichier.assign(rangées, 0);
     Horloge(r, o);
     for (Mesure& m : mesures) {
         if (!m.valeur) continue;                            // an empty column counts as absent
         if (m.vide && o.combler <= 0) return std::nullopt;  // a missing value
+        m.v.resize(rangées);
         r.mesures.emplace(*m.nom, std::move(m.v));
     }
     r.aCodeDonnée = cc >= 0;

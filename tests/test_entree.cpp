@@ -2,6 +2,8 @@
 // it stands for, each fault its message and exit 2, and vimbo convert writes what a season reads.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -493,6 +495,73 @@ TEST(Entrée, TheOnePassReadingGivesWhatTheGeneralReadingGives) {
         EXPECT_EQ(direct, lecture(cité(c.texte), c.options));
         EXPECT_EQ(c.faute, direct.rfind("fault", 0) == 0) << direct;
     }
+}
+
+// A cell read in the pass that finds its end is the cell of the splitting rules (up to a
+// separator or a line feed, a CR before a line feed or the end left out) read by the Single
+// reader: every text of up to six characters from an alphabet of digits, signs, points, both
+// separators, line ends and a letter, with ',' and ';' between cells.
+TEST(Entrée, ACellReadWhereItEndsIsTheCellTheSingleReaderReads) {
+    const std::string alphabet = "07.-+,;\r\nx";
+    std::string t;
+    std::size_t nombres = 0;
+    for (std::size_t longueur = 0; longueur <= 6; ++longueur) {
+        std::size_t total = 1;
+        for (std::size_t k = 0; k < longueur; ++k) total *= alphabet.size();
+        t.resize(longueur);
+        for (std::size_t code = 0; code < total; ++code) {
+            for (std::size_t k = 0, c = code; k < longueur; ++k, c /= alphabet.size())
+                t[k] = alphabet[c % alphabet.size()];
+            for (const char séparateur : {',', ';'}) {
+                std::size_t j = std::min(t.find_first_of(std::string{séparateur, '\n'}), t.size());
+                std::string_view cellule(t.data(), j);
+                if ((j == t.size() || t[j] == '\n') && !cellule.empty() && cellule.back() == '\r')
+                    cellule.remove_suffix(1);
+                float v = 0, attendu = 0;
+                std::size_t fin = SIZE_MAX;
+                const CelluleLue lue = LireCelluleDécimale(t.data(), 0, t.size(), séparateur, v, fin);
+                if (cellule.empty()) {
+                    ASSERT_EQ(lue, CelluleLue::Vide) << t;
+                    ASSERT_EQ(fin, j) << t;
+                } else if (LireDécimalCourt(cellule, attendu)) {
+                    ASSERT_EQ(lue, CelluleLue::Nombre) << t;
+                    ASSERT_EQ(fin, j) << t;
+                    ASSERT_EQ(std::bit_cast<uint32_t>(v), std::bit_cast<uint32_t>(attendu)) << t;
+                    ++nombres;
+                } else {
+                    ASSERT_EQ(lue, CelluleLue::Autre) << t;
+                    ASSERT_EQ(fin, SIZE_MAX) << t;
+                }
+            }
+        }
+    }
+    EXPECT_GT(nombres, 1000u);
+}
+
+// The short decimals read without the general parser are the floats it reads: every mantissa of
+// up to five digits with the point at each place and either sign, and the seven-digit ones in
+// strides (their quotient is exact for the same reason).
+TEST(Entrée, TheShortDecimalsAreTheFloatsTheGeneralParserReads) {
+    const auto comparer = [](uint32_t m, int chiffres) {
+        std::string t = std::to_string(m);
+        t.insert(0, static_cast<std::size_t>(chiffres) - t.size(), '0');
+        for (int point = 0; point <= chiffres; ++point)
+            for (const char* signe : {"", "-", "+"}) {
+                std::string x = signe + t;
+                x.insert(x.size() - static_cast<std::size_t>(point), ".");
+                if (point == 0) x.pop_back();  // no point
+                float court = 0, général = 0;
+                ASSERT_TRUE(LireDécimalCourt(x, court)) << x;
+                const std::string_view s = x[0] == '+' ? std::string_view(x).substr(1) : std::string_view(x);
+                const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), général);
+                ASSERT_TRUE(ec == std::errc() && p == s.data() + s.size()) << x;
+                ASSERT_EQ(std::bit_cast<uint32_t>(court), std::bit_cast<uint32_t>(général)) << x;
+            }
+    };
+    for (uint32_t m = 0; m < 100000; ++m) comparer(m, 5);
+    for (uint32_t m = 0; m < 10000000; m += 997) comparer(m, 7);
+    comparer(9999999, 7);
+    comparer(8388609, 7);
 }
 
 TEST(Entrée, OptionsAreCheckedOnce) {
