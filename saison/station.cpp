@@ -362,6 +362,27 @@ std::size_t délimiteur(const char* d, std::size_t i, std::size_t n, char sép) 
     return i;
 }
 
+// The line feeds of a text, eight bytes at a time: a byte's flag (its high bit clear in
+// ((x & 7F) + 7F) | x, exactly, with no carry between bytes, where x is zero) summed in the bytes
+// of a word for up to 255 words, then the eight sums added.
+std::size_t finsDeLigne(std::string_view t) {
+    constexpr uint64_t uns = 0x0101010101010101u, bas = uns * 0x7F, l = uns * '\n';
+    std::size_t n = 0, i = 0;
+    while (i + 8 <= t.size()) {
+        uint64_t sommes = 0;
+        for (std::size_t k = 0; k < 255 && i + 8 <= t.size(); ++k, i += 8) {
+            uint64_t x;
+            std::memcpy(&x, t.data() + i, 8);
+            x ^= l;
+            sommes += (~(((x & bas) + bas) | x) >> 7) & uns;
+        }
+        const uint64_t paires = (sommes & 0x00FF00FF00FF00FFu) + ((sommes >> 8) & 0x00FF00FF00FF00FFu);
+        n += static_cast<std::size_t>((paires * 0x0001000100010001u) >> 48);
+    }
+    for (; i < t.size(); ++i) n += t[i] == '\n';
+    return n;
+}
+
 // The timestamps of a file's rows, as LireHorodatage reads them, to seconds: a row of the same
 // day as the one before ("YYYY-MM-DD" alike, then THH:MM:SS), as most rows are, takes that
 // day's midnight and reads only its time of day.
@@ -423,7 +444,7 @@ std::optional<Relevés> relevésDirects(std::string_view t, const std::string& f
     const long cd = trouver("dateHeure"), cc = trouver("codeDonnée");
     if (cd < 0) return std::nullopt;
     const std::size_t largeur = entête.entêtes.size();
-    const std::size_t lignes = static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n')) + 1;
+    const std::size_t lignes = finsDeLigne(t) + 1;
     struct Mesure {
         const std::string* nom;
         std::size_t colonne;
@@ -480,6 +501,7 @@ std::optional<Relevés> relevésDirects(std::string_view t, const std::string& f
     for (std::size_t i = finEntête + 1; i < n;) {
         // a line: its cells up to the line feed or the end of the text, a CR before it left out
         ++ligne;
+        if (rangées == lignes) return std::nullopt;  // (never: a row a line at most)
         if (largeur > 1 && (d[i] == '\n' || (d[i] == '\r' && (i + 1 == n || d[i + 1] == '\n')))) {
             i += d[i] == '\n' ? 1 : 2;  // a blank line
             continue;
