@@ -665,6 +665,39 @@ Date JourDe(Date d, BaseHoraire base) {
     return DepuisLinéaire(std::floor(l));
 }
 
+namespace {
+// The running value of each day of a column, op applied over the day's rows in order, four days
+// side by side: four chains of operations apart, which the processor runs together (one day's
+// sum waits on each of its additions).
+template <class Op>
+void cumuler(const float* v, const std::vector<std::size_t>& débuts, double initial, Op op,
+             std::vector<double>& cumul) {
+    const std::size_t jours = débuts.size() - 1;
+    std::size_t k = 0;
+    for (; k + 4 <= jours; k += 4) {
+        double c[4];
+        std::size_t a[4], n[4], commun = SIZE_MAX;
+        for (int q = 0; q < 4; ++q) {
+            c[q] = initial;
+            a[q] = débuts[k + q];
+            n[q] = débuts[k + q + 1] - a[q];
+            commun = std::min(commun, n[q]);
+        }
+        for (std::size_t t = 0; t < commun; ++t)
+            for (int q = 0; q < 4; ++q) c[q] = op(c[q], v[a[q] + t]);
+        for (int q = 0; q < 4; ++q) {
+            for (std::size_t t = commun; t < n[q]; ++t) c[q] = op(c[q], v[a[q] + t]);
+            cumul[k + q] = c[q];
+        }
+    }
+    for (; k < jours; ++k) {
+        double c = initial;
+        for (std::size_t r = débuts[k]; r < débuts[k + 1]; ++r) c = op(c, v[r]);
+        cumul[k] = c;
+    }
+}
+}  // namespace
+
 Journalier Agréger(const Station& s, BaseHoraire base) {
     Journalier j;
     if (s.Journalière()) {
@@ -679,13 +712,20 @@ Journalier Agréger(const Station& s, BaseHoraire base) {
         }
         return j;
     }
-    // the days, each from its first row to the next day's
+    // the days, each from its first row to the next day's: a row whose instant, less the base's
+    // second, lies in [D, D + 1) of the day D before it is of that day (floor would give D), and
+    // only the others take JourDe
     std::vector<std::size_t> débuts;
+    const double avant = base == BaseHoraire::FinDHeure ? 1.0 / 86400 : 0.0;
+    double jour = 0;
     for (std::size_t r = 0; r < s.dateHeure.size(); ++r) {
+        const double t = VersLinéaire(s.dateHeure[r]) - avant;
+        if (!j.jour.empty() && t >= jour && t < jour + 1) continue;
         const Date d = JourDe(s.dateHeure[r], base);
         if (j.jour.empty() || d != j.jour.back()) {
             j.jour.push_back(d);
             débuts.push_back(r);
+            jour = VersLinéaire(d);
         }
     }
     débuts.push_back(s.dateHeure.size());
@@ -693,31 +733,30 @@ Journalier Agréger(const Station& s, BaseHoraire base) {
     j.codeDonnée.resize(jours);
     for (std::size_t k = 0; k < jours; ++k) j.codeDonnée[k] = s.codeDonnée[débuts[k + 1] - 1];
     // each column day by day, its rows in order (the same sums as row by row)
-    enum class Mode { Max, Min, Total, Énergie, Moyenne };
+    std::vector<double> cumul(jours);
     for (const auto& [nom, v] : s.mesures) {
-        const Mode mode = nom == "températureMaxAir"   ? Mode::Max
-                          : nom == "températureMinAir" ? Mode::Min
-                          : nom == "précipitations"    ? Mode::Total
-                          : nom == "radiationSolaire"  ? Mode::Énergie
-                                                       : Mode::Moyenne;
+        const float* x = v.data();
+        if (nom == "températureMaxAir")
+            cumuler(
+                x, débuts, -1e30, [](double c, float y) { return std::max(c, static_cast<double>(y)); },
+                cumul);
+        else if (nom == "températureMinAir")
+            cumuler(
+                x, débuts, 1e30, [](double c, float y) { return std::min(c, static_cast<double>(y)); },
+                cumul);
+        else
+            cumuler(
+                x, débuts, 0.0, [](double c, float y) { return c + static_cast<double>(y); }, cumul);
+        const bool énergie = nom == "radiationSolaire", moyenne = !énergie && nom != "températureMaxAir" &&
+                                                                  nom != "températureMinAir" &&
+                                                                  nom != "précipitations";
         std::vector<float>& sortie = j.mesures[nom];
         sortie.resize(jours);
         for (std::size_t k = 0; k < jours; ++k) {
-            const std::size_t a = débuts[k], b = débuts[k + 1];
-            double cumul = mode == Mode::Max ? -1e30 : mode == Mode::Min ? 1e30 : 0.0;
-            switch (mode) {
-                case Mode::Max:
-                    for (std::size_t r = a; r < b; ++r) cumul = std::max(cumul, static_cast<double>(v[r]));
-                    break;
-                case Mode::Min:
-                    for (std::size_t r = a; r < b; ++r) cumul = std::min(cumul, static_cast<double>(v[r]));
-                    break;
-                default:
-                    for (std::size_t r = a; r < b; ++r) cumul += static_cast<double>(v[r]);
-            }
-            if (mode == Mode::Énergie) cumul = cumul * 3600 / 1e6;
-            if (mode == Mode::Moyenne) cumul /= static_cast<double>(b - a);
-            sortie[k] = static_cast<float>(cumul);
+            double c = cumul[k];
+            if (énergie) c = c * 3600 / 1e6;
+            if (moyenne) c /= static_cast<double>(débuts[k + 1] - débuts[k]);
+            sortie[k] = static_cast<float>(c);
         }
     }
     return j;

@@ -564,6 +564,53 @@ TEST(Entrée, TheShortDecimalsAreTheFloatsTheGeneralParserReads) {
     comparer(8388609, 7);
 }
 
+// The daily series are those of each row's own day (JourDe) with the day's rows taken in order,
+// on days of one to 24 rows, about the dates' origin (where a day's number is negative before
+// it), with either time basis.
+TEST(Entrée, EachDayAggregatesTheRowsOfItsOwnDay) {
+    std::string t =
+        "dateHeure,températureMoyAir,températureMaxAir,températureMinAir,précipitations,"
+        "radiationSolaire\n";
+    int k = 0;
+    for (auto jour = QEL_Vimbo10::DateHeure(1899, 12, 20); jour < QEL_Vimbo10::DateHeure(1900, 1, 9);
+         jour.valeur += 1)
+        for (int h = 0; h < 24; ++h, ++k)
+            if (k % 7 == 0 || (k / 24) % 3 != 1 || h == 23) {
+                const std::string x = std::to_string(k % 23) + "." + std::to_string(k % 10);
+                t += TexteDate(jour).substr(0, 11) + (h < 10 ? "0" : "") + std::to_string(h) + ":00:00," + x +
+                     "," + x + ",-" + x + ",0." + std::to_string(k % 7) + "," + std::to_string(k % 500) +
+                     "\n";
+            }
+    const Station s = lire(t);
+    for (const BaseHoraire base : {BaseHoraire::FinDHeure, BaseHoraire::DébutDHeure}) {
+        const Journalier j = Agréger(s, base);
+        std::size_t d = 0;
+        for (std::size_t a = 0; a < s.dateHeure.size(); ++d) {
+            const QEL_Vimbo10::Date jour = JourDe(s.dateHeure[a], base);
+            std::size_t b = a;
+            double moy = 0, max = -1e30, min = 1e30, pluie = 0, énergie = 0;
+            for (; b < s.dateHeure.size() && JourDe(s.dateHeure[b], base) == jour; ++b) {
+                moy += s.mesures.at("températureMoyAir")[b];
+                max = std::max(max, static_cast<double>(s.mesures.at("températureMaxAir")[b]));
+                min = std::min(min, static_cast<double>(s.mesures.at("températureMinAir")[b]));
+                pluie += s.mesures.at("précipitations")[b];
+                énergie += s.mesures.at("radiationSolaire")[b];
+            }
+            ASSERT_LT(d, j.jour.size());
+            EXPECT_EQ(j.jour[d], jour);
+            EXPECT_EQ(j.mesures.at("températureMoyAir")[d],
+                      static_cast<float>(moy / static_cast<double>(b - a)));
+            EXPECT_EQ(j.mesures.at("températureMaxAir")[d], static_cast<float>(max));
+            EXPECT_EQ(j.mesures.at("températureMinAir")[d], static_cast<float>(min));
+            EXPECT_EQ(j.mesures.at("précipitations")[d], static_cast<float>(pluie));
+            EXPECT_EQ(j.mesures.at("radiationSolaire")[d], static_cast<float>(énergie * 3600 / 1e6));
+            a = b;
+        }
+        EXPECT_EQ(d, j.jour.size());
+        EXPECT_GT(d, 15u);
+    }
+}
+
 TEST(Entrée, OptionsAreCheckedOnce) {
     const std::string f = std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv";
     for (const auto& [options, attendu] : std::vector<std::pair<std::vector<std::string>, std::string>>{
