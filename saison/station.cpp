@@ -388,12 +388,19 @@ std::size_t finsDeLigne(std::string_view t) {
 // day's midnight and reads only its time of day.
 class Horodatages {
   public:
-    bool Lire(std::string_view x, int64_t& secondes, std::optional<int32_t>& décalage) {
+    // A time of the day known, in the 19 characters at p (none of them a separator or a line feed).
+    bool MêmeJour(const char* p, int64_t& secondes) const {
         int h, mi, se;
-        if (connu_ && x.size() == 19 && std::memcmp(x.data(), jour_, 10) == 0 &&
-            (x[10] == 'T' || x[10] == ' ') && x[13] == ':' && x[16] == ':' && deux(x, 11, h) &&
-            deux(x, 14, mi) && deux(x, 17, se) && h <= 23 && mi <= 59 && se <= 59) {
+        if (connu_ && std::memcmp(p, jour_, 10) == 0 && (p[10] == 'T' || p[10] == ' ') && p[13] == ':' &&
+            p[16] == ':' && deux(p, 11, h) && deux(p, 14, mi) && deux(p, 17, se) && h <= 23 && mi <= 59 &&
+            se <= 59) {
             secondes = minuit_ + h * 3600 + mi * 60 + se;
+            return true;
+        }
+        return false;
+    }
+    bool Lire(std::string_view x, int64_t& secondes, std::optional<int32_t>& décalage) {
+        if (x.size() == 19 && MêmeJour(x.data(), secondes)) {
             décalage.reset();
             return true;
         }
@@ -411,7 +418,7 @@ class Horodatages {
     }
 
   private:
-    static bool deux(std::string_view x, std::size_t i, int& v) {
+    static bool deux(const char* x, std::size_t i, int& v) {
         const auto a = static_cast<unsigned>(x[i] - '0'), b = static_cast<unsigned>(x[i + 1] - '0');
         v = static_cast<int>(a * 10 + b);
         return a < 10 && b < 10;
@@ -507,7 +514,8 @@ std::optional<Relevés> relevésDirects(std::string_view t, const std::string& f
             continue;
         }
         std::string_view date, code;
-        bool finDeLigne = false;
+        bool finDeLigne = false, dateLue = false;
+        int64_t secondes = 0;
         for (std::size_t c = 0; c < largeur; ++c) {
             const Rôle rôle = rôles[c];
             if (finDeLigne) {  // the cells a short row lacks are empty
@@ -541,6 +549,11 @@ std::optional<Relevés> relevésDirects(std::string_view t, const std::string& f
                     }
                     if (!valeur(m, v)) return std::nullopt;
                 }
+            } else if (rôle.genre == Genre::Date && i + 19 <= n &&
+                       (i + 19 == n || d[i + 19] == séparateur || d[i + 19] == '\n') &&
+                       horodatages.MêmeJour(d + i, secondes)) {
+                j = i + 19;  // a time of the day before's (its end found with it)
+                dateLue = true;
             } else {
                 j = délimiteur(d, i, n, séparateur);
                 std::size_t fin = j;
@@ -553,9 +566,8 @@ std::optional<Relevés> relevésDirects(std::string_view t, const std::string& f
             i = j + 1;
         }
         if (!finDeLigne) return std::nullopt;  // a row of too many cells
-        int64_t secondes;
         std::optional<int32_t> décalage;
-        if (!horodatages.Lire(date, secondes, décalage)) return std::nullopt;
+        if (!dateLue && !horodatages.Lire(date, secondes, décalage)) return std::nullopt;
         if (décalage) {
             if (r.décalage.empty()) r.décalage.reserve(lignes), r.décalage.assign(rangées, sansDécalage);
             r.décalage.push_back(*décalage);
