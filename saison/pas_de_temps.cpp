@@ -96,6 +96,7 @@ int64_t pasDeTemps(const Relevés& r) {
                            " (rows at whole multiples of " + durée(pas) + " past the hour)");
         if (i == 0) continue;
         const int64_t d = écart(i);
+        if (d == pas) continue;  // the usual row, without a division
         if (d % pas != 0)
             r.Faute(i, "timestamp " + TexteSecondes(t) + " is off the file's time step of " + durée(pas) +
                            " (the row before is " + TexteSecondes(r.secondes[i - 1]) + ")");
@@ -430,9 +431,10 @@ Station Terminer(Relevés r, const OptionsEntrée& o) {
 
     // Rows with a missing value are left out: their hours are gaps, listed below.
     // (taken column by column: a row's columns are apart in memory)
-    std::vector<unsigned char> manquant(r.n(), 0);
+    // (flags of 32 bits, which the compiler knows are not the floats: the loop is vectorised)
+    std::vector<uint32_t> manquant(r.n(), 0);
     for (const auto& [nom, v] : r.mesures)
-        for (std::size_t i = 0; i < r.n(); ++i) manquant[i] |= std::isnan(v[i]);
+        for (std::size_t i = 0; i < r.n(); ++i) manquant[i] |= v[i] != v[i];
     const auto sansValeur = static_cast<std::size_t>(std::count(manquant.begin(), manquant.end(), 1));
     Station s;
     s.fichier = r.fichiers.empty() ? "" : r.fichiers.front();

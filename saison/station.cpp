@@ -362,17 +362,45 @@ std::size_t délimiteur(const char* d, std::size_t i, std::size_t n, char sép) 
     return i;
 }
 
+// The line feeds of a text, eight bytes at a time: a byte's flag (its high bit clear in
+// ((x & 7F) + 7F) | x, exactly, with no carry between bytes, where x is zero) summed in the bytes
+// of a word for up to 255 words, then the eight sums added.
+std::size_t finsDeLigne(std::string_view t) {
+    constexpr uint64_t uns = 0x0101010101010101u, bas = uns * 0x7F, l = uns * '\n';
+    std::size_t n = 0, i = 0;
+    while (i + 8 <= t.size()) {
+        uint64_t sommes = 0;
+        for (std::size_t k = 0; k < 255 && i + 8 <= t.size(); ++k, i += 8) {
+            uint64_t x;
+            std::memcpy(&x, t.data() + i, 8);
+            x ^= l;
+            sommes += (~(((x & bas) + bas) | x) >> 7) & uns;
+        }
+        const uint64_t paires = (sommes & 0x00FF00FF00FF00FFu) + ((sommes >> 8) & 0x00FF00FF00FF00FFu);
+        n += static_cast<std::size_t>((paires * 0x0001000100010001u) >> 48);
+    }
+    for (; i < t.size(); ++i) n += t[i] == '\n';
+    return n;
+}
+
 // The timestamps of a file's rows, as LireHorodatage reads them, to seconds: a row of the same
 // day as the one before ("YYYY-MM-DD" alike, then THH:MM:SS), as most rows are, takes that
 // day's midnight and reads only its time of day.
 class Horodatages {
   public:
-    bool Lire(std::string_view x, int64_t& secondes, std::optional<int32_t>& décalage) {
+    // A time of the day known, in the 19 characters at p (none of them a separator or a line feed).
+    bool MêmeJour(const char* p, int64_t& secondes) const {
         int h, mi, se;
-        if (connu_ && x.size() == 19 && std::memcmp(x.data(), jour_, 10) == 0 &&
-            (x[10] == 'T' || x[10] == ' ') && x[13] == ':' && x[16] == ':' && deux(x, 11, h) &&
-            deux(x, 14, mi) && deux(x, 17, se) && h <= 23 && mi <= 59 && se <= 59) {
+        if (connu_ && std::memcmp(p, jour_, 10) == 0 && (p[10] == 'T' || p[10] == ' ') && p[13] == ':' &&
+            p[16] == ':' && deux(p, 11, h) && deux(p, 14, mi) && deux(p, 17, se) && h <= 23 && mi <= 59 &&
+            se <= 59) {
             secondes = minuit_ + h * 3600 + mi * 60 + se;
+            return true;
+        }
+        return false;
+    }
+    bool Lire(std::string_view x, int64_t& secondes, std::optional<int32_t>& décalage) {
+        if (x.size() == 19 && MêmeJour(x.data(), secondes)) {
             décalage.reset();
             return true;
         }
@@ -390,7 +418,7 @@ class Horodatages {
     }
 
   private:
-    static bool deux(std::string_view x, std::size_t i, int& v) {
+    static bool deux(const char* x, std::size_t i, int& v) {
         const auto a = static_cast<unsigned>(x[i] - '0'), b = static_cast<unsigned>(x[i + 1] - '0');
         v = static_cast<int>(a * 10 + b);
         return a < 10 && b < 10;
@@ -423,13 +451,14 @@ std::optional<Relevés> relevésDirects(std::string_view t, const std::string& f
     const long cd = trouver("dateHeure"), cc = trouver("codeDonnée");
     if (cd < 0) return std::nullopt;
     const std::size_t largeur = entête.entêtes.size();
-    const std::size_t lignes = static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n')) + 1;
+    const std::size_t lignes = finsDeLigne(t) + 1;
     struct Mesure {
         const std::string* nom;
         std::size_t colonne;
         const Plage* plage;
         bool température, pluie;
         std::vector<float> v;
+        float* p = nullptr;                 // v's data: one value a row
         bool valeur = false, vide = false;  // a cell with a value, an empty cell
     };
     std::vector<Mesure> mesures;
@@ -440,88 +469,129 @@ std::optional<Relevés> relevésDirects(std::string_view t, const std::string& f
                 if (nom == p.colonne) plage = &p;
             mesures.push_back(
                 {&nom, static_cast<std::size_t>(c), plage, estTempérature(nom), nom == "précipitations", {}});
-            mesures.back().v.reserve(lignes);
         }
-    r.secondes.reserve(lignes);
-    r.dateHeure.reserve(lignes);
-    r.ligne.reserve(lignes);
-    r.codeDonnée.reserve(lignes);
+    // What each column of a row is read into; the arrays sized for every line and cut to the
+    // rows at the end.
+    enum class Genre : uint8_t { Ignorée, Date, Code, Mesure };
+    struct Rôle {
+        Genre genre = Genre::Ignorée;
+        uint8_t mesure = 0;
+    };
+    std::vector<Rôle> rôles(largeur);
+    rôles[static_cast<std::size_t>(cd)].genre = Genre::Date;
+    if (cc >= 0) rôles[static_cast<std::size_t>(cc)].genre = Genre::Code;
+    for (std::size_t m = 0; m < mesures.size(); ++m) {
+        rôles[mesures[m].colonne] = {Genre::Mesure, static_cast<uint8_t>(m)};
+        mesures[m].v.resize(lignes);
+        mesures[m].p = mesures[m].v.data();
+    }
+    r.secondes.resize(lignes);
+    r.dateHeure.resize(lignes);
+    r.ligne.resize(lignes);
+    r.codeDonnée.resize(lignes);
     const bool virgule = séparateur != ',';
-    std::vector<std::string_view> cel(largeur);
     const char* const d = t.data();
+    const std::size_t n = t.size();
     Horodatages horodatages;
-    std::size_t k = 0, débutLigne = finEntête + 1, ligne = 1;
-    // one row, its cells in cel[0, k)
-    const auto rangée = [&]() -> bool {
+    std::size_t rangées = 0, ligne = 1;
+    // the value of a measurement's cell, converted and checked
+    const auto valeur = [&](Mesure& m, float v) {
+        if (o.impériales && m.température)
+            v = static_cast<float>((static_cast<double>(v) - 32) * 5 / 9);
+        else if (o.impériales && m.pluie)
+            v = static_cast<float>(static_cast<double>(v) * 25.4);
+        if (m.plage && (v < m.plage->min || v > m.plage->max)) return false;
+        m.p[rangées] = v;
+        m.valeur = true;
+        return true;
+    };
+    for (std::size_t i = finEntête + 1; i < n;) {
+        // a line: its cells up to the line feed or the end of the text, a CR before it left out
         ++ligne;
-        if (k == 1 && cel[0].empty() && largeur > 1) return true;  // blank line
-        if (k > largeur) return false;
-        for (std::size_t c = k; c < largeur; ++c) cel[c] = {};
-        int64_t secondes;
+        if (rangées == lignes) return std::nullopt;  // (never: a row a line at most)
+        if (largeur > 1 && (d[i] == '\n' || (d[i] == '\r' && (i + 1 == n || d[i + 1] == '\n')))) {
+            i += d[i] == '\n' ? 1 : 2;  // a blank line
+            continue;
+        }
+        std::string_view date, code;
+        bool finDeLigne = false, dateLue = false;
+        int64_t secondes = 0;
+        for (std::size_t c = 0; c < largeur; ++c) {
+            const Rôle rôle = rôles[c];
+            if (finDeLigne) {  // the cells a short row lacks are empty
+                if (rôle.genre == Genre::Mesure) {
+                    mesures[rôle.mesure].p[rangées] = std::numeric_limits<float>::quiet_NaN();
+                    mesures[rôle.mesure].vide = true;
+                }
+                continue;
+            }
+            std::size_t j;
+            if (rôle.genre == Genre::Mesure) {
+                Mesure& m = mesures[rôle.mesure];
+                float v;
+                const CelluleLue lue = LireCelluleDécimale(d, i, n, séparateur, v, j);
+                if (lue == CelluleLue::Nombre) {
+                    if (!valeur(m, v)) return std::nullopt;
+                } else if (lue == CelluleLue::Vide) {
+                    m.p[rangées] = std::numeric_limits<float>::quiet_NaN();
+                    m.vide = true;
+                } else {
+                    j = délimiteur(d, i, n, séparateur);
+                    std::size_t fin = j;
+                    if ((j == n || d[j] == '\n') && fin > i && d[fin - 1] == '\r') --fin;
+                    const std::string_view x(d + i, fin - i);
+                    if (virgule && x.find(',') != std::string_view::npos) {
+                        std::string point(x);
+                        std::replace(point.begin(), point.end(), ',', '.');
+                        if (!lireSingle(point, v)) return std::nullopt;
+                    } else if (!lireSingle(x, v)) {
+                        return std::nullopt;
+                    }
+                    if (!valeur(m, v)) return std::nullopt;
+                }
+            } else if (rôle.genre == Genre::Date && i + 19 <= n &&
+                       (i + 19 == n || d[i + 19] == séparateur || d[i + 19] == '\n') &&
+                       horodatages.MêmeJour(d + i, secondes)) {
+                j = i + 19;  // a time of the day before's (its end found with it)
+                dateLue = true;
+            } else {
+                j = délimiteur(d, i, n, séparateur);
+                std::size_t fin = j;
+                if ((j == n || d[j] == '\n') && fin > i && d[fin - 1] == '\r') --fin;
+                const std::string_view x(d + i, fin - i);
+                if (rôle.genre == Genre::Date) date = x;
+                if (rôle.genre == Genre::Code) code = x;
+            }
+            finDeLigne = j == n || d[j] == '\n';
+            i = j + 1;
+        }
+        if (!finDeLigne) return std::nullopt;  // a row of too many cells
         std::optional<int32_t> décalage;
-        if (!horodatages.Lire(cel[static_cast<std::size_t>(cd)], secondes, décalage)) return false;
+        if (!dateLue && !horodatages.Lire(date, secondes, décalage)) return std::nullopt;
         if (décalage) {
-            if (r.décalage.empty()) r.décalage.reserve(lignes), r.décalage.assign(r.n(), sansDécalage);
+            if (r.décalage.empty()) r.décalage.reserve(lignes), r.décalage.assign(rangées, sansDécalage);
             r.décalage.push_back(*décalage);
         } else if (!r.décalage.empty()) {
             r.décalage.push_back(sansDécalage);
         }
-        r.secondes.push_back(secondes);
-        r.dateHeure.push_back(DateDeSecondes(secondes));
-        r.ligne.push_back(ligne);
-        for (Mesure& m : mesures) {
-            const std::string_view x = cel[m.colonne];
-            if (x.empty()) {
-                m.vide = true;
-                m.v.push_back(std::numeric_limits<float>::quiet_NaN());
-                continue;
-            }
-            float v;
-            if (virgule && x.find(',') != std::string_view::npos) {
-                std::string point(x);
-                std::replace(point.begin(), point.end(), ',', '.');
-                if (!lireSingle(point, v)) return false;
-            } else if (!lireSingle(x, v)) {
-                return false;
-            }
-            if (o.impériales && m.température)
-                v = static_cast<float>((static_cast<double>(v) - 32) * 5 / 9);
-            else if (o.impériales && m.pluie)
-                v = static_cast<float>(static_cast<double>(v) * 25.4);
-            if (m.plage && (v < m.plage->min || v > m.plage->max)) return false;
-            m.v.push_back(v);
-            m.valeur = true;
-        }
-        if (cc >= 0)
-            r.codeDonnée.emplace_back(cel[static_cast<std::size_t>(cc)]);
-        else
-            r.codeDonnée.emplace_back();
-        return true;
-    };
-    bool lu = true;
-    for (std::size_t i = débutLigne, n = t.size(); i < n && lu;) {
-        // a line: its cells up to the line feed or the end of the text, a CR before it left out
-        k = 0;
-        for (;;) {
-            const std::size_t j = délimiteur(d, i, n, séparateur);
-            const bool finDeLigne = j == n || d[j] == '\n';
-            std::size_t fin = j;
-            if (finDeLigne && fin > i && d[fin - 1] == '\r') --fin;
-            if (k < largeur) cel[k] = std::string_view(d + i, fin - i);
-            ++k;
-            i = j + 1;
-            if (finDeLigne) break;
-        }
-        lu = rangée();
+        r.secondes[rangées] = secondes;
+        r.dateHeure[rangées] = DateDeSecondes(secondes);
+        r.ligne[rangées] = ligne;
+        if (!code.empty()) r.codeDonnée[rangées].assign(code);
+        ++rangées;
     }
-    if (!lu || r.n() == 0) return std::nullopt;
-    const std::size_t n = r.n();
+    if (rangées == 0) return std::nullopt;
+    r.secondes.resize(rangées);
+    r.dateHeure.resize(rangées);
+    r.ligne.resize(rangées);
+    r.codeDonnée.resize(rangées);
     r.colonneDate = static_cast<std::size_t>(cd) + 1;
-    r.fichier.assign(n, 0);
+    r.fichier.assign(rangées, 0);
     Horloge(r, o);
     for (Mesure& m : mesures) {
         if (!m.valeur) continue;                            // an empty column counts as absent
         if (m.vide && o.combler <= 0) return std::nullopt;  // a missing value
+        m.v.resize(rangées);
         r.mesures.emplace(*m.nom, std::move(m.v));
     }
     r.aCodeDonnée = cc >= 0;
@@ -607,6 +677,39 @@ Date JourDe(Date d, BaseHoraire base) {
     return DepuisLinéaire(std::floor(l));
 }
 
+namespace {
+// The running value of each day of a column, op applied over the day's rows in order, four days
+// side by side: four chains of operations apart, which the processor runs together (one day's
+// sum waits on each of its additions).
+template <class Op>
+void cumuler(const float* v, const std::vector<std::size_t>& débuts, double initial, Op op,
+             std::vector<double>& cumul) {
+    const std::size_t jours = débuts.size() - 1;
+    std::size_t k = 0;
+    for (; k + 4 <= jours; k += 4) {
+        double c[4];
+        std::size_t a[4], n[4], commun = SIZE_MAX;
+        for (int q = 0; q < 4; ++q) {
+            c[q] = initial;
+            a[q] = débuts[k + q];
+            n[q] = débuts[k + q + 1] - a[q];
+            commun = std::min(commun, n[q]);
+        }
+        for (std::size_t t = 0; t < commun; ++t)
+            for (int q = 0; q < 4; ++q) c[q] = op(c[q], v[a[q] + t]);
+        for (int q = 0; q < 4; ++q) {
+            for (std::size_t t = commun; t < n[q]; ++t) c[q] = op(c[q], v[a[q] + t]);
+            cumul[k + q] = c[q];
+        }
+    }
+    for (; k < jours; ++k) {
+        double c = initial;
+        for (std::size_t r = débuts[k]; r < débuts[k + 1]; ++r) c = op(c, v[r]);
+        cumul[k] = c;
+    }
+}
+}  // namespace
+
 Journalier Agréger(const Station& s, BaseHoraire base) {
     Journalier j;
     if (s.Journalière()) {
@@ -621,13 +724,20 @@ Journalier Agréger(const Station& s, BaseHoraire base) {
         }
         return j;
     }
-    // the days, each from its first row to the next day's
+    // the days, each from its first row to the next day's: a row whose instant, less the base's
+    // second, lies in [D, D + 1) of the day D before it is of that day (floor would give D), and
+    // only the others take JourDe
     std::vector<std::size_t> débuts;
+    const double avant = base == BaseHoraire::FinDHeure ? 1.0 / 86400 : 0.0;
+    double jour = 0;
     for (std::size_t r = 0; r < s.dateHeure.size(); ++r) {
+        const double t = VersLinéaire(s.dateHeure[r]) - avant;
+        if (!j.jour.empty() && t >= jour && t < jour + 1) continue;
         const Date d = JourDe(s.dateHeure[r], base);
         if (j.jour.empty() || d != j.jour.back()) {
             j.jour.push_back(d);
             débuts.push_back(r);
+            jour = VersLinéaire(d);
         }
     }
     débuts.push_back(s.dateHeure.size());
@@ -635,31 +745,30 @@ Journalier Agréger(const Station& s, BaseHoraire base) {
     j.codeDonnée.resize(jours);
     for (std::size_t k = 0; k < jours; ++k) j.codeDonnée[k] = s.codeDonnée[débuts[k + 1] - 1];
     // each column day by day, its rows in order (the same sums as row by row)
-    enum class Mode { Max, Min, Total, Énergie, Moyenne };
+    std::vector<double> cumul(jours);
     for (const auto& [nom, v] : s.mesures) {
-        const Mode mode = nom == "températureMaxAir"   ? Mode::Max
-                          : nom == "températureMinAir" ? Mode::Min
-                          : nom == "précipitations"    ? Mode::Total
-                          : nom == "radiationSolaire"  ? Mode::Énergie
-                                                       : Mode::Moyenne;
+        const float* x = v.data();
+        if (nom == "températureMaxAir")
+            cumuler(
+                x, débuts, -1e30, [](double c, float y) { return std::max(c, static_cast<double>(y)); },
+                cumul);
+        else if (nom == "températureMinAir")
+            cumuler(
+                x, débuts, 1e30, [](double c, float y) { return std::min(c, static_cast<double>(y)); },
+                cumul);
+        else
+            cumuler(
+                x, débuts, 0.0, [](double c, float y) { return c + static_cast<double>(y); }, cumul);
+        const bool énergie = nom == "radiationSolaire", moyenne = !énergie && nom != "températureMaxAir" &&
+                                                                  nom != "températureMinAir" &&
+                                                                  nom != "précipitations";
         std::vector<float>& sortie = j.mesures[nom];
         sortie.resize(jours);
         for (std::size_t k = 0; k < jours; ++k) {
-            const std::size_t a = débuts[k], b = débuts[k + 1];
-            double cumul = mode == Mode::Max ? -1e30 : mode == Mode::Min ? 1e30 : 0.0;
-            switch (mode) {
-                case Mode::Max:
-                    for (std::size_t r = a; r < b; ++r) cumul = std::max(cumul, static_cast<double>(v[r]));
-                    break;
-                case Mode::Min:
-                    for (std::size_t r = a; r < b; ++r) cumul = std::min(cumul, static_cast<double>(v[r]));
-                    break;
-                default:
-                    for (std::size_t r = a; r < b; ++r) cumul += static_cast<double>(v[r]);
-            }
-            if (mode == Mode::Énergie) cumul = cumul * 3600 / 1e6;
-            if (mode == Mode::Moyenne) cumul /= static_cast<double>(b - a);
-            sortie[k] = static_cast<float>(cumul);
+            double c = cumul[k];
+            if (énergie) c = c * 3600 / 1e6;
+            if (moyenne) c /= static_cast<double>(débuts[k + 1] - débuts[k]);
+            sortie[k] = static_cast<float>(c);
         }
     }
     return j;

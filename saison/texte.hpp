@@ -53,6 +53,49 @@ inline bool LireDécimalCourt(std::string_view s, float& v) {
     v = négatif ? -x : x;
     return true;
 }
+
+// A cell of a delimited text read as LireDécimalCourt reads it, in the same pass that finds its
+// end: the cell runs from d[i] to the first séparateur or line feed (or n), a CR just before a
+// line feed or the end of the text left out. Nombre with its value in v, or Vide for an empty
+// cell, both with the place of the delimiter (n at the end) in fin; Autre for any other text,
+// which the caller reads whole (fin and v then untouched).
+enum class CelluleLue { Nombre, Vide, Autre };
+inline CelluleLue LireCelluleDécimale(const char* d, std::size_t i, std::size_t n, char séparateur, float& v,
+                                      std::size_t& fin) {
+    std::size_t k = i;
+    const bool négatif = k < n && d[k] == '-';
+    if (k < n && (d[k] == '-' || d[k] == '+')) ++k;
+    uint32_t mantisse = 0;
+    unsigned chiffres = 0, décimales = 0;
+    bool point = false;
+    for (; k < n; ++k) {
+        const char c = d[k];
+        const auto chiffre = static_cast<unsigned>(c - '0');
+        if (chiffre < 10) {
+            if (++chiffres > 7) return CelluleLue::Autre;
+            mantisse = mantisse * 10 + chiffre;
+            décimales += point;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    std::size_t j = k;
+    if (j < n && d[j] == '\r' && (j + 1 == n || d[j + 1] == '\n')) ++j;
+    if (j < n && d[j] != séparateur && d[j] != '\n') return CelluleLue::Autre;
+    if (chiffres == 0) {
+        if (k != i) return CelluleLue::Autre;  // a sign or a point alone
+        fin = j;
+        return CelluleLue::Vide;
+    }
+    static constexpr float puissances[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+    const float x = static_cast<float>(mantisse) / puissances[décimales];
+    v = négatif ? -x : x;
+    fin = j;
+    return CelluleLue::Nombre;
+}
+
 bool LireScalaire(std::string_view texte, const QEL_Vimbo10::TypeAuto& t, int32_t& v, std::string& raison);
 bool LireScalaire(std::string_view texte, const QEL_Vimbo10::TypeAuto& t, float& v, std::string& raison);
 bool LireScalaire(std::string_view texte, const QEL_Vimbo10::TypeAuto& t, double& v, std::string& raison);

@@ -2,6 +2,8 @@
 // it stands for, each fault its message and exit 2, and vimbo convert writes what a season reads.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -482,6 +484,13 @@ TEST(Entrée, TheOnePassReadingGivesWhatTheGeneralReadingGives) {
          "dateHeure,températureMoyAir\n2022-05-01T13:00:00,1\n2022-05-01T14:00:60,1\n",
          {},
          true},
+        {"the timestamps last in their rows, one before a CR",
+         "températureMoyAir,dateHeure\n1,2022-05-01T13:00:00\n2,2022-05-01T14:00:00\r\n3,2022-05-01T15:00:00",
+         {}},
+        {"a time of the same day with a character more",
+         "dateHeure,températureMoyAir\n2022-05-01T13:00:00,1\n2022-05-01T14:00:000,1\n",
+         {},
+         true},
         {"a clock fault before a value fault",
          "dateHeure,températureMoyAir\n2022-05-01T13:00,1\n2022-05-01T12:00,x\n",
          {},
@@ -492,6 +501,120 @@ TEST(Entrée, TheOnePassReadingGivesWhatTheGeneralReadingGives) {
         const std::string direct = lecture(c.texte, c.options);
         EXPECT_EQ(direct, lecture(cité(c.texte), c.options));
         EXPECT_EQ(c.faute, direct.rfind("fault", 0) == 0) << direct;
+    }
+}
+
+// A cell read in the pass that finds its end is the cell of the splitting rules (up to a
+// separator or a line feed, a CR before a line feed or the end left out) read by the Single
+// reader: every text of up to six characters from an alphabet of digits, signs, points, both
+// separators, line ends and a letter, with ',' and ';' between cells.
+TEST(Entrée, ACellReadWhereItEndsIsTheCellTheSingleReaderReads) {
+    const std::string alphabet = "07.-+,;\r\nx";
+    std::string t;
+    std::size_t nombres = 0;
+    for (std::size_t longueur = 0; longueur <= 6; ++longueur) {
+        std::size_t total = 1;
+        for (std::size_t k = 0; k < longueur; ++k) total *= alphabet.size();
+        t.resize(longueur);
+        for (std::size_t code = 0; code < total; ++code) {
+            for (std::size_t k = 0, c = code; k < longueur; ++k, c /= alphabet.size())
+                t[k] = alphabet[c % alphabet.size()];
+            for (const char séparateur : {',', ';'}) {
+                std::size_t j = std::min(t.find_first_of(std::string{séparateur, '\n'}), t.size());
+                std::string_view cellule(t.data(), j);
+                if ((j == t.size() || t[j] == '\n') && !cellule.empty() && cellule.back() == '\r')
+                    cellule.remove_suffix(1);
+                float v = 0, attendu = 0;
+                std::size_t fin = SIZE_MAX;
+                const CelluleLue lue = LireCelluleDécimale(t.data(), 0, t.size(), séparateur, v, fin);
+                if (cellule.empty()) {
+                    ASSERT_EQ(lue, CelluleLue::Vide) << t;
+                    ASSERT_EQ(fin, j) << t;
+                } else if (LireDécimalCourt(cellule, attendu)) {
+                    ASSERT_EQ(lue, CelluleLue::Nombre) << t;
+                    ASSERT_EQ(fin, j) << t;
+                    ASSERT_EQ(std::bit_cast<uint32_t>(v), std::bit_cast<uint32_t>(attendu)) << t;
+                    ++nombres;
+                } else {
+                    ASSERT_EQ(lue, CelluleLue::Autre) << t;
+                    ASSERT_EQ(fin, SIZE_MAX) << t;
+                }
+            }
+        }
+    }
+    EXPECT_GT(nombres, 1000u);
+}
+
+// The short decimals read without the general parser are the floats it reads: every mantissa of
+// up to five digits with the point at each place and either sign, and the seven-digit ones in
+// strides (their quotient is exact for the same reason).
+TEST(Entrée, TheShortDecimalsAreTheFloatsTheGeneralParserReads) {
+    const auto comparer = [](uint32_t m, int chiffres) {
+        std::string t = std::to_string(m);
+        t.insert(0, static_cast<std::size_t>(chiffres) - t.size(), '0');
+        for (int point = 0; point <= chiffres; ++point)
+            for (const char* signe : {"", "-", "+"}) {
+                std::string x = signe + t;
+                x.insert(x.size() - static_cast<std::size_t>(point), ".");
+                if (point == 0) x.pop_back();  // no point
+                float court = 0, général = 0;
+                ASSERT_TRUE(LireDécimalCourt(x, court)) << x;
+                const std::string_view s = x[0] == '+' ? std::string_view(x).substr(1) : std::string_view(x);
+                const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), général);
+                ASSERT_TRUE(ec == std::errc() && p == s.data() + s.size()) << x;
+                ASSERT_EQ(std::bit_cast<uint32_t>(court), std::bit_cast<uint32_t>(général)) << x;
+            }
+    };
+    for (uint32_t m = 0; m < 100000; ++m) comparer(m, 5);
+    for (uint32_t m = 0; m < 10000000; m += 997) comparer(m, 7);
+    comparer(9999999, 7);
+    comparer(8388609, 7);
+}
+
+// The daily series are those of each row's own day (JourDe) with the day's rows taken in order,
+// on days of one to 24 rows, about the dates' origin (where a day's number is negative before
+// it), with either time basis.
+TEST(Entrée, EachDayAggregatesTheRowsOfItsOwnDay) {
+    std::string t =
+        "dateHeure,températureMoyAir,températureMaxAir,températureMinAir,précipitations,"
+        "radiationSolaire\n";
+    int k = 0;
+    for (auto jour = QEL_Vimbo10::DateHeure(1899, 12, 20); jour < QEL_Vimbo10::DateHeure(1900, 1, 9);
+         jour.valeur += 1)
+        for (int h = 0; h < 24; ++h, ++k)
+            if (k % 7 == 0 || (k / 24) % 3 != 1 || h == 23) {
+                const std::string x = std::to_string(k % 23) + "." + std::to_string(k % 10);
+                t += TexteDate(jour).substr(0, 11) + (h < 10 ? "0" : "") + std::to_string(h) + ":00:00," + x +
+                     "," + x + ",-" + x + ",0." + std::to_string(k % 7) + "," + std::to_string(k % 500) +
+                     "\n";
+            }
+    const Station s = lire(t);
+    for (const BaseHoraire base : {BaseHoraire::FinDHeure, BaseHoraire::DébutDHeure}) {
+        const Journalier j = Agréger(s, base);
+        std::size_t d = 0;
+        for (std::size_t a = 0; a < s.dateHeure.size(); ++d) {
+            const QEL_Vimbo10::Date jour = JourDe(s.dateHeure[a], base);
+            std::size_t b = a;
+            double moy = 0, max = -1e30, min = 1e30, pluie = 0, énergie = 0;
+            for (; b < s.dateHeure.size() && JourDe(s.dateHeure[b], base) == jour; ++b) {
+                moy += s.mesures.at("températureMoyAir")[b];
+                max = std::max(max, static_cast<double>(s.mesures.at("températureMaxAir")[b]));
+                min = std::min(min, static_cast<double>(s.mesures.at("températureMinAir")[b]));
+                pluie += s.mesures.at("précipitations")[b];
+                énergie += s.mesures.at("radiationSolaire")[b];
+            }
+            ASSERT_LT(d, j.jour.size());
+            EXPECT_EQ(j.jour[d], jour);
+            EXPECT_EQ(j.mesures.at("températureMoyAir")[d],
+                      static_cast<float>(moy / static_cast<double>(b - a)));
+            EXPECT_EQ(j.mesures.at("températureMaxAir")[d], static_cast<float>(max));
+            EXPECT_EQ(j.mesures.at("températureMinAir")[d], static_cast<float>(min));
+            EXPECT_EQ(j.mesures.at("précipitations")[d], static_cast<float>(pluie));
+            EXPECT_EQ(j.mesures.at("radiationSolaire")[d], static_cast<float>(énergie * 3600 / 1e6));
+            a = b;
+        }
+        EXPECT_EQ(d, j.jour.size());
+        EXPECT_GT(d, 15u);
     }
 }
 

@@ -1,0 +1,28 @@
+// The daily series of the bundled station, as CalculerSaison builds them for the daily models:
+// the rows' days found and each column summed day by day.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "saison/entree.hpp"
+#include "saison/options.hpp"
+#include "saison/station.hpp"
+
+namespace {
+
+const vimbo::Station& station() {
+    static const vimbo::Station s =
+        vimbo::LireEntrée({std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv"},
+                          vimbo::Valider(vimbo::DemandeSaison{}).entrée);
+    return s;
+}
+
+void BM_Agréger(benchmark::State& état) {
+    const auto base = état.range(0) ? vimbo::BaseHoraire::FinDHeure : vimbo::BaseHoraire::DébutDHeure;
+    for (auto _ : état) benchmark::DoNotOptimize(vimbo::Agréger(station(), base));
+}
+BENCHMARK(BM_Agréger)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
