@@ -126,6 +126,9 @@ struct Copie {
     const ListeRésultats<T>& liste;
     Tableau<T>& sortie;
 };
+// Spelled out for compilers without the deduction of an aggregate's arguments (clang before 17).
+template <class T>
+Copie(const ListeRésultats<T>&, Tableau<T>&) -> Copie<T>;
 template <class T>
 void remplir(const ListeRésultats<T>& liste, Tableau<T>& sortie) {
     const std::span<const T> v = liste.Valeurs();
