@@ -189,10 +189,10 @@ Valeur colonneEnTableau(const VuesCSV& t, long col, const DescriptionParamètre&
                 for (std::size_t r = 0; r < n; ++r) {
                     const std::string_view cellule = t.Cellule(r, c);
                     if (élément.base != TypeBase::String && vide(cellule))
-                        throw ErreurEntrée(t.Fichier(), r + 2, c + 1,
+                        throw ErreurEntrée(t.Fichier(), t.LigneFichier(r), c + 1,
                                            "empty cell above a filled one in column " + p.nom);
                     if (!LireScalaire(cellule, élément, valeurs[r], raison))
-                        throw ErreurEntrée(t.Fichier(), r + 2, c + 1,
+                        throw ErreurEntrée(t.Fichier(), t.LigneFichier(r), c + 1,
                                            p.nom + ": \"" + std::string(cellule) + "\" is " + raison);
                 }
                 tableau = X(base, std::move(valeurs));

@@ -134,8 +134,7 @@ VuesCSV LireVuesCSV(std::string_view texte, const std::string& fichier, char sé
     t.texte_ = texte.data();
     using Morceau = VuesCSV::Morceau;
     using Rangée = VuesCSV::Rangée;
-    std::vector<Rangée> rangées;       // every row read, the header and blank lines included
-    std::vector<std::size_t> numéros;  // file line on which each row starts
+    std::vector<Rangée> rangées;  // every row read, the header and blank lines included
     std::vector<Morceau>& cellules = t.cellules_;
     const char* const d = texte.data();
     const std::size_t n = texte.size();
@@ -145,7 +144,6 @@ VuesCSV LireVuesCSV(std::string_view texte, const std::string& fichier, char sé
     compterDélimiteurs(d, n, séparateur, virgules, finsDeLigne);
     cellules.reserve(virgules + finsDeLigne + 1);
     rangées.reserve(finsDeLigne + 1);
-    numéros.reserve(finsDeLigne + 1);
     std::size_t ligne = 1, débutRangée = 1;
     uint32_t premièreCellule = 0;
     // The current cell as its Morceau's eight bytes, written and read whole: as two halves the
@@ -166,8 +164,7 @@ VuesCSV LireVuesCSV(std::string_view texte, const std::string& fichier, char sé
     const auto finirRangée = [&] {
         finirCellule();
         const auto fin = static_cast<uint32_t>(cellules.size());
-        rangées.push_back({premièreCellule, fin - premièreCellule});
-        numéros.push_back(débutRangée);
+        rangées.push_back({premièreCellule, fin - premièreCellule, static_cast<uint32_t>(débutRangée)});
         premièreCellule = fin;
         rangéeOuverte = false;
     };
@@ -238,7 +235,7 @@ VuesCSV LireVuesCSV(std::string_view texte, const std::string& fichier, char sé
         if (l.taille == 1 && cellules[l.début].taille == 0 && largeur > 1) continue;  // blank line
         if (l.taille > largeur)
             throw ErreurEntrée(
-                fichier, numéros[r], largeur + 1,
+                fichier, l.ligne, largeur + 1,
                 "row has " + std::to_string(l.taille) + " cells, the header " + std::to_string(largeur));
         t.rangées_.push_back(l);
     }
@@ -251,7 +248,9 @@ TableCSV LireCSV(std::string_view texte, const std::string& fichier, char sépar
     t.fichier = fichier;
     for (std::size_t c = 0; c < vues.Colonnes(); ++c) t.entêtes.emplace_back(vues.Entête(c));
     t.lignes.resize(vues.Lignes());
+    t.numéros.resize(vues.Lignes());
     for (std::size_t r = 0; r < vues.Lignes(); ++r) {
+        t.numéros[r] = vues.LigneFichier(r);
         auto& l = t.lignes[r];
         l.reserve(t.entêtes.size());
         for (std::size_t c = 0; c < t.entêtes.size(); ++c) l.emplace_back(vues.Cellule(r, c));

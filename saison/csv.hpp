@@ -40,6 +40,7 @@ struct TableCSV {
     std::string fichier;
     std::vector<std::string> entêtes;
     std::vector<std::vector<std::string>> lignes;  // data rows, each as long as the header
+    std::vector<std::size_t> numéros;              // the file line on which each data row starts
     // Column of a header, or −1.
     long Colonne(std::string_view nom) const;
 };
@@ -62,6 +63,8 @@ class VuesCSV {
     std::string_view Entête(std::size_t colonne) const noexcept { return vue(cellules_[colonne]); }
     // Data rows, blank lines left out.
     std::size_t Lignes() const noexcept { return rangées_.size(); }
+    // The file line on which a data row starts (blank lines and quoted line ends counted).
+    std::size_t LigneFichier(std::size_t ligne) const noexcept { return rangées_[ligne].ligne; }
     // A cell of a data row; the empty cell past the end of a short row.
     std::string_view Cellule(std::size_t ligne, std::size_t colonne) const noexcept {
         const Rangée& r = rangées_[ligne];
@@ -85,6 +88,7 @@ class VuesCSV {
     }
     struct Rangée {
         uint32_t début, taille;  // its cells in cellules_
+        uint32_t ligne;          // the file line it starts on
     };
     std::string fichier_;
     std::unique_ptr<const std::string> texteGardé_;  // the file's text, when the table holds it

@@ -60,7 +60,7 @@ Cellules cellules(const std::string& texte, const std::string& fichier, char sé
         c.largeur = c.table.entêtes.size();
         for (std::size_t r = 0; r < c.table.lignes.size(); ++r) {
             for (const auto& x : c.table.lignes[r]) c.v.emplace_back(x);
-            c.lignes.push_back(r + 2);
+            c.lignes.push_back(c.table.numéros[r]);
         }
         return c;
     }

@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "dossier_temporaire.hpp"
 #include "saison/csv.hpp"
 #include "saison/texte.hpp"
-#include "dossier_temporaire.hpp"
 #include "vimbo_test.hpp"
 
 namespace fs = std::filesystem;
@@ -101,6 +101,14 @@ TEST_F(Cli, UsageAndInputErrorsExitTwoWithOneLineNamingTheirPlace) {
     const std::string texte = fichier("texte.csv", "températureMaxAir\n20\nchaud\n");
     const std::string utf = fichier("latin1.csv", "temp\xe9rature\n1\n");
     const std::string guillemet = fichier("guillemet.csv", "a,b\n\"ouvert,1\n");
+    // The place named is the file's line, past blank lines and a quoted cell over two lines.
+    const std::string blanc =
+        fichier("blanc.csv", "températureMaxAir,températureMinAir\n20,10\n\n\nchaud,11\n");
+    const std::string cité =
+        fichier("cite.csv", "codeDonnée,températureMaxAir\n\"deux\nlignes\",20\n\nx,chaud\n");
+    const std::string station = fichier("station_blanc.csv",
+                                        "dateHeure,\"températureMoyAir\",humiditéRelative,précipitations\n"
+                                        "2022-04-01T01:00:00,10,50,0\n\n2022-04-01T02:00:00,abc,50,0\n");
     struct Cas {
         const char* nom;
         std::vector<std::string> args;
@@ -119,6 +127,11 @@ TEST_F(Cli, UsageAndInputErrorsExitTwoWithOneLineNamingTheirPlace) {
          {"run", "clsMouche", "VimboMouche", "--input", trou},
          trou + ":3:1:"},
         {"not a number", {"run", "clsMouche", "VimboMouche", "--input", texte}, texte + ":3:1:"},
+        {"after blank lines", {"run", "clsMouche", "VimboMouche", "--input", blanc}, blanc + ":5:1:"},
+        {"after a quoted line end", {"run", "clsMouche", "VimboMouche", "--input", cité}, cité + ":5:2:"},
+        {"station file with quotes, after a blank line",
+         {"season", station, "--out", station + ".rapport"},
+         station + ":4:2:"},
         {"not UTF-8", {"run", "clsMouche", "VimboMouche", "--input", utf}, utf + ":1:"},
         {"unclosed quote", {"run", "clsMouche", "VimboMouche", "--input", guillemet}, guillemet + ":2:1:"},
         {"missing file", {"run", "clsMouche", "VimboMouche", "--input", "/nonexistent.csv"}, "cannot open"},
