@@ -284,12 +284,15 @@ UnitéDate unitéDe(const py::array& a) {
     return u;
 }
 
-// The int64 values of a datetime64 array, as a.view("int64") reads them: in place when its type
-// is in the machine's byte order.
+// The int64 values of a datetime64 array: in place when its type is in the machine's byte order;
+// an array in the other order (a file written on another machine) is first swapped into it, since
+// viewing its bytes as the machine's integers would read other dates.
 std::vector<int64_t> valeursDates(const py::array& a) {
     const char ordre = a.dtype().byteorder();
-    const bool natif = ordre == '=' || ordre == (std::endian::native == std::endian::little ? '<' : '>');
-    if (!natif || a.dtype().itemsize() != 8 || a.ndim() != 1) return copie<int64_t>(a.attr("view")("int64"));
+    const bool natif =
+        ordre == '=' || ordre == '|' || ordre == (std::endian::native == std::endian::little ? '<' : '>');
+    if (!natif) return valeursDates(a.attr("astype")(a.dtype().attr("newbyteorder")("=")).cast<py::array>());
+    if (a.dtype().itemsize() != 8 || a.ndim() != 1) return copie<int64_t>(a.attr("view")("int64"));
     std::vector<int64_t> v(static_cast<std::size_t>(a.size()));
     const auto* p = static_cast<const char*>(a.data());
     const py::ssize_t pas = a.strides(0);

@@ -43,7 +43,9 @@ class VersDateAuto(unittest.TestCase):
         np.testing.assert_allclose(attendu, 44621.0 + np.arange(0, 72, 7) / 24.0, rtol=0, atol=1e-9)
         for forme in (np.array(heures, dtype="datetime64[s]"), np.array(heures, dtype="datetime64[m]"),
                       np.array(heures, dtype="datetime64[ns]"), tuple(heures),
-                      [np.datetime64(h) for h in heures]):
+                      [np.datetime64(h) for h in heures],
+                      # the other byte order: its values, not its bytes read as this machine's
+                      np.array(heures, dtype=">M8[s]"), np.array(heures, dtype=">M8[ns]")[::-1][::-1]):
             with self.subTest(dtype=getattr(forme, "dtype", type(forme))):
                 np.testing.assert_array_equal(qv.vers_date_auto(forme), attendu)
 
