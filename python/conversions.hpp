@@ -38,8 +38,8 @@ struct Références {
     PyTypeObject* typeTableau = nullptr;
     // numpy.datetime_data, and numpy.ma's array type, its masked constant and getmaskarray
     py::object donnéesDate, tableauMasqué, masqué, masqueDe;
-    // the module's exception of a failing status
-    py::object erreurVimbo;
+    // the module's exception of a failing status, and the classes of saison()'s and saisons()' results
+    py::object erreurVimbo, classeSaison, classeTitres;
     // enumerations of the type library, by their description
     std::vector<std::pair<const QEL_Vimbo10::DescriptionEnum*, py::object>> énumérations;
 };

@@ -175,14 +175,6 @@ py::object colonneTexte(const std::vector<std::string>& t) {
     return a;
 }
 
-struct Contexte {
-    py::object classeTitres;
-};
-Contexte& Ctx() {
-    static Contexte* c = new Contexte;  // kept to the end of the process, like the module's own
-    return *c;
-}
-
 py::object saisons(py::handle sources, py::handle jobs, py::handle colonnes, const py::args& options) {
     const vimbo::OptionsSaison opt = OptionsSaisonPython(options);
     if (!options[indicePrévision].is_none())
@@ -281,7 +273,7 @@ py::object saisons(py::handle sources, py::handle jobs, py::handle colonnes, con
         t[nom] = estDate(titres[j].genre) ? colonnesTitres[j].attr("view")("datetime64[s]")
                                           : py::object(colonnesTitres[j]);
     }
-    return Ctx().classeTitres(t, noms);
+    return Réf().classeTitres(t, noms);
 }
 
 py::dict vérifierInstallation() {
@@ -315,7 +307,7 @@ void DéfinirLots(py::module_& m) {
     py::list mesures;
     for (const auto& c : vimbo::colonnesMesures) mesures.append(py::str(c));
     m.attr("_colonnes_mesures") = py::tuple(mesures);
-    Ctx().classeTitres = m.attr("Titres");
+    Réf().classeTitres = m.attr("Titres");
     m.def("vérifier_installation", &vérifierInstallation,
           "vérifier_installation() -> dict\n\n"
           "Checks that this copy of the module can run seasons: every registered class is created and\n"

@@ -508,14 +508,6 @@ py::dict table(const vimbo::Calcul& c, Dates& dates) {
     return t;
 }
 
-struct Contexte {
-    py::object classeSaison;
-};
-Contexte& Ctx() {
-    static Contexte* c = new Contexte;  // kept to the end of the process, like the module's own
-    return *c;
-}
-
 // A station as the user gives it: the path of a file, a list of one station's files, or its
 // columns (checked as the host checks a file's, without the GIL).
 struct Source {
@@ -653,7 +645,7 @@ py::object saison(py::handle source, const py::args& options) {
         const std::string m = (chemin ? station->nom + ": " : std::string()) + a;
         if (PyErr_WarnEx(PyExc_UserWarning, m.c_str(), 2) != 0) throw py::error_already_set();
     }
-    return Ctx().classeSaison(tables, résultat->année,
+    return Réf().classeSaison(tables, résultat->année,
                               chemin ? py::object(py::str(station->nom)) : py::object(py::none()), état,
                               fenêtres, stades, avertissements);
 }
@@ -666,7 +658,7 @@ void DéfinirSaison(py::module_& m) {
     m.def("_saison", &saison, "The work of saison(), its arguments in order.");
     py::exec(codePython, m.attr("__dict__"));
     m.attr("saison").attr("__doc__") = documentation;
-    Ctx().classeSaison = m.attr("Saison");
+    Réf().classeSaison = m.attr("Saison");
 }
 
 }  // namespace qel_python

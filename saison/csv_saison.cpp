@@ -94,30 +94,20 @@ class ÉcrivainDates {
     }
 
   private:
-    // The day's text kept from the last date of that day, the next day's worked out from it;
-    // the time written straight to the output (not into the day's text, which would then be read
-    // back while its bytes are in flight).
+    // The day's text kept from the last date of that day (one calendar call a day); the time
+    // written straight to the output (not into the day's text, which would then be read back
+    // while its bytes are in flight).
     char* écrire(char* p, double j, int64_t secondes, bool avecHeure) {
         if (j != jour_) {
-            if (j == jour_ + 1 && !(année_ == 9999 && mois_ == 12 && jourMois_ == 31)) {
-                lendemain();
-            } else {
-                const std::string t = FormatISO(DepuisLinéaire(j));
-                const auto nombre = [&](int pos, int n) {
-                    int v = 0;
-                    for (int k = pos; k < pos + n; ++k) v = v * 10 + (t[k] - '0');
-                    return v;
-                };
-                année_ = nombre(0, 4), mois_ = nombre(5, 2), jourMois_ = nombre(8, 2);
-            }
             jour_ = j;
+            const ChampsDate c = Décomposer(DepuisLinéaire(j));
             const auto chiffres = [&](int pos, int n, int v) {
                 for (int k = pos + n - 1; k >= pos; --k, v /= 10)
                     texteJour_[k] = static_cast<char>('0' + v % 10);
             };
-            chiffres(0, 4, année_);
-            chiffres(5, 2, mois_);
-            chiffres(8, 2, jourMois_);
+            chiffres(0, 4, c.année);
+            chiffres(5, 2, c.mois);
+            chiffres(8, 2, c.jour);
         }
         std::memcpy(p, texteJour_, 10);
         if (!avecHeure) return p + 10;
@@ -134,21 +124,7 @@ class ÉcrivainDates {
         return p + 19;
     }
 
-    // the day after in the (proleptic Gregorian) calendar
-    void lendemain() {
-        static constexpr int longueurs[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        const bool bissextile = (année_ % 4 == 0 && année_ % 100 != 0) || année_ % 400 == 0;
-        if (jourMois_ < longueurs[mois_ - 1] + (mois_ == 2 && bissextile)) {
-            ++jourMois_;
-        } else if (mois_ < 12) {
-            jourMois_ = 1, ++mois_;
-        } else {
-            jourMois_ = 1, mois_ = 1, ++année_;
-        }
-    }
-
     double jour_ = std::nan("");
-    int année_ = 0, mois_ = 1, jourMois_ = 1;
     char texteJour_[10] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0'};
 };
 

@@ -25,32 +25,55 @@ bool LireScalaire(std::string_view texte, const QEL_Vimbo10::TypeAuto& t, int16_
 
 // The common short decimals of station files ("-12.5", "80", "0.2") read exactly without the
 // general parser: a mantissa below 2^24 and a power of ten up to 10^10 are both exact floats,
-// so their quotient is the correctly rounded value, as from_chars gives it. False for any other
-// text (blanks around it included), which the Single reader then takes; inline, for the readers
-// of millions of cells.
-inline bool LireDécimalCourt(std::string_view s, float& v) {
-    std::size_t i = 0;
-    const bool négatif = !s.empty() && s[0] == '-';
-    if (négatif || (!s.empty() && s[0] == '+')) ++i;
+// so their quotient is the correctly rounded value, as from_chars gives it. Inline, for the
+// readers of millions of cells.
+//
+// The sign, digits and point of one from d[i] on, up to the first other character (fin);
+// trop when it has more than seven digits (the scan then stops there).
+struct DécimalCourt {
+    std::size_t fin;
     uint32_t mantisse = 0;
-    int chiffres = 0, décimales = 0;
+    unsigned chiffres = 0, décimales = 0;
+    bool négatif = false, trop = false;
+
+    float Valeur() const {
+        static constexpr float puissances[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+        const float x = static_cast<float>(mantisse) / puissances[décimales];
+        return négatif ? -x : x;
+    }
+};
+inline DécimalCourt ParcourirDécimalCourt(const char* d, std::size_t i, std::size_t n) {
+    DécimalCourt r;
+    std::size_t k = i;
+    r.négatif = k < n && d[k] == '-';
+    if (k < n && (d[k] == '-' || d[k] == '+')) ++k;
     bool point = false;
-    for (; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c >= '0' && c <= '9') {
-            if (++chiffres > 7) return false;
-            mantisse = mantisse * 10 + static_cast<uint32_t>(c - '0');
-            décimales += point;
+    for (; k < n; ++k) {
+        const char c = d[k];
+        const auto chiffre = static_cast<unsigned>(c - '0');
+        if (chiffre < 10) {
+            if (++r.chiffres > 7) {
+                r.trop = true;
+                break;
+            }
+            r.mantisse = r.mantisse * 10 + chiffre;
+            r.décimales += point;
         } else if (c == '.' && !point) {
             point = true;
         } else {
-            return false;
+            break;
         }
     }
-    if (chiffres == 0) return false;  // and so at most 7 decimals
-    static constexpr float puissances[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
-    const float x = static_cast<float>(mantisse) / puissances[décimales];
-    v = négatif ? -x : x;
+    r.fin = k;
+    return r;
+}
+
+// A whole text as such a decimal: false for any other text (blanks around it included), which
+// the Single reader then takes.
+inline bool LireDécimalCourt(std::string_view s, float& v) {
+    const DécimalCourt x = ParcourirDécimalCourt(s.data(), 0, s.size());
+    if (x.trop || x.fin != s.size() || x.chiffres == 0) return false;  // and so at most 7 decimals
+    v = x.Valeur();
     return true;
 }
 
@@ -62,36 +85,17 @@ inline bool LireDécimalCourt(std::string_view s, float& v) {
 enum class CelluleLue { Nombre, Vide, Autre };
 inline CelluleLue LireCelluleDécimale(const char* d, std::size_t i, std::size_t n, char séparateur, float& v,
                                       std::size_t& fin) {
-    std::size_t k = i;
-    const bool négatif = k < n && d[k] == '-';
-    if (k < n && (d[k] == '-' || d[k] == '+')) ++k;
-    uint32_t mantisse = 0;
-    unsigned chiffres = 0, décimales = 0;
-    bool point = false;
-    for (; k < n; ++k) {
-        const char c = d[k];
-        const auto chiffre = static_cast<unsigned>(c - '0');
-        if (chiffre < 10) {
-            if (++chiffres > 7) return CelluleLue::Autre;
-            mantisse = mantisse * 10 + chiffre;
-            décimales += point;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    std::size_t j = k;
+    const DécimalCourt x = ParcourirDécimalCourt(d, i, n);
+    if (x.trop) return CelluleLue::Autre;
+    std::size_t j = x.fin;
     if (j < n && d[j] == '\r' && (j + 1 == n || d[j + 1] == '\n')) ++j;
     if (j < n && d[j] != séparateur && d[j] != '\n') return CelluleLue::Autre;
-    if (chiffres == 0) {
-        if (k != i) return CelluleLue::Autre;  // a sign or a point alone
+    if (x.chiffres == 0) {
+        if (x.fin != i) return CelluleLue::Autre;  // a sign or a point alone
         fin = j;
         return CelluleLue::Vide;
     }
-    static constexpr float puissances[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
-    const float x = static_cast<float>(mantisse) / puissances[décimales];
-    v = négatif ? -x : x;
+    v = x.Valeur();
     fin = j;
     return CelluleLue::Nombre;
 }
