@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "saison/rapport.hpp"
 #include "saison/table.hpp"
@@ -70,37 +71,32 @@ char* ajouterCellule(Tampon& tampon, char* p, std::string_view t) {
 }
 
 // Dates of a column written fast: the calendar part is worked out once per day, the time of day
-// from the whole seconds. The text is TexteDate's (the date alone when !avecHeure).
+// from the whole seconds. The text is TexteDate's (the date alone when !avecHeure): a time that
+// rounds to midnight is the next day's, as there.
 class ÉcrivainDates {
   public:
     // Writes at p, which has room for celluleMax characters.
     char* ajouter(char* p, Date d, bool avecHeure) {
-        const double v = d.valeur;
-        // From the origin on the stored number is the time line itself: its whole part the day,
-        // its fraction the time of day, taken to the nearest second (half away from zero, as
-        // llround does: x − ⌊x⌋ is exact).
-        if (v >= 0 && v < dateMax) {
-            const auto jours = static_cast<int64_t>(v);
-            const double x = (v - static_cast<double>(jours)) * 86400.0;
-            auto secondes = static_cast<int64_t>(x);
-            if (x - static_cast<double>(secondes) >= 0.5) ++secondes;
-            if (secondes < 86400) return écrire(p, static_cast<double>(jours), secondes, avecHeure);
-        }
         if (!DateValide(d)) return copier(p, TexteDate(d));
-        const double l = VersLinéaire(d), j = std::floor(l);
-        const long long secondes = std::llround((l - j) * 86400.0);
-        if (secondes >= 86400) return copier(p, avecHeure ? TexteDate(d) : TexteDate(d).substr(0, 10));
-        return écrire(p, j, secondes, avecHeure);
+        calendrier::JourEtSeconde js;
+        try {
+            js = calendrier::Arrondir(d);
+        } catch (const Erreur&) {
+            // the last half second of the calendar, which rounds out of it
+            const std::string t = TexteDate(d);
+            return copier(p, avecHeure ? std::string_view(t) : std::string_view(t).substr(0, 10));
+        }
+        return écrire(p, js.jours, js.secondes, avecHeure);
     }
 
   private:
     // The day's text kept from the last date of that day (one calendar call a day); the time
     // written straight to the output (not into the day's text, which would then be read back
     // while its bytes are in flight).
-    char* écrire(char* p, double j, int64_t secondes, bool avecHeure) {
+    char* écrire(char* p, int64_t j, int64_t secondes, bool avecHeure) {
         if (j != jour_) {
             jour_ = j;
-            const ChampsDate c = Décomposer(DepuisLinéaire(j));
+            const ChampsDate c = Décomposer(DepuisLinéaire(static_cast<double>(j)));
             const auto chiffres = [&](int pos, int n, int v) {
                 for (int k = pos + n - 1; k >= pos; --k, v /= 10)
                     texteJour_[k] = static_cast<char>('0' + v % 10);
@@ -124,7 +120,7 @@ class ÉcrivainDates {
         return p + 19;
     }
 
-    double jour_ = std::nan("");
+    std::optional<int64_t> jour_;
     char texteJour_[10] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0'};
 };
 
