@@ -78,7 +78,13 @@ void fenêtre(ObjetAuto& o, const Station& s, const OptionsSaison& opt, int ann�
         const int16_t heureFin = propriété(o, membre::heureFin).value_or(23);
         fin = DateHeure(année, *moisFin, *jourFin, heureFin < 0 ? 23 : heureFin);
     } else {
+        // No end of its own: to the end of the file, but never into the next year's season, which
+        // would count its days and hours twice (and outgrow the models' 16-bit series indices).
         fin = s.dateHeure.back();
+        if (VersLinéaire(début) < dateMax - 367) {
+            const Date suivante = AjouterIntervalle("yyyy", 1, début);
+            fin = std::min(fin, DepuisLinéaire(VersLinéaire(suivante) - 0.5 / 24));  // rows are on the hour
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "dossier_temporaire.hpp"
 #include "saison/calcul.hpp"
 #include "saison/csv.hpp"
+#include "saison/entree.hpp"
 #include "saison/station.hpp"
 #include "saison/texte.hpp"
 #include "saison_test.hpp"
@@ -172,6 +173,38 @@ TEST_F(Saison, UsageErrors) {
         EXPECT_EQ(r.code, 2) << a.back();
         EXPECT_NE(r.erreurs.find("vimbo:"), std::string::npos);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A class without an end of its own runs to the end of the file, but never into the next year's
+// season: two yearly files with --year 2022 give each class at most the year from its start.
+TEST(SaisonFenêtre, AClassWithoutAnEndStopsBeforeTheNextSeason) {
+    const std::string d = QEL_DONNEES;
+    const Station u = LireEntrée(
+        {d + "/uscrn/CRNH0203-2022-NY_Ithaca_13_E.txt", d + "/uscrn/CRNH0203-2023-NY_Ithaca_13_E.txt"},
+        OptionsEntrée{});
+    OptionsSaison o;
+    o.année = 2022;
+    const auto saison = CalculerSaison(u, o);
+    std::size_t sansFin = 0;
+    for (const auto& cs : saison.classes) {
+        ASSERT_TRUE(cs.erreur.empty()) << cs.classe->nom << ": " << cs.erreur;
+        const Date suivante = QEL_Vimbo10::AjouterIntervalle("yyyy", 1, cs.début);
+        EXPECT_LT(cs.fin, suivante) << cs.classe->nom;
+        if (cs.fin >= DateHeure(2023, 1, 1)) ++sansFin;
+        for (const auto& c : cs.calculs) {
+            if (!c.Lancé()) continue;
+            EXPECT_TRUE(c.statut.ok()) << cs.classe->nom << "." << c.méthode->nom;
+            ASSERT_FALSE(c.dates.empty());
+            EXPECT_LT(c.dates.back(), suivante) << cs.classe->nom << "." << c.méthode->nom;
+            // one year of hours, or of days, and never the next one's
+            EXPECT_LE(c.dates.size(), c.horaire ? 8785u : 367u) << cs.classe->nom << "." << c.méthode->nom;
+        }
+    }
+    EXPECT_GT(sansFin, 10u);  // the degree-day classes, among others, have no end of their own
 }
 
 }  // namespace
