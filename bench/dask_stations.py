@@ -6,7 +6,7 @@ multiprocessing.Pool of the same batches; a synthetic grid on the same cluster.
     PYTHONPATH=build/python /usr/bin/python3 bench/dask_stations.py [--stations 1000] [--travailleurs 8]
 
 The stations are copies of the bundled season, each with its temperatures shifted, written to a
-temporary folder. Prints one line per measure; the README gives the figures of one run.
+temporary folder. Prints one line per measure; docs/python.md gives the figures of one run.
 """
 
 import argparse

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Every figure of the README's "Whole commands" section in one run: the whole commands against
+# Every figure of the "Whole commands" section of docs/performance.md in one run: the whole commands against
 # their floors (mesurer.sh), the season per station (saison_lot.sh), the stages of one station
 # and of vimbo run in process (Google Benchmark), and the Python module against the same work
 # in C++ (bench/python_appels.py).
