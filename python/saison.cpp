@@ -286,6 +286,7 @@ vimbo::DemandeSaison demande(py::handle heureDébut, py::handle année, py::hand
 // takes them.
 vimbo::DemandeEntrée demandeEntrée(py::tuple t) {
     vimbo::DemandeEntrée d;
+    d.interface = vimbo::Interface::Python;  // the messages name the keywords
     const auto texte = [&](py::handle x, const char* quoi) {
         if (!PyUnicode_Check(x.ptr())) fauteType(std::string(quoi) + ": expected str, got " + nomType(x));
         return utf8(x, quoi);
