@@ -456,6 +456,30 @@ py::str TextePython(std::string_view texte) {
     return s;
 }
 
+bool Initialisé(py::handle h, const std::type_info& type) {
+    const py::detail::type_info* info = py::detail::get_type_info(type);
+    if (!info || !PyObject_TypeCheck(h.ptr(), info->type)) return true;
+    const auto vh = reinterpret_cast<py::detail::instance*>(h.ptr())->get_value_and_holder(info, false);
+    return vh.inst && vh.holder_constructed();
+}
+
+namespace {
+std::string nonInitialisé(py::handle h, const char* création) {
+    const std::string classe = py::type::handle_of(h).attr("__name__").cast<std::string>();
+    return "'" + classe + "' object was not initialised (made by __new__ without __init__); " + création;
+}
+}  // namespace
+
+void RefuserNonInitialisé(py::handle h, const char* création) {
+    Lever(PyExc_TypeError, nonInitialisé(h, création));
+}
+
+void RefuserDécapage(py::handle h, const std::type_info& type, const char* création) {
+    if (Initialisé(h, type)) return;
+    Lever(py::module_::import("pickle").attr("PicklingError").ptr(),
+          "cannot pickle: " + nonInitialisé(h, création));
+}
+
 void Lever(PyObject* type, std::string_view texte) {
     const py::str message = TextePython(texte);
     PyErr_SetObject(type, message.ptr());

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "frame/valeur.hpp"
@@ -28,7 +29,36 @@ struct ErreurConversion {
 struct Série {
     int32_t borneInf = 0;
     py::array valeurs;
+    static constexpr const char* création = "create it with qel_vimbo10.Série(borne_inf, valeurs)";
 };
+
+// Whether h, if an instance of the class bound to type (or of a subclass), holds its C++ value:
+// one made by Class.__new__(Class) and never initialised holds none. Anything else is true: its
+// cast refuses it its own way.
+bool Initialisé(py::handle h, const std::type_info& type);
+// Raises TypeError for an instance that holds no C++ value, saying how to make a usable one.
+[[noreturn]] void RefuserNonInitialisé(py::handle h, const char* création);
+// Raises pickle.PicklingError for the same, as pickling refuses what it cannot save.
+void RefuserDécapage(py::handle h, const std::type_info& type, const char* création);
+
+// The cast of a class of the module: pybind11 would hand an instance that holds no value to the
+// methods as memory allocated there and then, never constructed. Such an instance is refused at
+// every use instead.
+template <class T>
+struct CastInitialisé : py::detail::type_caster_base<T> {
+    bool load(py::handle src, bool convertir) {
+        if (src && !Initialisé(src, typeid(T))) RefuserNonInitialisé(src, T::création);
+        return py::detail::type_caster_base<T>::load(src, convertir);
+    }
+};
+
+}  // namespace qel_python
+
+template <>
+class pybind11::detail::type_caster<qel_python::Série>
+    : public qel_python::CastInitialisé<qel_python::Série> {};
+
+namespace qel_python {
 
 // The Python objects the conversions need, looked up once at import.
 struct Références {

@@ -49,6 +49,8 @@ class Titres(dict):
             −1 when it has no value
     """
 
+    titres = ()  # an instance made by __new__ alone has no headlines
+
     def __init__(self, colonnes=(), titres=()):
         super().__init__(colonnes)
         self.titres = list(titres)

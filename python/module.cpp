@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -33,6 +34,9 @@ using namespace QEL_Vimbo10;
 // classes: ErreurVimbo carries the status and the outputs, MembreInconnu is an AttributeError
 // (so that hasattr and getattr keep working) that is also a TypeError.
 constexpr const char* codePython = R"(
+import types as _types
+
+
 class ErreurVimbo(Exception):
     """A member returned a failing status.
 
@@ -40,6 +44,11 @@ class ErreurVimbo(Exception):
     description: the status's description
     sorties: the member's outputs as they stood when it failed (dict of Série or None)
     """
+
+    # what an instance made by __new__ alone has: no status, and no outputs
+    numéro = None
+    description = None
+    sorties = _types.MappingProxyType({})
 
     def __init__(self, numéro, description, sorties=None):
         super().__init__(numéro, description)
@@ -49,6 +58,9 @@ class ErreurVimbo(Exception):
 
     def __str__(self):
         return f"error {self.numéro}: {self.description}"
+
+    def __reduce__(self):
+        return type(self), (self.numéro, self.description), self.__dict__
 
 
 class MembreInconnu(AttributeError, TypeError):
@@ -71,6 +83,7 @@ class _ParInstance:
 
 struct Objet {
     std::unique_ptr<ObjetAuto> objet;
+    static constexpr const char* création = "create it with qel_vimbo10.créer(classe)";
 };
 
 // A method of an object, as its attribute returns it.
@@ -78,7 +91,22 @@ struct Méthode {
     py::object propriétaire;  // the Python Objet, kept alive
     ObjetAuto* objet;
     const DescriptionMembre* membre;
+    static constexpr const char* création =
+        "a method is an attribute of an object of qel_vimbo10.créer(classe)";
 };
+
+}  // namespace
+}  // namespace qel_python
+
+template <>
+class pybind11::detail::type_caster<qel_python::Objet>
+    : public qel_python::CastInitialisé<qel_python::Objet> {};
+template <>
+class pybind11::detail::type_caster<qel_python::Méthode>
+    : public qel_python::CastInitialisé<qel_python::Méthode> {};
+
+namespace qel_python {
+namespace {
 
 struct Module {
     py::object membreInconnu, normaliser, signature, paramètre, objetDir;
@@ -90,12 +118,14 @@ Module& Mod() {
 }
 
 // The C++ value of an instance of Objet or Méthode: read from the instance when it is of the
-// type itself and holds one, through pybind11's cast otherwise (which refuses what is none).
+// type itself and holds one, through pybind11's cast otherwise (which refuses what is none, and
+// an instance made by __new__ alone).
 template <class T>
 T& valeurDe(py::handle h, PyTypeObject* type) {
     if (Py_TYPE(h.ptr()) == type)
-        if (void* p = reinterpret_cast<py::detail::instance*>(h.ptr())->get_value_and_holder().value_ptr())
-            return *static_cast<T*>(p);
+        if (const auto vh = reinterpret_cast<py::detail::instance*>(h.ptr())->get_value_and_holder();
+            vh.holder_constructed())
+            return *vh.value_ptr<std::remove_const_t<T>>();
     return h.cast<T&>();
 }
 
@@ -546,6 +576,7 @@ PYBIND11_MODULE(_qel_vimbo10, m) {
     mod.membreInconnu = m.attr("MembreInconnu");
     const py::object parInstance = m.attr("_ParInstance");
     py::delattr(m, "_ParInstance");
+    py::delattr(m, "_types");
 
     py::class_<Série>(
         m, "Série",
@@ -572,11 +603,13 @@ PYBIND11_MODULE(_qel_vimbo10, m) {
             [](const Série& s) { return s.borneInf + static_cast<int64_t>(s.valeurs.size()) - 1; },
             "Upper bound (borne_inf − 1 for an empty series)")
         .def("__len__", [](const Série& s) { return s.valeurs.size(); })
-        .def(py::pickle(
-            [](const Série& s) { return py::make_tuple(s.borneInf, s.valeurs); },
-            [](const py::tuple& t) {
-                return Série{t[0].cast<int32_t>(), py::reinterpret_borrow<py::array>(Réf().asarray(t[1]))};
-            }))
+        // pickled as the call that makes it again, whatever the protocol
+        .def("__reduce__",
+             [](py::handle soi) {
+                 RefuserDécapage(soi, typeid(Série), Série::création);
+                 const auto& s = soi.cast<const Série&>();
+                 return py::make_tuple(py::type::handle_of(soi), py::make_tuple(s.borneInf, s.valeurs));
+             })
         .def(
             "__array__",
             [](const Série& s, py::object dtype, py::object) { return Réf().asarray(s.valeurs, dtype); },
@@ -612,9 +645,14 @@ PYBIND11_MODULE(_qel_vimbo10, m) {
                  return l;
              })
         .def("__repr__", [](Objet& o) { return "<" + o.objet->Classe().progid + " object>"; })
+        .def(py::init(&créerObjet), py::arg("classe"))
         // An object keeps no state between calls: its class identifier is all of it.
-        .def(py::pickle([](const Objet& o) { return py::make_tuple(o.objet->Classe().progid); },
-                        [](const py::tuple& t) { return créerObjet(t[0].cast<std::string>()); }))
+        .def("__reduce__",
+             [](py::handle soi) {
+                 RefuserDécapage(soi, typeid(Objet), Objet::création);
+                 return py::make_tuple(py::type::handle_of(soi),
+                                       py::make_tuple(soi.cast<const Objet&>().objet->Classe().progid));
+             })
         .def("_documentation", &documentationObjet);
     m.attr("Objet").attr("__doc__") = parInstance(
         "_documentation",
@@ -632,12 +670,14 @@ PYBIND11_MODULE(_qel_vimbo10, m) {
              [](const Méthode& me) {
                  return "<method " + me.objet->Classe().nom + "." + appelCourt(*me.membre) + ">";
              })
-        .def(py::pickle([](const Méthode& me) { return py::make_tuple(me.propriétaire, me.membre->nom); },
-                        [](const py::tuple& t) {
-                            const py::object propriétaire = t[0];
-                            const py::object m = attribut(propriétaire, t[1].cast<py::str>());
-                            return m.cast<Méthode>();
-                        }))
+        // its object's attribute of that name
+        .def("__reduce__",
+             [](py::handle soi) {
+                 RefuserDécapage(soi, typeid(Méthode), Méthode::création);
+                 const auto& me = soi.cast<const Méthode&>();
+                 return py::make_tuple(py::module_::import("builtins").attr("getattr"),
+                                       py::make_tuple(me.propriétaire, py::str(me.membre->nom)));
+             })
         .def("_documentation", &documentationMéthode)
         .def("_signature", &signatureMéthode);
     // A method has __get__ and no __set__, so inspect and help() take it for a routine and show

@@ -34,6 +34,9 @@ namespace {
 using namespace QEL_Vimbo10;
 
 constexpr const char* codePython = R"py(
+import types as _types
+
+
 class Saison(dict):
     """The results of saison(): "CLASS.METHOD" -> table, where a table is a dict of column
     name -> NumPy array. Besides the tables:
@@ -51,6 +54,12 @@ class Saison(dict):
         windows, "max" (float32 upper ends)
     avertissements: the station's warnings (missing hours), also issued as UserWarning
     """
+
+    # what an instance made by __new__ alone has: no season, and nothing in its other attributes
+    année = None
+    station = None
+    état = fenêtres = stades = _types.MappingProxyType({})
+    avertissements = ()
 
     def __init__(self, tables=(), année=None, station=None, état=None, fenêtres=None, stades=None,
                  avertissements=None):
@@ -277,6 +286,7 @@ vimbo::DemandeSaison demande(py::handle heureDébut, py::handle année, py::hand
 // takes them.
 vimbo::DemandeEntrée demandeEntrée(py::tuple t) {
     vimbo::DemandeEntrée d;
+    d.interface = vimbo::Interface::Python;  // the messages name the keywords
     const auto texte = [&](py::handle x, const char* quoi) {
         if (!PyUnicode_Check(x.ptr())) fauteType(std::string(quoi) + ": expected str, got " + nomType(x));
         return utf8(x, quoi);
@@ -657,6 +667,7 @@ void DéfinirSaison(py::module_& m) {
     // defaults) as help() and notebooks show it; it hands everything to _saison.
     m.def("_saison", &saison, "The work of saison(), its arguments in order.");
     py::exec(codePython, m.attr("__dict__"));
+    py::delattr(m, "_types");
     m.attr("saison").attr("__doc__") = documentation;
     Réf().classeSaison = m.attr("Saison");
 }

@@ -158,7 +158,8 @@ std::vector<std::string> Quantités(const std::vector<std::string>& entêtes, co
         }
         if (k == entêtes.size()) {
             colonne = SIZE_MAX;  // the header as a whole
-            message = "--column " + quantité + "=" + entête + ": no column \"" + entête + "\" in the header";
+            message =
+                NomColonne(o.interface, quantité, entête) + ": no column \"" + entête + "\" in the header";
             return q;
         }
         q[k] = quantité;
@@ -174,26 +175,26 @@ std::vector<std::string> Quantités(const std::vector<std::string>& entêtes, co
                     {"colonne « " + std::string(h) + " » non lue (" +
                          (proche.empty() ? "aucun nom connu n'en est proche"
                                          : "le nom connu le plus proche est " + proche) +
-                         " ; --column QUANTITÉ=ENTÊTE dit ce qu'elle contient)",
+                         " ; " + NomColonne(o.interface, "QUANTITÉ", "ENTÊTE") + " dit ce qu'elle contient)",
                      "column \"" + std::string(h) + "\" is not read (" +
                          (proche.empty() ? "no known name is close" : "the closest known name is " + proche) +
-                         "; --column QUANTITY=HEADER names what it holds)"});
+                         "; " + NomColonne(o.interface, "QUANTITY", "HEADER") + " names what it holds)"});
             }
             continue;
         }
         if (o.colonnes.count(quantité)) {
-            avertissements.push_back({"colonne « " + std::string(h) + " » non lue : --column " + quantité +
-                                          "=" + o.colonnes.at(quantité) + " donne " + quantité,
-                                      "column \"" + std::string(h) + "\" is not read: --column " + quantité +
-                                          "=" + o.colonnes.at(quantité) + " gives " + quantité});
+            const std::string option = NomColonne(o.interface, quantité, o.colonnes.at(quantité));
+            avertissements.push_back(
+                {"colonne « " + std::string(h) + " » non lue : " + option + " donne " + quantité,
+                 "column \"" + std::string(h) + "\" is not read: " + option + " gives " + quantité});
             continue;
         }
         for (std::size_t j = 0; j < k; ++j)
             if (q[j] == quantité) {
                 colonne = k;
                 message = "columns \"" + std::string(rogner(entêtes[j])) + "\" and \"" + std::string(h) +
-                          "\" both hold " + quantité + ": --column " + quantité +
-                          "=HEADER says which to read";
+                          "\" both hold " + quantité + ": " + NomColonne(o.interface, quantité, "HEADER") +
+                          " says which to read";
                 return q;
             }
         q[k] = quantité;
@@ -204,6 +205,7 @@ std::vector<std::string> Quantités(const std::vector<std::string>& entêtes, co
 OptionsEntrée ValiderEntrée(const DemandeEntrée& d, bool heureDébut) {
     OptionsEntrée o;
     o.base = heureDébut ? BaseHoraire::DébutDHeure : BaseHoraire::FinDHeure;
+    o.interface = d.interface;
     const std::string format = minuscules(d.format);
     if (format == "auto")
         o.format = FormatEntrée::Auto;
@@ -216,7 +218,7 @@ OptionsEntrée ValiderEntrée(const DemandeEntrée& d, bool heureDébut) {
     if (d.fuseau) {
         if (d.fuseau->empty() || !FuseauConnu(*d.fuseau))
             throw ErreurOption(
-                "--tz: no time zone \"" + *d.fuseau +
+                NomOption(d.interface, Option::Fuseau) + ": no time zone \"" + *d.fuseau +
                 "\" in the system's time zone database (an IANA name such as America/New_York)");
         o.fuseau = *d.fuseau;
     }
@@ -233,15 +235,18 @@ OptionsEntrée ValiderEntrée(const DemandeEntrée& d, bool heureDébut) {
         const std::string q = quantitéDe(quantité);
         if (q.empty())
             throw ErreurOption(
-                "--column " + quantité + "=" + entête +
+                NomColonne(d.interface, quantité, entête) +
                 ": unknown quantity (dateHeure, one of the measurements such as températureMoyAir, "
                 "or codeDonnée" +
                 (plusProche(quantité).empty() ? "" : "; the closest is " + plusProche(quantité)) + ")");
-        if (rogner(entête).empty()) throw ErreurOption("--column " + quantité + "= names no header");
-        if (!o.colonnes.emplace(q, entête).second) throw ErreurOption("--column " + q + " given twice");
+        if (rogner(entête).empty())
+            throw ErreurOption(NomColonne(d.interface, quantité, "") + " names no header");
+        if (!o.colonnes.emplace(q, entête).second)
+            throw ErreurOption((d.interface == Interface::Python ? "colonnes: " : "--column ") + q +
+                               " given twice");
     }
     if (d.combler < 0 || d.combler > 10000)
-        throw ErreurOption("--fill-gaps " + std::to_string(d.combler) +
+        throw ErreurOption(NomOption(d.interface, Option::Combler, std::to_string(d.combler)) +
                            ": the longest run filled is 0 to 10000");
     o.combler = static_cast<int>(d.combler);
     return o;

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "saison/interface.hpp"
 #include "saison/station.hpp"
 
 namespace vimbo {
@@ -26,7 +27,8 @@ struct DemandeEntrée {
     std::string unités = "metric";                              // metric or imperial
     std::vector<std::pair<std::string, std::string>> colonnes;  // quantity, header
     std::string encodage = "utf-8";                             // utf-8 or latin1
-    int64_t combler = 0;  // longest run of missing steps filled; 0: none
+    int64_t combler = 0;                               // longest run of missing steps filled; 0: none
+    Interface interface = Interface::LigneDeCommande;  // whose names the messages give the options
 };
 
 enum class FormatEntrée { Auto, CSV, USCRN };
@@ -39,6 +41,7 @@ struct OptionsEntrée {
     bool latin1 = false;
     std::map<std::string, std::string> colonnes;  // quantity → header, from --column
     int combler = 0;
+    Interface interface = Interface::LigneDeCommande;
     // how the rows are labelled: sub-hourly rows are gathered into hours labelled the same way
     BaseHoraire base = BaseHoraire::FinDHeure;
 };

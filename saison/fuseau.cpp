@@ -332,9 +332,8 @@ void Horloge(Relevés& r, const OptionsEntrée& o) {
     } else if (décalages) {
         for (std::size_t i = 0; i < r.n(); ++i)
             if (r.décalage[i] != sansDécalage)
-                r.Faute(i,
-                        "timestamp with a UTC offset: --tz ZONE names the station's zone, whose local "
-                        "standard time the models take");
+                r.Faute(i, "timestamp with a UTC offset: " + NomOption(o.interface, Option::Fuseau, "ZONE") +
+                               " names the station's zone, whose local standard time the models take");
     }
     for (std::size_t i = 1; i < r.n(); ++i) VérifierOrdre(r, i, !o.fuseau.empty());
 }

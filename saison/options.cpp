@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -62,6 +63,17 @@ std::size_t distance(const std::string& a, const std::string& b) {
     return ligne[b.size()];
 }
 
+// The station's place and clock: a number that is no place (NaN, an infinity) would reach the
+// models, which would only fail with it.
+bool estSite(std::string_view nom) {
+    return nom == "latitude" || nom == "longitude" || nom == "fuseauHoraire";
+}
+bool fini(const Valeur& v) {
+    if (const float* f = std::get_if<float>(&v)) return std::isfinite(*f);
+    if (const double* d = std::get_if<double>(&v)) return std::isfinite(*d);
+    return true;
+}
+
 }  // namespace
 
 std::string NomProche(std::string_view nom, const std::vector<std::string>& noms) {
@@ -90,7 +102,9 @@ OptionsSaison Valider(const DemandeSaison& d) {
     o.scénario = static_cast<int16_t>(d.scénario);
     for (const auto& [classe, date] : d.biofix) {
         const DescriptionClasse* c = Registre::Instance().Trouver(classe);
-        if (!c) throw ErreurOption("biofix: unknown class \"" + classe + "\" (vimbo list shows the classes)");
+        if (!c)
+            throw ErreurOption("biofix: unknown class \"" + classe + "\" (" +
+                               ListeDesClasses(d.entrée.interface) + ")");
         // a class with a calendar start counts its season from that start, whatever the biofix
         std::unique_ptr<ObjetAuto> objet;
         if (CréerObjet(c->progid, objet).ok())
@@ -115,7 +129,8 @@ OptionsSaison Valider(const DemandeSaison& d) {
     if (d.aujourdhui) {
         const auto j = LireDate(*d.aujourdhui);
         if (!j || TexteDate(*j).substr(10) != "T00:00:00")
-            throw ErreurOption("today: \"" + *d.aujourdhui + "\" is not a day (YYYY-MM-DD)");
+            throw ErreurOption(NomOption(d.entrée.interface, Option::Aujourdhui) + ": \"" + *d.aujourdhui +
+                               "\" is not a day (YYYY-MM-DD)");
         o.aujourdhui = *j;
     }
     if (d.site) {
@@ -159,7 +174,9 @@ OptionsSaison Valider(const DemandeSaison& d) {
         if (p == paramètres.end()) continue;
         for (const DescriptionParamètre* x : p->second) {
             std::string raison;
-            if (LireValeur(valeur, x->type, raison)) continue;
+            const auto v = LireValeur(valeur, x->type, raison);
+            if (v && (!estSite(nom) || fini(*v))) continue;
+            if (v) raison = "not a finite number";
             if (nom == "fuseauHoraire")
                 throw ErreurOption(
                     "site: the time zone \"" + valeur +

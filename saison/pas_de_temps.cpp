@@ -400,12 +400,13 @@ Station Terminer(Relevés r, const OptionsEntrée& o) {
         g.fichiers = std::move(r.fichiers);
         g.aCodeDonnée = r.aCodeDonnée || remplies > 0;
         if (remplies)
-            g.avertissements.push_back({std::to_string(remplies) + (journalier ? " jour(s)" : " heure(s)") +
-                                            " remplie(s) par --fill-gaps " + std::to_string(o.combler) +
-                                            ", marquée(s) E dans codeDonnée",
-                                        std::to_string(remplies) + " " + unité +
-                                            "(s) filled by --fill-gaps " + std::to_string(o.combler) +
-                                            ", marked E in codeDonnée"});
+            g.avertissements.push_back(
+                {std::to_string(remplies) + (journalier ? " jour(s)" : " heure(s)") + " remplie(s) par " +
+                     NomOption(o.interface, Option::Combler, std::to_string(o.combler)) +
+                     ", marquée(s) E dans codeDonnée",
+                 std::to_string(remplies) + " " + unité + "(s) filled by " +
+                     NomOption(o.interface, Option::Combler, std::to_string(o.combler)) +
+                     ", marked E in codeDonnée"});
         // the rows that are neither read nor filled are no rows
         std::vector<bool> garder(N);
         for (std::size_t k = 0; k < N; ++k) garder[k] = place[k] != SIZE_MAX || !estManquant(g, k);
@@ -458,12 +459,16 @@ Station Terminer(Relevés r, const OptionsEntrée& o) {
             secondes.push_back(r.secondes[i]);
             for (auto& [nom, v] : s.mesures) v.push_back(r.mesures.at(nom)[i]);
         }
-        s.avertissements.push_back({std::to_string(sansValeur) + (journalier ? " jour(s)" : " heure(s)") +
-                                        " à valeur manquante écartée(s)" +
-                                        (o.combler ? "" : " (--fill-gaps N comble les suites d'au plus N)"),
-                                    std::to_string(sansValeur) + " " + unité +
-                                        "(s) with a missing value left out" +
-                                        (o.combler ? "" : " (--fill-gaps N fills runs of up to N)")});
+        s.avertissements.push_back(
+            {std::to_string(sansValeur) + (journalier ? " jour(s)" : " heure(s)") +
+                 " à valeur manquante écartée(s)" +
+                 (o.combler ? ""
+                            : " (" + NomOption(o.interface, Option::Combler, "N") +
+                                  " comble les suites d'au plus N)"),
+             std::to_string(sansValeur) + " " + unité + "(s) with a missing value left out" +
+                 (o.combler
+                      ? ""
+                      : " (" + NomOption(o.interface, Option::Combler, "N") + " fills runs of up to N)")});
         if (s.dateHeure.empty()) r.Faute(0, "no row with all its values");
     }
     s.codeDonnée.resize(s.dateHeure.size());

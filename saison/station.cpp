@@ -301,7 +301,8 @@ Relevés construire(const Source& t, const std::vector<std::string>& quantités,
                         fahrenheit = *y >= -76 && *y <= 140;
                     }
                     if (fahrenheit && dehors >= 3)
-                        m += "; the column looks like °F: --units imperial reads °F and inches";
+                        m += "; the column looks like °F: " +
+                             NomOption(o.interface, Option::Unités, "imperial") + " reads °F and inches";
                 }
                 t.faute(i, colonne(c), m);
             }
@@ -607,8 +608,9 @@ Relevés RelevésCSV(std::string texte, const std::string& fichier, const Option
         std::size_t ligne = 1;
         for (std::size_t k = 0; k < mauvais; ++k) ligne += texte[k] == '\n';
         throw ErreurEntrée(fichier, ligne, 0,
-                           "not valid UTF-8 (byte " + std::to_string(mauvais + 1) +
-                               "); --encoding latin1 reads a file in Latin-1 (ISO 8859-1, Windows-1252)");
+                           "not valid UTF-8 (byte " + std::to_string(mauvais + 1) + "); " +
+                               NomOption(o.interface, Option::Encodage, "latin1") +
+                               " reads a file in Latin-1 (ISO 8859-1, Windows-1252)");
     }
     const char séparateur = séparateurDe(texte);
     if (texte.find('"') == std::string::npos)

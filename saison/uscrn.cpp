@@ -94,7 +94,9 @@ Relevés RelevésUSCRN(const std::string& texte, const std::string& fichier, con
     r.colonneDate = 4;
     r.nom = NomDeStation(fichier);
     if (o.impériales)
-        throw ErreurEntrée(fichier, 0, 0, "a USCRN file is metric: --units imperial does not apply");
+        throw ErreurEntrée(fichier, 0, 0,
+                           "a USCRN file is metric: " + NomOption(o.interface, Option::Unités, "imperial") +
+                               " does not apply");
     std::vector<std::vector<float>*> sorties;
     for (const auto& c : champsLus) sorties.push_back(&r.mesures[c.quantité]);
     auto& débutPluie = r.mesures["débutPluieHeureMinute"];
@@ -134,7 +136,8 @@ Relevés RelevésUSCRN(const std::string& texte, const std::string& fichier, con
             r.site["fuseauHoraire"] = texteHeures(*lst - *utc);
             if (!o.fuseau.empty() && DécalageNormal(o.fuseau, *utc) != *lst - *utc)
                 throw ErreurEntrée(fichier, ligne, 0,
-                                   "--tz " + o.fuseau + " has its standard time at UTC" +
+                                   NomOption(o.interface, Option::Fuseau, o.fuseau) +
+                                       " has its standard time at UTC" +
                                        (DécalageNormal(o.fuseau, *utc) < 0 ? "" : "+") +
                                        texteHeures(DécalageNormal(o.fuseau, *utc)) + ", the file's LST UTC" +
                                        (*lst - *utc < 0 ? "" : "+") + texteHeures(*lst - *utc));

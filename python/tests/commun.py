@@ -8,6 +8,7 @@ import glob
 import json
 import math
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -149,3 +150,23 @@ def bibliothèques_sans_base(cas):
     for f in glob.glob(os.path.join(ici, "libqel_*.so.*")):
         shutil.copy(f, d)
     return d
+
+
+# The command line's flags as saison() names the same options in its messages.
+_MOTS_CLÉS = [
+    (r"--tz (\S+)", r"fuseau='\1'"), (r"--tz\b", "fuseau"),
+    (r"--fill-gaps (-?\w+)", r"combler_trous=\1"),
+    (r"--column ([^=\s]+)=([^:\s]*)", r"colonnes={'\1': '\2'}"),
+    (r"--units (\w+)", r"unités='\1'"), (r"--encoding (\w+)", r"encodage='\1'"),
+    (r"--today\b", "aujourdhui"),
+    (r"vimbo list shows the classes", "qel_vimbo10.classes() lists them"),
+]
+
+
+def message_python(erreur_vimbo):
+    """What saison() says for a refusal `vimbo season` prints as erreur_vimbo: the same message,
+    the options named by their keywords."""
+    texte = "saison(): " + erreur_vimbo.strip().removeprefix("vimbo: ")
+    for motif, remplacement in _MOTS_CLÉS:
+        texte = re.sub(motif, remplacement, texte)
+    return texte

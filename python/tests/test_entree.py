@@ -6,7 +6,7 @@ import unittest
 import warnings
 
 import qel_vimbo10 as qv
-from commun import DONNÉES, SAISON, dossier_temporaire, exiger_vimbo, saison
+from commun import DONNÉES, SAISON, dossier_temporaire, exiger_vimbo, message_python, saison
 from test_saison import SITE, CasSaison, vimbo_season
 
 ENGLISH = {"dateHeure": "Date/Time (LST)", "températureMoyAir": "Temp (°C)", "températureMaxAir": "tmax",
@@ -86,7 +86,7 @@ class EntréeCommeVimbo(CasSaison):
                 self.assertEqual(code, 2)
                 with self.assertRaises(ValueError) as e:
                     qv.saison(station, **kwargs)
-                self.assertEqual(str(e.exception), "saison(): " + erreurs.strip().removeprefix("vimbo: "))
+                self.assertEqual(str(e.exception), message_python(erreurs))
 
     def test_options_of_the_wrong_kind(self):
         for kwargs in ({"fuseau": 5}, {"unités": None}, {"colonnes": ["temp"]}, {"combler_trous": "2"}):

@@ -15,7 +15,7 @@ import warnings
 import numpy as np
 
 import qel_vimbo10 as qv
-from commun import SAISON, VIMBO, dossier_temporaire, exiger_vimbo, saison
+from commun import SAISON, VIMBO, dossier_temporaire, exiger_vimbo, message_python, saison
 
 SITE = (42.44, -76.25, -5)
 
@@ -413,7 +413,7 @@ class EntréesRefusées(unittest.TestCase):
                 self.assertEqual(code, 2)
                 with self.assertRaises(ValueError) as e:
                     qv.saison(SAISON, **kwargs)
-                self.assertEqual(str(e.exception), "saison(): " + erreurs.strip().removeprefix("vimbo: "))
+                self.assertEqual(str(e.exception), message_python(erreurs))
 
     def test_a_file_that_is_not_there_or_not_a_file(self):
         dossier = dossier_temporaire(self)
