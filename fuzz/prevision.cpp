@@ -1,4 +1,5 @@
-// libFuzzer target: a station and a forecast joined after it, an as-of day, the events as JSON Lines (fuzz/verification_entrees.hpp).
+// libFuzzer target: a station and a forecast joined after it, an as-of day, the events as JSON Lines
+// (fuzz/verification_entrees.hpp).
 #include "fuzz/cible.hpp"
 #include "fuzz/verification_entrees.hpp"
 

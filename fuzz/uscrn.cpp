@@ -1,4 +1,5 @@
-// libFuzzer target: USCRN yearly files of one or two stations joined, and their season (fuzz/verification_entrees.hpp).
+// libFuzzer target: USCRN yearly files of one or two stations joined, and their season
+// (fuzz/verification_entrees.hpp).
 #include "fuzz/cible.hpp"
 #include "fuzz/verification_entrees.hpp"
 

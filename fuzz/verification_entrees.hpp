@@ -36,9 +36,9 @@ namespace qel_fuzz {
 namespace détail_entrées {
 
 namespace fs = std::filesystem;
-using détail_csv::écrire;
 using détail_csv::ligneDeCommande;
 using détail_csv::Sortie;
+using détail_csv::écrire;
 
 // The parts of the text between 0x1E bytes, at most `max` (the last one keeps the rest).
 inline std::vector<std::string> Parties(const std::string& texte, std::size_t max) {
@@ -135,14 +135,16 @@ inline std::string nommeUnFichier(const vimbo::ErreurEntrée& e, std::initialize
 }
 
 // The input options as the command line writes them, from the bytes, and the same as a request.
-inline vimbo::DemandeEntrée optionsEntréeCommande(Octets& o, std::vector<std::string>& args, bool& heureDébut) {
+inline vimbo::DemandeEntrée optionsEntréeCommande(Octets& o, std::vector<std::string>& args,
+                                                  bool& heureDébut) {
     vimbo::DemandeEntrée d;
     static const char* const formats[] = {"", "auto", "csv", "uscrn"};
     if (const char* f = formats[o.Choix(std::size(formats))]; *f) {
         args.insert(args.end(), {"--format", f});
         d.format = f;
     }
-    static const char* const fuseaux[] = {"", "America/New_York", "Etc/GMT+5", "Australia/Sydney", "Mars/Olympus"};
+    static const char* const fuseaux[] = {"", "America/New_York", "Etc/GMT+5", "Australia/Sydney",
+                                          "Mars/Olympus"};
     if (const char* z = fuseaux[o.Choix(std::size(fuseaux))]; *z) {
         args.insert(args.end(), {"--tz", z});
         d.fuseau = z;
@@ -181,7 +183,8 @@ inline std::string vérifierJSONL(const std::string& texte) {
         }
         if (!j.is_object()) return "an event line that is not a JSON object: " + l.substr(0, 300);
         for (const char* clé : {"date", "class", "method", "kind", "label", "value", "source"})
-            if (!j.contains(clé)) return std::string("an event line without \"") + clé + "\": " + l.substr(0, 300);
+            if (!j.contains(clé))
+                return std::string("an event line without \"") + clé + "\": " + l.substr(0, 300);
         if (!j["value"].is_number()) return "an event line whose value is not a number: " + l.substr(0, 300);
     }
     if (!texte.empty() && texte.back() != '\n') return "the events do not end with a line end";
@@ -210,7 +213,8 @@ inline std::string vérifierRapports(const fs::path& rapports, bool unSeul) {
     std::error_code e;
     if (!fs::exists(rapports, e)) return "";
     const auto complet = [&](const fs::path& d) {
-        return fs::is_regular_file(d / vimbo::nomManifeste, e) ? "" : d.filename().string() + " has no manifest";
+        return fs::is_regular_file(d / vimbo::nomManifeste, e) ? ""
+                                                               : d.filename().string() + " has no manifest";
     };
     if (unSeul) return complet(rapports);
     for (const auto& f : fs::directory_iterator(rapports, e)) {
@@ -229,8 +233,9 @@ inline std::string vérifierRapports(const fs::path& rapports, bool unSeul) {
 
 // An as-of day for the station: one of its own days, one just outside them, or a text.
 inline std::string texteAujourdhui(Octets& o, const vimbo::Station* s, vimbo::BaseHoraire base) {
-    static const char* const textes[] = {"2022-05-15", "2022-02-29", "2022-13-01", "0099-12-31", "9999-12-31",
-                                         "2022-05-15T12:00", "15/05/2022", "", "x"};
+    static const char* const textes[] = {"2022-05-15", "2022-02-29", "2022-13-01",
+                                         "0099-12-31", "9999-12-31", "2022-05-15T12:00",
+                                         "15/05/2022", "",           "x"};
     const std::size_t k = o.Choix(std::size(textes) + 5);
     if (k < std::size(textes) || !s || s->dateHeure.empty()) return textes[k % std::size(textes)];
     const std::size_t n = s->dateHeure.size();
@@ -271,7 +276,8 @@ inline std::string vérifierPréparation(Octets& o, const std::vector<std::strin
     if (std::string f = détail_csv::vérifierStation(s); !f.empty()) return "the prepared station: " + f;
     const std::size_t observées = s.premièrePrévue.value_or(s.dateHeure.size());
     if (prévision.has_value() != s.premièrePrévue.has_value())
-        return prévision ? "a forecast joined without its first row marked" : "a first forecast row without forecast";
+        return prévision ? "a forecast joined without its first row marked"
+                         : "a first forecast row without forecast";
     if (observées == 0 || observées > s.dateHeure.size()) return "no observed row left";
     if (prévision && observées == s.dateHeure.size()) return "a forecast joined without a row";
     for (std::size_t r = 0; r < observées; ++r) {
@@ -313,7 +319,8 @@ inline std::string vérifierCommandePrévision(Octets& o, const std::vector<std:
         args.insert(args.end(), {"--forecast", b & 2 ? "absente.csv" : "station.csv"});
     }
     if (b & 4) args.push_back("--events");
-    if (b & 8) args.insert(args.end(), {"--today", texteAujourdhui(o, nullptr, vimbo::BaseHoraire::FinDHeure)});
+    if (b & 8)
+        args.insert(args.end(), {"--today", texteAujourdhui(o, nullptr, vimbo::BaseHoraire::FinDHeure)});
     if (!(b & 16)) args.push_back("--no-html");
     if (b & 32) args.insert(args.end(), {"--lang", "en"});
     if (b & 64) args.insert(args.end(), {"--year", std::to_string(2021 + o.Octet() % 3)});
@@ -325,12 +332,18 @@ inline std::string vérifierCommandePrévision(Octets& o, const std::vector<std:
         return quoi + "\n  command: " + ligneDeCommande(args) + "\n  exit " + std::to_string(s.code) +
                "\n  stderr: " + s.err.substr(0, 2000);
     };
-    if (std::string f = détail_csv::vérifierSortie(s, args); !f.empty()) return f;
+    if (std::string f = vérifierSortieLot(s, args, b & 128); !f.empty()) return f;
     if (s.code == 1) return faute("vimbo season exited 1");
     auto après = État(cas);
     std::erase_if(après, [](const auto& e) { return e.first.rfind("rapports", 0) == 0; });
-    if (std::string d = DifférenceÉtats(avant, après); !d.empty()) return faute("outside the report folder, " + d);
+    if (std::string d = DifférenceÉtats(avant, après); !d.empty())
+        return faute("outside the report folder, " + d);
     const bool écrit = fs::exists(cas / "rapports");
+    if (b & 128) {
+        // two stations: the folder of the stations' folders, and the index page
+        if (std::string f = vérifierRapports(cas / "rapports", false); !f.empty()) return faute(f);
+        return "";
+    }
     if (s.code == 2 && écrit) return faute("a refused season wrote its report folder");
     if (s.code == 0) {
         if (!écrit) return faute("a season that succeeded wrote no report folder");
@@ -396,7 +409,8 @@ inline std::string vérifierConversion(Octets& o, const std::vector<std::string>
     if (std::string f = détail_csv::vérifierSortie(s, args); !f.empty()) return f;
     auto après = État(cas);
     if (s.code != 0) {
-        if (std::string d = DifférenceÉtats(avant, après); !d.empty()) return faute("a convert that failed: " + d);
+        if (std::string d = DifférenceÉtats(avant, après); !d.empty())
+            return faute("a convert that failed: " + d);
         return "";
     }
     // the result is the one file that changed, and it is the station the inputs make
@@ -419,17 +433,20 @@ inline std::string vérifierConversion(Octets& o, const std::vector<std::string>
         return faute(std::string("convert succeeded where reading its inputs fails: ") + e.what());
     }
     try {
-        relue = vimbo::EntréeDepuisTexte(écrit, clé, vimbo::ValiderEntrée(vimbo::DemandeEntrée{}, heureDébut));
+        relue =
+            vimbo::EntréeDepuisTexte(écrit, clé, vimbo::ValiderEntrée(vimbo::DemandeEntrée{}, heureDébut));
     } catch (const std::exception& e) {
         return faute(std::string("the converted file is refused when read again: ") + e.what());
     }
-    if (std::string f = détail_csv::vérifierStation(relue); !f.empty()) return faute("the converted file: " + f);
+    if (std::string f = détail_csv::vérifierStation(relue); !f.empty())
+        return faute("the converted file: " + f);
     if (std::string f = DifférenceStations(attendue, relue); !f.empty())
         return faute("the converted file holds another station than its inputs: " + f);
     // the normalised layout converts to itself
     std::ostringstream out, err;
     const std::vector<std::string> encore{"convert", clé, "--out", "encore.csv"};
-    if (vimbo::Vimbo(encore, out, err) != 0) return faute("the converted file does not convert again: " + err.str());
+    if (vimbo::Vimbo(encore, out, err) != 0)
+        return faute("the converted file does not convert again: " + err.str());
     if (lire(cas / "encore.csv") != écrit) return faute("the converted file converts to another text");
     return "";
 }
@@ -442,9 +459,10 @@ inline std::string vérifierUSCRN(Octets& o, const std::vector<std::string>& par
     std::vector<std::string> fichiers;
     for (const auto& texte : parties) {
         const uint8_t b = o.Octet();
-        static const char* const noms[] = {"NY_Ithaca_13_E", "NY_Ithaca_13_E", "NY_Ithaca_13_E", "PA_Avondale_2_N"};
-        const std::string nom = std::string(b & 64 ? "b/" : "") + "CRNH0203-" + std::to_string(2020 + (b & 7)) + "-" +
-                                noms[(b >> 3) % 4] + ".txt";
+        static const char* const noms[] = {"NY_Ithaca_13_E", "NY_Ithaca_13_E", "NY_Ithaca_13_E",
+                                           "PA_Avondale_2_N"};
+        const std::string nom = std::string(b & 64 ? "b/" : "") + "CRNH0203-" +
+                                std::to_string(2020 + (b & 7)) + "-" + noms[(b >> 3) % 4] + ".txt";
         if (std::find(fichiers.begin(), fichiers.end(), nom) != fichiers.end()) continue;
         écrire(cas / nom, texte);
         fichiers.push_back(nom);
@@ -493,7 +511,8 @@ inline std::string vérifierUSCRN(Octets& o, const std::vector<std::string>& par
             opt.entrée = entrée;
             opt.base = entrée.base;
             try {
-                if (std::string f = détail_csv::vérifierSaison(vimbo::CalculerSaison(*a, opt)); !f.empty()) return f;
+                if (std::string f = détail_csv::vérifierSaison(vimbo::CalculerSaison(*a, opt)); !f.empty())
+                    return f;
             } catch (const vimbo::ErreurEntrée& e) {
                 if (std::string f = nommeUnFichier(e, {g.front()}); !f.empty()) return f;
             }
@@ -503,10 +522,9 @@ inline std::string vérifierUSCRN(Octets& o, const std::vector<std::string>& par
         std::vector<std::string> args{"season", "--out", "rapports", "--jobs", "1", "--no-html"};
         args.insert(args.end(), fichiers.begin(), fichiers.end());
         const Sortie s = détail_csv::lancer(args);
-        if (std::string f = vérifierSortieLot(s, args, groupes.size() > 1);
-            !f.empty())
-            return f;
-        if (s.code == 1) return "vimbo season exited 1\n  command: " + ligneDeCommande(args) + "\n  stderr: " + s.err;
+        if (std::string f = vérifierSortieLot(s, args, groupes.size() > 1); !f.empty()) return f;
+        if (s.code == 1)
+            return "vimbo season exited 1\n  command: " + ligneDeCommande(args) + "\n  stderr: " + s.err;
         if (std::string f = vérifierRapports(cas / "rapports", groupes.size() == 1); !f.empty()) return f;
     }
     return "";
@@ -518,10 +536,18 @@ inline std::string vérifierDossier(Octets& o, const std::vector<std::string>& p
     const fs::path cas = DossierCas();
     const fs::path stations = cas / "stations";
     fs::create_directories(stations);
-    static const char* const noms[] = {"a.csv",       "b.csv",         "C.CSV",
-                                       "notes.txt",   "CRNH0203-2022-S.txt", "CRNH0203-2023-S.txt",
-                                       "CRNH0203-2022-T.txt", ".cache.csv", "x.csv.bak",
-                                       "sous/d.csv",  "sous.csv/d.csv", "é t é.csv"};
+    static const char* const noms[] = {"a.csv",
+                                       "b.csv",
+                                       "C.CSV",
+                                       "notes.txt",
+                                       "CRNH0203-2022-S.txt",
+                                       "CRNH0203-2023-S.txt",
+                                       "CRNH0203-2022-T.txt",
+                                       ".cache.csv",
+                                       "x.csv.bak",
+                                       "sous/d.csv",
+                                       "sous.csv/d.csv",
+                                       "é t é.csv"};
     std::vector<std::string> faits;
     for (const auto& texte : parties) {
         const std::string nom = noms[o.Choix(std::size(noms))];
@@ -539,7 +565,8 @@ inline std::string vérifierDossier(Octets& o, const std::vector<std::string>& p
     if (b & 8) args.insert(args.end(), {"--lang", "en"});
     if (b & 16) args.insert(args.end(), {"--format", b & 32 ? "uscrn" : "csv"});
     std::vector<std::string> chemins{"stations"};
-    if (b & 64) chemins.push_back(b & 128 ? "stations" : "stations/" + (faits.empty() ? "a.csv" : faits.front()));
+    if (b & 64)
+        chemins.push_back(b & 128 ? "stations" : "stations/" + (faits.empty() ? "a.csv" : faits.front()));
     args.insert(args.end(), chemins.begin(), chemins.end());
 
     // the files the scan finds are in the folder, in name order, each once
@@ -568,7 +595,8 @@ inline std::string vérifierDossier(Octets& o, const std::vector<std::string>& p
     }
     const bool unSeul = vimbo::GrouperStations(tout).size() == 1;
     if (std::string f = vérifierSortieLot(s, args, !unSeul); !f.empty()) return f;
-    if (std::string d = DifférenceÉtats(avant, État(stations)); !d.empty()) return faute("in the stations' folder, " + d);
+    if (std::string d = DifférenceÉtats(avant, État(stations)); !d.empty())
+        return faute("in the stations' folder, " + d);
     if (std::string f = vérifierRapports(cas / "rapports", unSeul); !f.empty()) return faute(f);
     return "";
 }

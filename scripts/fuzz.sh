@@ -20,9 +20,11 @@ travail=$(mktemp -d)
 trap 'rm -rf "$travail"' EXIT
 # Each target's words: its own dictionary, or the one of the season's inputs.
 cibles=(membres csv prevision conversion uscrn dossier)
+# the Python module's conversions, where the build found an interpreter to embed
+[ -x "$dossier/fuzz/fuzz_python" ] && cibles+=(python)
 dictionnaire() {
     if [ -f "$racine/fuzz/$1.dict" ]; then echo "$racine/fuzz/$1.dict"
-    elif [ "$1" != membres ]; then echo "$racine/fuzz/entrees.dict"; fi
+    elif [ "$1" != membres ] && [ "$1" != python ]; then echo "$racine/fuzz/entrees.dict"; fi
 }
 
 # One target for the whole time, in its own folder; its status in $ici/statut.
