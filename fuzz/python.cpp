@@ -91,10 +91,6 @@ Entrée tableau(Octets& o) {
         const int64_t v = entiers[o.Choix(std::size(entiers))];
         if (taille == 8) std::memcpy(&octets[o.Choix(n) * 8], &v, 8);
     }
-    // NumPy's bool arrays hold 0 or 1 in each byte; other bytes, which only a view of other data
-    // makes, are not read here
-    if (type.kind() == 'b')
-        for (auto& c : octets) c = static_cast<char>(c & 1);
     // nor text arrays holding no character (a code above U+10FFFF), which NumPy cannot read back
     if (type.kind() == 'U')
         for (std::size_t k = 0; k + 4 <= octets.size(); k += 4) {

@@ -362,7 +362,12 @@ vimbo::ColonneMémoire colonneEntrée(py::handle x, const std::string& nom) {
             break;
         case 'b': {
             std::vector<std::string> t;
-            for (bool v : copie<bool>(a)) t.emplace_back(v ? "true" : "false");
+            // read as bytes: a view of other data may hold bytes other than 0 and 1, which
+            // are not values of bool; NumPy takes any non-zero byte for true
+            const auto v = py::array_t<bool, py::array::c_style | py::array::forcecast>(a);
+            const auto* octet = reinterpret_cast<const unsigned char*>(v.data());
+            t.reserve(static_cast<std::size_t>(v.size()));
+            for (py::ssize_t i = 0; i < v.size(); ++i) t.emplace_back(octet[i] != 0 ? "true" : "false");
             c.valeurs = std::move(t);
             break;
         }

@@ -208,3 +208,24 @@ class NomsInconnus(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class BooléensQuelconques(unittest.TestCase):
+    """A bool column viewed over other bytes (np.frombuffer, .view(bool)) holds bytes other than
+    0 and 1: read as NumPy reads them, any non-zero byte true, never as an invalid C++ bool."""
+
+    def test_any_non_zero_byte_is_true(self):
+        heures = np.arange(np.datetime64("2022-03-01T00"), np.datetime64("2022-03-01T04")).astype("datetime64[s]")
+        vus = np.frombuffer(bytes([0, 16, 1, 255]), dtype=bool)
+        propres = np.array([False, True, True, True])
+        colonnes = lambda codes: {"dateHeure": heures, "températureMoyAir": [1.0, 2.0, 3.0, 4.0],
+                                  "codeDonnée": codes}
+        import warnings
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            a = qv.saison(colonnes(vus))
+            b = qv.saison(colonnes(propres))
+        self.assertEqual(a.état, b.état)
+        for nom in b:
+            for colonne in b[nom]:
+                np.testing.assert_array_equal(a[nom][colonne], b[nom][colonne])
