@@ -7,7 +7,8 @@
 #   tests/vimbo_fuseaux.sh BUILD
 set -euo pipefail
 construction=$(cd "$1" && pwd)
-travail=$(mktemp -d)
+# in the build folder: files under a folder other users can write to (/tmp) are refused
+travail=$(mktemp -d "$construction/vimbo_fuseaux.XXXXXX")
 trap 'rm -rf "$travail"' EXIT
 echec() { echo "vimbo_fuseaux: $*" >&2; exit 1; }
 
