@@ -4,6 +4,7 @@
 // (/usr/share/zoneinfo), read through the date library, never written here.
 #ifdef QEL_FUSEAUX_CHARGES
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -208,6 +209,8 @@ ModuleFuseaux chargerModule() {
     };
     if (const std::string raison = RaisonObjetPartagé(fichier); !raison.empty()) throw refus(raison);
     const std::string parDescripteur = "/proc/self/fd/" + std::to_string(fichier.Descripteur());
+    if (::access(parDescripteur.c_str(), R_OK) != 0)
+        throw refus("/proc/self/fd, through which the file checked is loaded, is unavailable");
     void* module = dlopen(parDescripteur.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         const char* raison = dlerror();
