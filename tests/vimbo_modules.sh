@@ -107,8 +107,11 @@ for comment in ouvert autrui fifo tronque lien; do
 done
 
 # Without /proc, vimbo started by name from a folder that holds a module and a database: it
-# says it cannot find its installation and reads neither.
-if [ $racine = oui ] && unshare -m --propagation private true 2>/dev/null; then
+# says it cannot find its installation and reads neither. (Not with the sanitizers, whose
+# runtime reads /proc for the bounds of the stack and reports faults of its own without it.)
+if ldd "$construction/vimbo" | grep -q libasan; then
+  echo "vimbo_modules: a vimbo with the sanitizers: the case without /proc skipped"
+elif [ $racine = oui ] && unshare -m --propagation private true 2>/dev/null; then
   mkdir ici && cp "$construction/ModèlesPhéno.mdb" ici/ && cp plante.so ici/vimbo_fuseaux.so
   cp automne.csv ici/
   cd ici
