@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -16,6 +17,7 @@
 #include "cli/nom_valeur.hpp"
 #include "cli/options_entree.hpp"
 #include "frame/conventions.hpp"
+#include "frame/fichiers_surs.hpp"
 #include "saison/csv.hpp"
 #include "saison/ecriture.hpp"
 #include "saison/texte.hpp"
@@ -30,6 +32,25 @@ namespace {
 // A usage fault: one line on stderr, exit 2.
 struct ErreurUsage : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+
+// The folder --data-dir names, in place of the installation's, for the time of one command
+// (the tests run many commands in one process).
+class DossierDeLaCommande {
+  public:
+    explicit DossierDeLaCommande(const std::string& dossier) : donné_(!dossier.empty()) {
+        std::error_code e;
+        if (donné_) ancien_ = DonnerDossierDonnées(std::filesystem::absolute(dossier, e));
+    }
+    ~DossierDeLaCommande() {
+        if (donné_) DonnerDossierDonnées(ancien_);
+    }
+    DossierDeLaCommande(const DossierDeLaCommande&) = delete;
+    DossierDeLaCommande& operator=(const DossierDeLaCommande&) = delete;
+
+  private:
+    bool donné_;
+    std::optional<std::filesystem::path> ancien_;
 };
 
 // The one line a fault gets on stderr, and the exit status.
@@ -356,6 +377,16 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
     const std::string_view seule = SeuleCommande(argc, argv);
     const auto avecOptions = [&](std::string_view commande) { return seule.empty() || seule == commande; };
 
+    // for the commands that read the phenology database or load the time-zone module
+    std::string dossierDonnées;
+    const auto optionDonnées = [&](CLI::App* commande) {
+        commande
+            ->add_option("--data-dir", dossierDonnées,
+                         "Folder of the phenology database and the time-zone module, in place of the "
+                         "installation's (also QEL_VIMBO10_DATA)")
+            ->check(CLI::ExistingDirectory);
+    };
+
     bool listeJson = false;
     auto* liste = app.add_subcommand("list", "List the model classes with their identifier and subject");
     if (avecOptions("list")) liste->add_flag("--json", listeJson, "Print JSON");
@@ -382,6 +413,7 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
             ->allow_extra_args(false);
         lancer->add_flag("--json", run.enJson, "Print the status and outputs as JSON");
         lancer->get_option("--arg")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        optionDonnées(lancer);
     }
 
     OptionsCommandeSaison saison;
@@ -428,10 +460,12 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
         commandeSaison->add_flag(
             "--force", saison.sorties.forcer,
             "Write into report folders, and over an index page, that vimbo did not write");
+        optionDonnées(commandeSaison);
     }
 
     OptionsConvertir convertir;
     auto* commandeConvertir = AjouterConvertir(app, convertir, avecOptions("convert"));
+    if (avecOptions("convert")) optionDonnées(commandeConvertir);
 
     try {
         app.parse(argc, argv);
@@ -452,6 +486,7 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
     }
 
     try {
+        const DossierDeLaCommande dossier(dossierDonnées);
         if (*liste) return lister(listeJson, out);
         if (*description) return décrire(classeDécrite, décrireJson, out, err);
         if (*lancer) return exécuter(run, out, err);

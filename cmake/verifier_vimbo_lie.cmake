@@ -1,6 +1,6 @@
 # `vimbo` links the model library's code rather than loading the library: started by name from
-# the PATH in another folder, it must still find the phenology database, beside itself in the
-# build tree and in the libraries' folder of an installed copy. The BBCH class opens it.
+# the PATH in another folder, it must still find the phenology database, in the build folder for
+# the build tree's vimbo and in the libraries' folder of an installed copy. The BBCH class opens it.
 #   cmake -DBUILD=… -DTRAVAIL=… -DDONNEES=… -P verifier_vimbo_lie.cmake
 file(REMOVE_RECURSE ${TRAVAIL})
 file(MAKE_DIRECTORY ${TRAVAIL}/ailleurs)

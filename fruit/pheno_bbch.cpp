@@ -6,14 +6,45 @@
 #include <filesystem>
 #include <system_error>
 
+#include "frame/fichiers_surs.hpp"
 #include "frame/registre.hpp"
 
-// The libraries' folder from the programs' folder of an installed copy.
+// The libraries' folder from the programs' folder of an installed copy; the build tree's
+// programs' folder and its libraries' folder.
 #ifndef QEL_BIBLIOTHEQUES_DEPUIS_PROGRAMMES
 #define QEL_BIBLIOTHEQUES_DEPUIS_PROGRAMMES "../lib"
 #endif
+#ifndef QEL_PROGRAMMES_CONSTRUCTION
+#error "QEL_PROGRAMMES_CONSTRUCTION: the build folder of the programs"
+#endif
+#ifndef QEL_BIBLIOTHEQUES_CONSTRUCTION
+#error "QEL_BIBLIOTHEQUES_CONSTRUCTION: the build folder of the libraries"
+#endif
 
 namespace QEL_Vimbo10 {
+
+namespace {
+
+// as the engine reports them
+constexpr int32_t fichierIntrouvable = 53;  // file not found
+constexpr int32_t accèsFichier = 75;        // path/file access error
+
+// The database, when there is one, must be one no other user can have put or changed (the
+// file, and each folder above it, owned by root or the running user and writable by no one
+// else): then no one else can swap it either before the engine opens it by this same path.
+// A database that is not there is said so here, as the engine says it (error 53): handed on, a
+// file put there by another user in the meantime would be read.
+std::string BaseVérifiée(const std::string& chemin) {
+    const FichierSûr f(chemin);
+    if (f.état() == FichierSûr::État::absent)
+        throw Erreur(fichierIntrouvable, "File not found: phenology database " + chemin);
+    if (!f.Ouvert())
+        throw Erreur(accèsFichier, "Path/File access error: phenology database " + f.Chemin().string() +
+                                       " is refused: " + f.Raison());
+    return f.Chemin().string();
+}
+
+}  // namespace
 
 const DescriptionEnum& TraitÉnum<enumStadeBBCH>::description() {
     static const DescriptionEnum d{"enumStadeBBCH",
@@ -30,6 +61,13 @@ const DescriptionEnum& TraitÉnum<enumStadeBBCH>::description() {
 }
 
 std::string DossierBibliothèque() {
+    // Canonical, so that the path handed to the engine is the one whose folders were checked.
+    const auto net = [](const std::filesystem::path& dossier) {
+        std::error_code e;
+        const std::filesystem::path p = std::filesystem::weakly_canonical(dossier, e);
+        return (e ? dossier.lexically_normal() : p).string();
+    };
+    if (const auto donné = DossierDonnées()) return net(*donné);
     Dl_info info{};
     link_map* carte = nullptr;
     // Any address inside this library names its file.
@@ -40,25 +78,21 @@ std::string DossierBibliothèque() {
     if (carte && carte->l_name[0] == '\0') {
         // Linked into the program itself (the command line links the libraries' code): the
         // loader names the program as it was started, which need not be a path. The database
-        // is beside the program in the build tree, and in the libraries' folder next to the
-        // programs' folder of an installed copy.
-        std::error_code e;
-        const std::filesystem::path programme = std::filesystem::read_symlink("/proc/self/exe", e);
-        if (!e) {
-            const std::filesystem::path dossier = programme.parent_path();
-            const std::filesystem::path installé =
-                (dossier / QEL_BIBLIOTHEQUES_DEPUIS_PROGRAMMES).lexically_normal();
-            if (!std::filesystem::exists(dossier / nomBasePhéno, e) &&
-                std::filesystem::exists(installé / nomBasePhéno, e))
-                return installé.string();
-            return dossier.string();
-        }
+        // is in the build folder for a program of the build tree, and in the libraries' folder
+        // next to the programs' folder of an installed copy; never beside another copy of the
+        // program, nor in the current folder.
+        return net(DossierInstallé(QEL_PROGRAMMES_CONSTRUCTION, QEL_BIBLIOTHEQUES_CONSTRUCTION,
+                                   QEL_BIBLIOTHEQUES_DEPUIS_PROGRAMMES));
     }
     const std::string fichier = info.dli_fname;
-    const auto barre = fichier.rfind('/');
-    if (barre == std::string::npos) return ".";
-    if (barre == 0) return "/";
-    return fichier.substr(0, barre);
+    // The loader keeps the name it found the file by: relative, it was relative to a current
+    // folder that may have changed since.
+    if (fichier.empty() || fichier[0] != '/')
+        throw Erreur(accèsFichier,
+                     "Path/File access error: the folder of the model library is unknown, the "
+                     "loader names its file \"" +
+                         fichier + "\"; QEL_VIMBO10_DATA names the folder of the phenology database");
+    return net(std::filesystem::path(fichier).parent_path());
 }
 
 std::string CheminBasePhéno(std::string dossier) {
@@ -86,7 +120,7 @@ Statut clsPhénoMcIntoshBBCH::VimboPhénoMcIntoshBBCH(
     Tableau<Date>& outputDateVeg, Tableau<float>& outputVeg, Tableau<Date>& outputDateComm,
     Tableau<float>& outputComm, Tableau<Date>& outputDateReprod, Tableau<float>& outputReprod) {
     return Exécuter([&] {
-        const std::string chemin = CheminBasePhéno(DossierBibliothèque());
+        const std::string chemin = BaseVérifiée(CheminBasePhéno(DossierBibliothèque()));
         const auto moteur = CréerComposant<_clsMoteurPhéno>(CLSID_clsMoteurPhéno);
         Vérifier(moteur->CalculPhéno(chemin, jeuModèlesPhéno, culturePhéno, stadeBBCH, délaiTransplant,
                                      latitude, longitude, fuseauHoraire, codeDonnée, dateHeure,

@@ -4,9 +4,11 @@
 // (/usr/share/zoneinfo), read through the date library, never written here.
 #ifdef QEL_FUSEAUX_CHARGES
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <filesystem>
 
+#include "frame/fichiers_surs.hpp"
 #include "saison/options.hpp"
 #endif
 
@@ -180,24 +182,43 @@ struct ModuleFuseaux {
 #ifdef QEL_FUSEAUX_CHARGES
 
 // vimbo links its own C++ runtime, and the date library needs the shared one: the module is
-// loaded on first use, beside the program in the build tree and in the libraries' folder of an
-// installed copy, and the two sides exchange numbers and text only.
+// loaded on first use, and the two sides exchange numbers and text only. It is code that runs
+// with the rights of whoever runs vimbo, so it comes only from vimbo's installation — the build
+// folder for the build tree's vimbo, the libraries' folder lib/qel_vimbo10 of an installed one —
+// or from the folder --data-dir (QEL_VIMBO10_DATA) names, never from beside another copy of the
+// program; and only when no other user can have put it there or changed it. The loader is given
+// the very file checked, by its descriptor: nothing can be swapped in between.
 ModuleFuseaux chargerModule() {
     static constexpr const char* nom = "vimbo_fuseaux.so";
-    std::error_code e;
-    const std::filesystem::path dossier = std::filesystem::read_symlink("/proc/self/exe", e).parent_path();
-    // an installation without it: a fault of the option that needs it
-    if (e) throw ErreurOption("--tz: vimbo's time-zone module cannot be found: " + e.message());
-    std::filesystem::path chemin = dossier / nom;
-    if (!std::filesystem::exists(chemin, e))
-        chemin = (dossier / QEL_BIBLIOTHEQUES_DEPUIS_PROGRAMMES / "qel_vimbo10" / nom).lexically_normal();
-    void* module = dlopen(chemin.c_str(), RTLD_NOW | RTLD_LOCAL);
-    const auto fonction = [&](auto& f, const char* symbole) {
-        f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(module ? dlsym(module, symbole) : nullptr);
-        if (f) return;
+    std::filesystem::path chemin;
+    try {
+        const auto donné = DossierDonnées();
+        chemin = (donné ? *donné
+                        : DossierInstallé(
+                              QEL_PROGRAMMES_CONSTRUCTION, QEL_MODULE_CONSTRUCTION,
+                              std::filesystem::path(QEL_BIBLIOTHEQUES_DEPUIS_PROGRAMMES) / "qel_vimbo10")) /
+                 nom;
+    } catch (const Erreur& e) {
+        // an installation without it: a fault of the option that needs it
+        throw ErreurOption("--tz: vimbo's time-zone module cannot be found: " + e.description());
+    }
+    const FichierSûr fichier(chemin);
+    const auto refus = [&](const std::string& raison) {
+        return ErreurOption("--tz: vimbo's time-zone module " + fichier.Chemin().string() +
+                            " cannot be loaded: " + raison);
+    };
+    if (const std::string raison = RaisonObjetPartagé(fichier); !raison.empty()) throw refus(raison);
+    const std::string parDescripteur = "/proc/self/fd/" + std::to_string(fichier.Descripteur());
+    if (::access(parDescripteur.c_str(), R_OK) != 0)
+        throw refus("/proc/self/fd, through which the file checked is loaded, is unavailable");
+    void* module = dlopen(parDescripteur.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
         const char* raison = dlerror();
-        throw ErreurOption("--tz: vimbo's time-zone module " + chemin.string() +
-                           " cannot be loaded: " + (raison ? raison : "no such symbol"));
+        throw refus(raison ? raison : "the loader refuses it");
+    }
+    const auto fonction = [&](auto& f, const char* symbole) {
+        f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(dlsym(module, symbole));
+        if (!f) throw refus(std::string("it has no function ") + symbole);
     };
     ModuleFuseaux m{};
     fonction(m.zone, "qel_fuseau_zone");

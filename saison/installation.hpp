@@ -16,7 +16,8 @@ struct Installation {
 
 // Every registered class created, and a day of the BBCH phenology computed, which opens the
 // database and reads its crop. Throws QEL_Vimbo10::Erreur with the failing status: 53 for a
-// missing database, 75 for one that cannot be read, the creation failure of a class.
+// missing database, 75 for one that cannot be read or that another user can have put or changed
+// (its message names the file and why), the creation failure of a class.
 Installation VérifierInstallation();
 
 }  // namespace vimbo

@@ -9,7 +9,8 @@ construction=$1 prefixe=$2 libdir=$3 site=$4 includedir=$5 station=$6
 for outil in cpack dpkg-deb; do
   command -v "$outil" >/dev/null || { echo "no $outil: skipped"; exit 77; }
 done
-travail=$(mktemp -d)
+# in the build folder: files under a folder other users can write to (/tmp) are refused
+travail=$(mktemp -d "$(cd "$construction" && pwd)/paquet_debian.XXXXXX")
 trap 'rm -rf "$travail"' EXIT
 
 cpack -G DEB -B "$travail/paquet" --config "$construction/CPackConfig.cmake" >"$travail/cpack.log" 2>&1 ||

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # vimbo holds its own C++ runtime and reads time zones (--tz) through its time-zone module,
-# which loads the date library and the shared runtime: the module is found beside vimbo in the
-# build tree and in the libraries' folder of an installed copy, started by name from another
-# folder; without it, only --tz fails, and says why; and vimbo exports no C++ symbol for the
-# module's runtime to bind to instead of its own.
+# which loads the date library and the shared runtime: the module is found in the build folder
+# for the build tree's vimbo and in the libraries' folder of an installed copy, started by name
+# from another folder; without it, only --tz fails, and says why; and vimbo exports no C++
+# symbol for the module's runtime to bind to instead of its own.
 #   tests/vimbo_fuseaux.sh BUILD
 set -euo pipefail
 construction=$(cd "$1" && pwd)
-travail=$(mktemp -d)
+# in the build folder: files under a folder other users can write to (/tmp) are refused
+travail=$(mktemp -d "$construction/vimbo_fuseaux.XXXXXX")
 trap 'rm -rf "$travail"' EXIT
 echec() { echo "vimbo_fuseaux: $*" >&2; exit 1; }
 
@@ -31,7 +32,7 @@ for dossier in "$construction" "$travail/installe/bin"; do
   [ $code -eq 2 ] && [[ $erreur == *'no time zone "Mars/Olympus"'* ]] || echec "vimbo from $dossier: unknown zone: $code $erreur"
 done
 
-# vimbo alone, with no module beside it nor in a libraries' folder.
+# vimbo alone, with no libraries' folder beside its own.
 cp "$construction/vimbo" "$travail/seul/vimbo"
 "$travail/seul/vimbo" list >/dev/null || echec "vimbo alone does not start"
 set +e
