@@ -34,12 +34,14 @@ std::string octal(mode_t m) {
 }
 
 // Why a file or folder, as fstat describes it, could have been put or changed by another user;
-// empty when it could not.
-std::string raisonPropriétaire(const struct stat& s) {
+// empty when it could not. A folder that others may write but with the sticky bit (/tmp) is
+// safe to pass through: in it, only an entry's owner (or the folder's, or root) can rename or
+// remove that entry, and the entry below is checked in its turn.
+std::string raisonPropriétaire(const struct stat& s, bool dossier = false) {
     if (s.st_uid != 0 && s.st_uid != ::geteuid())
         return "it belongs to uid " + std::to_string(s.st_uid) + ", neither root nor the running user (uid " +
                std::to_string(::geteuid()) + ")";
-    if (s.st_mode & (S_IWGRP | S_IWOTH))
+    if ((s.st_mode & (S_IWGRP | S_IWOTH)) && !(dossier && (s.st_mode & S_ISVTX)))
         return "it is writable by its group or by other users (mode " + octal(s.st_mode) + ")";
     return {};
 }
@@ -158,7 +160,7 @@ void FichierSûr::ouvrir(const fs::path& chemin) {
         if (!S_ISDIR(s.st_mode))
             return refuser("the folder " + parcouru.string() + " is " + genre(s.st_mode));
         // "it belongs to …", "it is writable …": said of the folder (the highest one)
-        if (const std::string r = raisonPropriétaire(s); !r.empty() && raisonDossier.empty())
+        if (const std::string r = raisonPropriétaire(s, true); !r.empty() && raisonDossier.empty())
             raisonDossier = "the folder " + parcouru.string() + r.substr(2);
         if (c == descente.end()) break;
         parcouru /= *c;

@@ -3,7 +3,8 @@
 // (or in a folder the user names), never beside whatever copy of a program runs nor in the
 // current folder, and they are opened only when no other user can have put or changed them:
 // the file and every folder on its path up to the root are owned by root or by the running
-// user and writable by neither their group nor other users. A module planted by someone else
+// user and writable by neither their group nor other users (a sticky folder such as /tmp is
+// passed through: only an entry's owner can replace it). A module planted by someone else
 // would run with the rights of whoever runs the program; a planted database would change its
 // results without a word.
 #pragma once

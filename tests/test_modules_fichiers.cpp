@@ -1,7 +1,7 @@
 // The files of the installation — the phenology database, vimbo's time-zone module — opened only
 // when no other user can have put or changed them, a shared object only when it is whole, and
 // the database looked for only where the installation or the user puts it: each case planted
-// in a folder of its own under the build folder (a folder under /tmp is refused as such).
+// in a folder of its own under the build folder, whose path holds no folder others can write to.
 #include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -133,13 +133,31 @@ TEST(ModulesFichiers, UnFichierQuUnAutrePeutAvoirPoséEstRefusé) {
              return std::optional(r / "partagé" / f);
          },
          FichierSûr::État::refusé, "/partagé is writable by its group or by other users (mode 0777)"},
-        {"in a folder like /tmp (sticky, world-writable)",
+        // the sticky bit lets no one else rename or remove the entries below: what is checked
+        // is the file (or folder) under it
+        {"our own file in a folder like /tmp (sticky, world-writable)",
          [&](const fs::path& r) {
-             écrire(r / "tmp" / f, "x");
+             écrire(r / "tmp" / f, "12345");
              chmod(r / "tmp", 01777);
              return std::optional(r / "tmp" / f);
          },
-         FichierSûr::État::refusé, "/tmp is writable by its group or by other users (mode 1777)"},
+         FichierSûr::État::ouvert, ""},
+        {"another user's file in a folder like /tmp",
+         [&](const fs::path& r) -> std::optional<fs::path> {
+             écrire(r / "tmp" / f, "x");
+             chmod(r / "tmp", 01777);
+             if (!àAutrui(r / "tmp" / f)) return std::nullopt;
+             return r / "tmp" / f;
+         },
+         FichierSûr::État::refusé, "belongs to uid 65534"},
+        {"a world-writable folder below a sticky one",
+         [&](const fs::path& r) {
+             écrire(r / "tmp" / "ouvert" / f, "x");
+             chmod(r / "tmp", 01777);
+             chmod(r / "tmp" / "ouvert", 0777);
+             return std::optional(r / "tmp" / "ouvert" / f);
+         },
+         FichierSûr::État::refusé, "/ouvert is writable by its group or by other users (mode 0777)"},
         {"in a folder of another user",
          [&](const fs::path& r) -> std::optional<fs::path> {
              écrire(r / "autrui" / f, "x");
@@ -184,16 +202,18 @@ TEST(ModulesFichiers, UnFichierQuUnAutrePeutAvoirPoséEstRefusé) {
     }
 }
 
-TEST(ModulesFichiers, LeDossierTemporaireDuSystèmeEstRefusé) {
+// A build tree or an installation in a folder of one's own under /tmp works: the system's
+// temporary folder is sticky, so no one else can replace what is in it.
+TEST(ModulesFichiers, UnFichierÀNousSousLeDossierTemporaireDuSystèmeEstOuvert) {
     const DossierTemporaire t;
     const fs::path système = fs::canonical(fs::temp_directory_path());
     struct stat s {};
     ASSERT_EQ(::stat(système.c_str(), &s), 0);
-    if (!(s.st_mode & S_IWOTH)) GTEST_SKIP() << système << " is not world-writable here";
-    const FichierSûr f(t.Fichier("vimbo_fuseaux.so", "x"));
-    EXPECT_EQ(f.état(), FichierSûr::État::refusé);
-    EXPECT_NE(f.Raison().find("the folder " + système.string() + " is writable"), std::string::npos)
-        << f.Raison();
+    if (!(s.st_mode & S_IWOTH) || !(s.st_mode & S_ISVTX)) GTEST_SKIP() << système << " is not like /tmp here";
+    const fs::path f = t.Fichier("vimbo_fuseaux.so", "x");
+    ::chmod(f.parent_path().c_str(), 0755);
+    const FichierSûr ouvert(f);
+    EXPECT_EQ(ouvert.état(), FichierSûr::État::ouvert) << ouvert.Raison();
 }
 
 TEST(ModulesFichiers, UnDossierNomméParUnLienEstOuvertParSonCheminCanonique) {

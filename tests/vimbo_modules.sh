@@ -9,7 +9,7 @@ set -euo pipefail
 construction=$(cd "$1" && pwd)
 compilateur=$2
 station=$(realpath "$3")
-# in the build folder: every file under a folder other users can write to (/tmp) is refused
+# in the build folder, whose path holds no folder other users can write to
 travail=$(mktemp -d "$construction/vimbo_modules.XXXXXX")
 trap 'chmod -R u+rwX "$travail" 2>/dev/null; rm -rf "$travail"' EXIT
 echec() { echo "vimbo_modules: $*" >&2; exit 1; }
@@ -50,9 +50,9 @@ cp "$construction/vimbo" "$partage/bin/"
 for d in "$partage/bin" "$partage/lib/qel_vimbo10"; do cp plante.so "$d/vimbo_fuseaux.so"; done
 for d in "$partage/bin" "$partage/lib"; do cp "$construction/ModèlesPhéno.mdb" "$d/"; done
 [ $racine = oui ] && chown -R nobody "$partage/bin/vimbo_fuseaux.so" "$partage/lib"
-chmod 1777 "$partage"
+chmod 0777 "$partage"
 if [ $module = oui ]; then
-  lancer 2 "vimbo's time-zone module $partage/lib/qel_vimbo10/vimbo_fuseaux.so cannot be loaded: the folder $partage is writable by its group or by other users (mode 1777)" \
+  lancer 2 "vimbo's time-zone module $partage/lib/qel_vimbo10/vimbo_fuseaux.so cannot be loaded: the folder $partage is writable by its group or by other users (mode 0777)" \
     "$partage/bin/vimbo" convert automne.csv --tz America/New_York --out sortie.csv
 fi
 lancer 1 "statut 75: Path/File access error: phenology database $partage/lib/ModèlesPhéno.mdb is refused: the folder $partage is writable" \
