@@ -324,7 +324,8 @@ int exécuter(const OptionsRun& o, std::ostream& out, std::ostream& err) {
         return 1;
     }
     Valeur résultat;
-    const Statut s = objet->Invoquer(m.nom, arguments, &résultat);
+    Statut s = VérifierArgumentsHôte(m, arguments);
+    if (s.ok()) s = objet->Invoquer(m.nom, arguments, &résultat);
 
     std::vector<std::size_t> sorties;
     for (std::size_t k = 0; k < m.paramètres.size(); ++k)

@@ -36,10 +36,15 @@ inline double VersLinéaire(Date d) noexcept {
     const double jours = std::trunc(d.valeur);
     return jours - (d.valeur - jours);
 }
+// A time that the calendar rounds to the next midnight (within half a second of it, as
+// calendrier::Arrondir takes the second) is stored as that midnight: mirrored, its fraction of
+// almost 1 (or 1 itself, when l − jours rounds, just below the origin) would be taken off the
+// whole day before it, two days back.
 inline Date DepuisLinéaire(double l) noexcept {
     if (l >= 0) return Date{l};
     const double jours = std::floor(l);
     const double fraction = l - jours;
+    if (fraction * 86400.0 >= 86399.5) return Date{jours + 1.0};
     return Date{jours - fraction};
 }
 

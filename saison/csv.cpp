@@ -226,8 +226,7 @@ VuesCSV LireVuesCSV(std::string_view texte, const std::string& fichier, char sé
     for (std::size_t c = 0; c < largeur; ++c) {
         if (t.Entête(c).empty() && largeur > 1) throw ErreurEntrée(fichier, 1, c + 1, "empty column name");
         if (!vus.insert(t.Entête(c)).second)
-            throw ErreurEntrée(fichier, 1, c + 1,
-                               "column \"" + std::string(t.Entête(c)) + "\" appears twice");
+            throw ErreurEntrée(fichier, 1, c + 1, "column \"" + Extrait(t.Entête(c)) + "\" appears twice");
     }
     t.rangées_.reserve(rangées.size() - 1);
     for (std::size_t r = 1; r < rangées.size(); ++r) {
@@ -307,6 +306,15 @@ VuesCSV LireFichierVuesCSV(const std::string& chemin) {
     VuesCSV t = LireVuesCSV(*texte, chemin);
     t.texteGardé_ = std::move(texte);
     return t;
+}
+
+std::string Extrait(std::string_view t) {
+    constexpr std::size_t caractères = 60;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < t.size(); ++i)
+        if ((static_cast<unsigned char>(t[i]) & 0xC0) != 0x80 && n++ == caractères)  // a character starts
+            return std::string(t.substr(0, i)) + "…";
+    return std::string(t);
 }
 
 std::string CelluleCSV(std::string_view t) {

@@ -113,6 +113,9 @@ std::string LireTexte(const std::string& chemin);
 // A cell as RFC 4180 writes it: quoted when it holds a comma, quote, CR or LF.
 std::string CelluleCSV(std::string_view texte);
 
+// A cell or a header as a message shows it: its first 60 characters, and "…" for the rest.
+std::string Extrait(std::string_view texte);
+
 // True when the text is well-formed UTF-8; position receives the offset of the first bad byte.
 bool UTF8Valide(std::string_view texte, std::size_t* position = nullptr);
 

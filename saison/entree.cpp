@@ -172,11 +172,11 @@ std::vector<std::string> Quantités(const std::vector<std::string>& entêtes, co
             if (!h.empty()) {
                 const std::string proche = plusProche(h);
                 avertissements.push_back(
-                    {"colonne « " + std::string(h) + " » non lue (" +
+                    {"colonne « " + Extrait(h) + " » non lue (" +
                          (proche.empty() ? "aucun nom connu n'en est proche"
                                          : "le nom connu le plus proche est " + proche) +
                          " ; " + NomColonne(o.interface, "QUANTITÉ", "ENTÊTE") + " dit ce qu'elle contient)",
-                     "column \"" + std::string(h) + "\" is not read (" +
+                     "column \"" + Extrait(h) + "\" is not read (" +
                          (proche.empty() ? "no known name is close" : "the closest known name is " + proche) +
                          "; " + NomColonne(o.interface, "QUANTITY", "HEADER") + " names what it holds)"});
             }
@@ -185,14 +185,14 @@ std::vector<std::string> Quantités(const std::vector<std::string>& entêtes, co
         if (o.colonnes.count(quantité)) {
             const std::string option = NomColonne(o.interface, quantité, o.colonnes.at(quantité));
             avertissements.push_back(
-                {"colonne « " + std::string(h) + " » non lue : " + option + " donne " + quantité,
-                 "column \"" + std::string(h) + "\" is not read: " + option + " gives " + quantité});
+                {"colonne « " + Extrait(h) + " » non lue : " + option + " donne " + quantité,
+                 "column \"" + Extrait(h) + "\" is not read: " + option + " gives " + quantité});
             continue;
         }
         for (std::size_t j = 0; j < k; ++j)
             if (q[j] == quantité) {
                 colonne = k;
-                message = "columns \"" + std::string(rogner(entêtes[j])) + "\" and \"" + std::string(h) +
+                message = "columns \"" + Extrait(rogner(entêtes[j])) + "\" and \"" + Extrait(h) +
                           "\" both hold " + quantité + ": " + NomColonne(o.interface, quantité, "HEADER") +
                           " says which to read";
                 return q;

@@ -317,6 +317,27 @@ void VérifierOrdre(const Relevés& r, std::size_t i, bool fuseauDonné) {
     r.Faute(i, m);
 }
 
+std::string ZoneSautantLHeure(int64_t local, int64_t pas) {
+    // one zone for each rule of the clocks most stations keep: North America, Chile, Western,
+    // Central and Eastern Europe (which change at the same instant, so at three local hours),
+    // south-eastern Australia and New Zealand
+    static constexpr const char* zones[] = {"America/New_York", "America/Santiago", "Europe/London",
+                                            "Europe/Paris",     "Europe/Helsinki",  "Australia/Sydney",
+                                            "Pacific/Auckland"};
+    try {
+        for (const char* nom : zones) {
+            const Zone zone(nom);
+            const auto lue = [&](int64_t t) { return zone.Lire(t).résultat; };
+            if (lue(local) == Lecture::inexistante && lue(local + 3600 - pas) == Lecture::inexistante &&
+                lue(local - pas) == Lecture::unique && lue(local + 3600) == Lecture::unique)
+                return nom;
+        }
+    } catch (const std::exception&) {
+        // without the zones (a module that cannot be loaded), no note: the gap is listed all the same
+    }
+    return "";
+}
+
 void Horloge(Relevés& r, const OptionsEntrée& o) {
     const bool décalages = !r.décalage.empty();
     if (!r.heureNormale && !o.fuseau.empty()) {

@@ -77,12 +77,34 @@ bool fini(const Valeur& v) {
 }  // namespace
 
 std::string NomProche(std::string_view nom, const std::vector<std::string>& noms) {
+    // Two names are at least their difference in length apart: a name much longer than every
+    // candidate (a cell of a megabyte) is close to none, and no distance is computed against a
+    // candidate whose length alone puts it out of reach. (Folding keeps at least half the bytes.)
+    std::vector<std::string> candidats;
+    std::size_t plusLong = 0;
+    for (const auto& n : noms) plusLong = std::max(plusLong, candidats.emplace_back(plié(n)).size());
+    if (nom.size() / 2 > plusLong + plusLong / 2 + 6) return "";
     const std::string p = plié(nom);
     std::string meilleur;
     std::size_t d = std::max<std::size_t>(2, p.size() / 3) + 1;
-    for (const auto& n : noms)
-        if (const std::size_t x = distance(p, plié(n)); x < d) d = x, meilleur = n;
+    for (std::size_t k = 0; k < noms.size(); ++k) {
+        const std::string& c = candidats[k];
+        if ((c.size() > p.size() ? c.size() - p.size() : p.size() - c.size()) >= d) continue;
+        if (const std::size_t x = distance(p, c); x < d) d = x, meilleur = noms[k];
+    }
     return meilleur;
+}
+
+Statut VérifierArgumentsHôte(const DescriptionMembre& m, const std::vector<Valeur>& arguments) {
+    for (std::size_t k = 0; k < m.paramètres.size() && k < arguments.size(); ++k) {
+        if (m.paramètres[k].parRéférence || m.paramètres[k].nom != "noScénario") continue;
+        const auto* n = std::get_if<int16_t>(&arguments[k]);
+        if (n && (*n < 1 || *n > 3))
+            return Statut(err::argumentInvalide, "Invalid procedure call or argument: noScénario " +
+                                                     std::to_string(*n) +
+                                                     " is not a fire blight scenario (1, 2 or 3)");
+    }
+    return Statut::Succès();
 }
 
 OptionsSaison Valider(const DemandeSaison& d) {

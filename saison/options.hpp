@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "frame/date.hpp"
+#include "frame/registre.hpp"
+#include "frame/statut.hpp"
+#include "frame/valeur.hpp"
 #include "saison/entree.hpp"
 #include "saison/station.hpp"
 
@@ -55,6 +58,12 @@ struct OptionsSaison {
 // Checks every option against the registered classes; throws ErreurOption. What depends on the
 // station's data (the year, biofix dates) is checked with it (VérifierAvecStation).
 OptionsSaison Valider(const DemandeSaison& d);
+
+// The by-value arguments of a member called on its own (vimbo run) that no season would pass:
+// the fire blight scenario is 1, 2 or 3 (a model given another number does nothing, and says
+// so by no error). Error 5 naming the argument, or success.
+QEL_Vimbo10::Statut VérifierArgumentsHôte(const QEL_Vimbo10::DescriptionMembre& m,
+                                          const std::vector<QEL_Vimbo10::Valeur>& arguments);
 
 // The name among noms closest to nom (accents and case aside, a few letters off), or "".
 std::string NomProche(std::string_view nom, const std::vector<std::string>& noms);

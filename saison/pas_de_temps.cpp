@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "saison/releves.hpp"
 
@@ -33,12 +34,10 @@ bool pasAdmis(int64_t p) {
     return p == 86400 || p == 3600 || (p < 3600 && p % 60 == 0 && 3600 % p == 0);
 }
 
-bool dimancheDePrintemps(int64_t t) {
+// Whether a time is in the night of a Sunday (midnight to 04:00), when clocks change.
+bool nuitDeDimanche(int64_t t) {
     const int64_t jours = divBas(t, 86400);
-    if ((jours % 7 + 7 + 4) % 7 != 0) return false;
-    const std::string texte = TexteSecondes(t);
-    const int mois = std::stoi(texte.substr(5, 2));
-    return mois == 3 || mois == 4 || mois == 9 || mois == 10;
+    return (jours % 7 + 7 + 4) % 7 == 0 && t - jours * 86400 < 4 * 3600;
 }
 
 // The step of the rows: the most frequent difference between neighbours (the shorter one
@@ -278,17 +277,30 @@ Station Terminer(Relevés r, const OptionsEntrée& o) {
                 ? r.mesures.erase(c)
                 : std::next(c);
     int64_t pas = pasDeTemps(r);
-    // A clock springing forward to daylight-saving time skips an hour in the night of a Sunday.
+    // A clock springing forward to daylight-saving time skips an hour in the night of a Sunday,
+    // and one falling back repeats an hour in autumn: only the two together tell a local clock,
+    // and the repeated hour is refused as rows out of order (VérifierOrdre). A lone missing hour
+    // is a gap like any other, whatever night it falls in: a file on standard time may lack that
+    // hour, and convert's own output, on standard time, lacks it where the local file kept one
+    // reading of the repeated hour. Where the gap is exactly the hour a common zone's clock
+    // skips, the notes say so beside the missing hours.
+    std::optional<Avertissement> heureSautée;
     if (!r.heureNormale && o.fuseau.empty() && pas <= 3600)
-        for (std::size_t i = 1; i < r.n(); ++i) {
+        for (std::size_t i = 1; i < r.n() && !heureSautée; ++i) {
             const int64_t avant = r.secondes[i - 1];
-            if (r.secondes[i] - avant == pas + 3600 && avant - divBas(avant, 86400) * 86400 < 3 * 3600 &&
-                dimancheDePrintemps(avant))
-                r.Faute(i,
-                        "the hour before timestamp " + TexteSecondes(r.secondes[i]) +
-                            " is missing, in the night of a Sunday: the clock seems to spring forward to "
-                            "daylight-saving time; --tz ZONE (e.g. America/New_York) reads a file on a local "
-                            "clock (Etc/GMT+5 one on UTC−5 all year)");
+            if (r.secondes[i] - avant != pas + 3600 || !nuitDeDimanche(avant + pas)) continue;
+            const std::string zone = ZoneSautantLHeure(avant + pas, pas);
+            if (zone.empty()) continue;
+            const std::string heure = TexteSecondes(r.secondes[i]).substr(0, 16);
+            heureSautée = Avertissement{
+                "l'heure manquante avant " + heure +
+                    " est celle que saute une horloge passant à l'heure d'été (comme celle de " + zone +
+                    ") : " + NomOption(o.interface, Option::Fuseau, "ZONE") +
+                    " lit un fichier à l'heure locale",
+                "the hour missing before " + heure +
+                    " is the one a clock springing forward to daylight-saving time skips (as that of " +
+                    zone + " does): " + NomOption(o.interface, Option::Fuseau, "ZONE") +
+                    " reads a file on a local clock"};
         }
     if (pas < 3600) {
         r = horaires(std::move(r), pas, o.base);
@@ -495,6 +507,7 @@ Station Terminer(Relevés r, const OptionsEntrée& o) {
                  (journalier ? " jour(s) manquant(s) : " : " heure(s) manquante(s) : ") + liste,
              std::to_string(manquantes) + " missing " + unité + "(s): " + liste});
     }
+    if (heureSautée) s.avertissements.push_back(std::move(*heureSautée));
     return s;
 }
 

@@ -78,6 +78,9 @@ void Horloge(Relevés& r, const OptionsEntrée& o);
 // Row r after row r − 1 on the time line; else the fault, with what a daylight-saving clock
 // would explain.
 void VérifierOrdre(const Relevés& r, std::size_t i, bool fuseauDonné);
+// A common zone whose clock springs forward over exactly the local times from `local` to
+// the hour after it (rows `pas` seconds apart), or "" when none does (or the zones cannot be read).
+std::string ZoneSautantLHeure(int64_t local, int64_t pas);
 // The standard offset (seconds) of the zone, in the middle of the instants given.
 int32_t DécalageNormal(const std::string& zone, int64_t utc);
 // Whether the zone exists in the system's database.

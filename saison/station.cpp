@@ -251,7 +251,8 @@ Relevés construire(const Source& t, const std::vector<std::string>& quantités,
     r.fichier.assign(n, 0);
     for (std::size_t i = 0; i < n; ++i) {
         const auto h = t.horodatage(i, colonne(cd), r.dateHeure[i]);
-        if (!h) t.faute(i, colonne(cd), "dateHeure \"" + t.texte(i, colonne(cd)) + "\" is not a date");
+        if (!h)
+            t.faute(i, colonne(cd), "dateHeure \"" + Extrait(t.texte(i, colonne(cd))) + "\" is not a date");
         r.secondes[i] = Secondes(h->année, h->mois, h->jour, h->heure, h->minute, h->seconde);
         r.ligne[i] = t.ligne(i);
         if (h->décalage) {
@@ -281,14 +282,15 @@ Relevés construire(const Source& t, const std::vector<std::string>& quantités,
                 t.faute(i, colonne(c), nom + " is missing");
             }
             const auto x = t.nombre(i, colonne(c));
-            if (!x) t.faute(i, colonne(c), nom + " \"" + t.texte(i, colonne(c)) + "\" is not a number");
+            if (!x)
+                t.faute(i, colonne(c), nom + " \"" + Extrait(t.texte(i, colonne(c))) + "\" is not a number");
             v[i] = *x;
             if (o.impériales && température)
                 v[i] = static_cast<float>((static_cast<double>(*x) - 32) * 5 / 9);
             else if (o.impériales && nom == "précipitations")
                 v[i] = static_cast<float>(static_cast<double>(*x) * 25.4);
             if (plage && (v[i] < plage->min || v[i] > plage->max)) {
-                std::string m = nom + " " + t.texte(i, colonne(c)) + ": " + plage->quoi;
+                std::string m = nom + " " + Extrait(t.texte(i, colonne(c))) + ": " + plage->quoi;
                 if (température && !o.impériales) {
                     // Several readings beyond −60 to 60, and every one a plausible °F reading:
                     // a column in °F rather than one bad reading.
@@ -612,6 +614,9 @@ Relevés RelevésCSV(std::string texte, const std::string& fichier, const Option
                                NomOption(o.interface, Option::Encodage, "latin1") +
                                " reads a file in Latin-1 (ISO 8859-1, Windows-1252)");
     }
+    // a file with the old line ends of a CR alone: each one a line end
+    if (texte.find('\n') == std::string::npos && texte.find('\r') != std::string::npos)
+        std::replace(texte.begin(), texte.end(), '\r', '\n');
     const char séparateur = séparateurDe(texte);
     if (texte.find('"') == std::string::npos)
         if (auto r = relevésDirects(texte, fichier, séparateur, o)) return std::move(*r);

@@ -119,15 +119,15 @@ Relevés RelevésUSCRN(const std::string& texte, const std::string& fichier, con
         if (station.empty()) station = c[0];
         if (c[0] != station)
             throw ErreurEntrée(fichier, ligne, 1,
-                               "station " + std::string(c[0]) + ", the lines before station " + station);
+                               "station " + Extrait(c[0]) + ", the lines before station " + station);
         const auto lst = instant(c[3], c[4]), utc = instant(c[1], c[2]);
         if (!lst)
             throw ErreurEntrée(fichier, ligne, 4,
-                               "LST_DATE LST_TIME \"" + std::string(c[3]) + " " + std::string(c[4]) +
+                               "LST_DATE LST_TIME \"" + Extrait(c[3]) + " " + Extrait(c[4]) +
                                    "\" is not a date and time (YYYYMMDD HHmm)");
         if (!utc)
             throw ErreurEntrée(fichier, ligne, 2,
-                               "UTC_DATE UTC_TIME \"" + std::string(c[1]) + " " + std::string(c[2]) +
+                               "UTC_DATE UTC_TIME \"" + Extrait(c[1]) + " " + Extrait(c[2]) +
                                    "\" is not a date and time (YYYYMMDD HHmm)");
         if (r.secondes.empty()) {
             // the station's place and the offset of its standard time, for the season's site
@@ -153,9 +153,8 @@ Relevés RelevésUSCRN(const std::string& texte, const std::string& fichier, con
             std::string raison;
             const auto v = LireValeur(texteValeur, TypeAuto{TypeBase::Single}, raison);
             if (!v || !std::isfinite(std::get<float>(*v)))
-                throw ErreurEntrée(
-                    fichier, ligne, ch.numéro,
-                    std::string(ch.nom) + " \"" + std::string(texteValeur) + "\" is not a number");
+                throw ErreurEntrée(fichier, ligne, ch.numéro,
+                                   std::string(ch.nom) + " \"" + Extrait(texteValeur) + "\" is not a number");
             float x = std::get<float>(*v);
             if (x <= -99 || (ch.drapeau && c[ch.drapeau - 1] != "0")) x = manque;
             const Plage p = plage(ch.quantité);

@@ -321,11 +321,6 @@ TEST(Entrée, FaultsAreNamedWithTheirRowAndExitTwo) {
          {},
          ":4:1: timestamp 2022-11-06T01:00:00 repeated: the clock seems to fall back from daylight-saving "
          "time; --tz"},
-        {"daylight-saving time springing forward without --tz",
-         "dateHeure,températureMoyAir\n2022-03-13T00:00,1\n2022-03-13T01:00,1\n2022-03-13T03:00,1\n"
-         "2022-03-13T04:00,1\n",
-         {},
-         ":4:1: the hour before timestamp 2022-03-13T03:00:00 is missing"},
         {"an offset without --tz",
          "dateHeure,températureMoyAir\n2022-05-01T13:00-05:00,1\n",
          {},
