@@ -388,6 +388,11 @@ TEST_F(Interruption, CtrlCOrATerminationEndsTheRunWithNothingWritten) {
 class Descripteurs : public AvecDossierTemporaire {};
 
 TEST_F(Descripteurs, NoDescriptorLeftIsTheSystemsFailureNotTheInputs) {
+#if defined(__SANITIZE_ADDRESS__)
+    // the sanitizers check memory through a pipe of their own: with no descriptor left they
+    // report faults that are not there
+    GTEST_SKIP() << "needs descriptors the sanitizers' runtime takes";
+#endif
     const std::string station = saison_test::FichierStation();
     fichier("dossier/s.csv", lire(station));
     const std::vector<std::vector<std::string>> commandes{
