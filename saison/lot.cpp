@@ -84,10 +84,11 @@ BilanStation traiter(const std::vector<std::string>& fichiers, const std::string
             VérifierArrêt();
             const Saison saison = CalculerSaison(s, opt);
             VérifierArrêt();
-            // a model that ran out of memory has no result to report: the station's failure
+            // a model that ran out of memory: its failure is reported, and the station is one
+            // to run again alone if others ran beside it
             for (const auto& cs : saison.classes)
                 for (const auto& c : cs.calculs)
-                    if (c.Lancé() && c.statut.numéro() == QEL_Vimbo10::err::mémoire) throw std::bad_alloc();
+                    if (c.Lancé() && c.statut.numéro() == QEL_Vimbo10::err::mémoire) mémoire = true;
             const std::vector<Événement> événements = Événements(saison);
             const std::string nom = "vimbo-season-" + nomDossier + "-" + std::to_string(saison.année);
             const fs::path dossier = o.sortie.empty() ? fs::path(nom)
@@ -268,10 +269,14 @@ std::vector<BilanStation> ExécuterLot(const std::vector<std::string>& donnés, 
         for (std::size_t k = 0; k < fichiers.size(); ++k)
             if (mémoire[k]) àRefaire.push_back(k);
         if (!àRefaire.empty() && !ArrêtDemandé().load()) {
-            if (avertir) {
+            try {
                 const std::string n = std::to_string(àRefaire.size());
-                avertir({n + " station(s) à court de mémoire à côté des autres : refaite(s) une à la fois",
+                if (avertir)
+                    avertir(
+                        {n + " station(s) à court de mémoire à côté des autres : refaite(s) une à la fois",
                          n + " station(s) out of memory beside the others: run again one at a time"});
+            } catch (...) {
+                // (memory: the warning goes, the stations are run again all the same)
             }
             for (const std::size_t k : àRefaire) {
                 if (ArrêtDemandé().load()) break;
