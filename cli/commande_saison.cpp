@@ -52,7 +52,10 @@ int CommandeSaison(const OptionsCommandeSaison& o, std::ostream& out, std::ostre
     std::vector<BilanStation> bilans;
     std::string fauteIndex;
     try {
-        bilans = ExécuterLot(fichiers, opt, o.sorties, o.jobs, progrès);
+        bilans = ExécuterLot(fichiers, opt, o.sorties, o.jobs, progrès, [&](const Avertissement& a) {
+            err << "vimbo: " << (opt.anglais ? "warning: " : "avertissement : ") << a.Texte(opt.anglais)
+                << "\n";
+        });
     } catch (const ErreurÉcriture& e) {
         fauteIndex = e.what();
     }

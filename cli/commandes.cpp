@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <system_error>
 
 #include "cli/commande_saison.hpp"
 #include "cli/json_run.hpp"
@@ -18,6 +20,7 @@
 #include "cli/options_entree.hpp"
 #include "frame/conventions.hpp"
 #include "frame/fichiers_surs.hpp"
+#include "saison/arret.hpp"
 #include "saison/csv.hpp"
 #include "saison/ecriture.hpp"
 #include "saison/texte.hpp"
@@ -507,6 +510,14 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
         return faute(err, e, 2);
     } catch (const ErreurÉcriture& e) {
         return faute(err, e, 1);  // a file the command writes (vimbo convert's)
+    } catch (const Interruption&) {
+        err << "vimbo: interrupted\n";
+        return 130;
+    } catch (const std::system_error& e) {
+        return faute(err, e, 1);  // the system's resources (descriptors, threads), not the input
+    } catch (const std::bad_alloc&) {
+        err << "vimbo: out of memory\n";
+        return 1;
     }
     return 2;
 }

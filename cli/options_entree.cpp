@@ -1,10 +1,12 @@
 #include "cli/options_entree.hpp"
 
 #include <CLI/CLI.hpp>
+#include <optional>
 #include <ostream>
 
 #include "cli/nom_valeur.hpp"
 #include "saison/csv.hpp"
+#include "saison/ecriture.hpp"
 #include "saison/options.hpp"
 #include "saison/texte.hpp"
 
@@ -47,12 +49,23 @@ CLI::App* AjouterConvertir(CLI::App& app, OptionsConvertir& o, bool avecOptions)
     c->add_option("FILE", o.fichiers, "Station files of one station (CSV, USCRN), joined in time order")
         ->required();
     c->add_option("--out", o.sortie, "The normalised CSV file to write")->required();
+    c->add_flag("--force", o.forcer, "Replace the output file if it exists (never one of the inputs)");
     AjouterOptionsEntrée(*c, o.entrée, o.heureDébut);
     return c;
 }
 
 int CommandeConvertir(const OptionsConvertir& o, std::ostream& out, std::ostream& err) {
-    Station s = Convertir(o.fichiers, o.sortie, ValiderEntrée(o.entrée, o.heureDébut));
+    const OptionsEntrée options = ValiderEntrée(o.entrée, o.heureDébut);
+    std::optional<Station> lue;
+    try {
+        lue = Convertir(o.fichiers, o.sortie, options, o.forcer);
+    } catch (...) {
+        // Ctrl-C or a termination request: whatever stopped the conversion, nothing was written
+        if (!ArrêtDemandé().load()) throw;
+        err << "vimbo: interrupted; " << UneLigne(o.sortie) << " was not written\n";
+        return 130;
+    }
+    Station& s = *lue;
     const std::string fichier = UneLigne(s.fichier);
     for (const auto& a : s.avertissements)
         err << "vimbo: " << fichier << ": warning: " << UneLigne(a.en) << "\n";

@@ -22,6 +22,7 @@ struct OptionsConvertir {
     std::string sortie;
     DemandeEntrée entrée;
     bool heureDébut = false;
+    bool forcer = false;  // replace an existing output file
 };
 
 // The convert command on the application, with its options unless the parse cannot reach it.

@@ -5,6 +5,7 @@
 
 #include "frame/calendrier.hpp"
 #include "frame/conventions.hpp"
+#include "saison/arret.hpp"
 #include "saison/csv.hpp"
 #include "saison/texte.hpp"
 
@@ -351,6 +352,7 @@ Saison CalculerSaison(const Station& s, const OptionsSaison& opt) {
     r.aujourdhui = opt.aujourdhui.value_or(JourDe(s.dateHeure[observées ? observées - 1 : 0], opt.base));
     const Journalier tousLesJours = Agréger(s, opt.base);
     for (const auto& d : Registre::Instance().Classes()) {
+        VérifierArrêt();  // a class takes a moment on a long station: Ctrl-C need not wait for all
         ClasseSaison cs;
         cs.classe = d.get();
         std::unique_ptr<ObjetAuto> o;

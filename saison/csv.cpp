@@ -12,6 +12,9 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <system_error>
+
+#include "saison/arret.hpp"
 
 namespace vimbo {
 
@@ -164,6 +167,7 @@ VuesCSV LireVuesCSV(std::string_view texte, const std::string& fichier, char sé
     const auto finirRangée = [&] {
         finirCellule();
         const auto fin = static_cast<uint32_t>(cellules.size());
+        VérifierArrêt(rangées.size());
         rangées.push_back({premièreCellule, fin - premièreCellule, static_cast<uint32_t>(débutRangée)});
         premièreCellule = fin;
         rangéeOuverte = false;
@@ -261,8 +265,12 @@ std::string LireTexte(const std::string& chemin) {
     // Opened without waiting (a FIFO would hang the run), then kept only if it is a regular file
     // of a size the reader takes: a device such as /dev/zero never ends.
     const int fd = ::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        // the process or the system out of descriptors or memory: nothing wrong with the file
+        if (errno == EMFILE || errno == ENFILE || errno == ENOMEM)
+            throw std::system_error(errno, std::generic_category(), chemin + ": cannot open the file");
         throw ErreurEntrée::DeLecture(chemin, std::string("cannot open the file: ") + std::strerror(errno));
+    }
     struct Fermer {
         int fd;
         ~Fermer() { ::close(fd); }
@@ -284,8 +292,11 @@ std::string LireTexte(const std::string& chemin) {
     std::string texte;
     texte.resize(static_cast<std::size_t>(st.st_size));
     std::size_t lu = 0;
+    // in pieces, so that an interrupt does not wait for the whole of a large file
+    constexpr std::size_t morceau = std::size_t{16} << 20;
     while (lu < texte.size()) {
-        const ssize_t n = ::read(fd, texte.data() + lu, texte.size() - lu);
+        VérifierArrêt();
+        const ssize_t n = ::read(fd, texte.data() + lu, std::min(morceau, texte.size() - lu));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0)
             throw ErreurEntrée::DeLecture(chemin,
@@ -325,6 +336,51 @@ std::string CelluleCSV(std::string_view t) {
         r += c;
     }
     return r + "\"";
+}
+
+namespace {
+
+// A whole number or decimal after its sign, as a spreadsheet reads one: digits with one decimal
+// point or comma (either side may be empty, not both), then an exponent perhaps.
+bool nombreAprèsSigne(std::string_view t) {
+    std::size_t i = 1, chiffres = 0;
+    const auto chiffre = [&](std::size_t k) { return k < t.size() && t[k] >= '0' && t[k] <= '9'; };
+    for (; chiffre(i); ++i) ++chiffres;
+    if (i < t.size() && (t[i] == '.' || t[i] == ','))
+        for (++i; chiffre(i); ++i) ++chiffres;
+    if (chiffres == 0) return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        if (++i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        if (!chiffre(i)) return false;
+        while (chiffre(i)) ++i;
+    }
+    return i == t.size();
+}
+
+}  // namespace
+
+bool FormuleTableur(std::string_view t) {
+    if (t.empty()) return false;
+    switch (t.front()) {
+        case '=':
+        case '@':
+        case '\t':
+        case '\r':
+            return true;
+        case '+':
+        case '-':
+            // a signed number is a number, and a sign alone (a "no data" mark) is text
+            return t.size() > 1 && !nombreAprèsSigne(t);
+        default:
+            return false;
+    }
+}
+
+std::string CelluleTableur(std::string_view t) {
+    if (!FormuleTableur(t)) return CelluleCSV(t);
+    std::string texte = "'";
+    texte += t;
+    return CelluleCSV(texte);
 }
 
 }  // namespace vimbo

@@ -107,7 +107,9 @@ VuesCSV LireFichierVuesCSV(const std::string& chemin);
 inline constexpr std::uint64_t tailleMaxFichier = std::uint64_t{512} << 20;
 
 // The whole content of a file; a file that cannot be opened or read, one that is not a regular
-// file (a folder, a FIFO, a device) or one larger than tailleMaxFichier is ErreurEntrée.
+// file (a folder, a FIFO, a device) or one larger than tailleMaxFichier is ErreurEntrée. A
+// process or system out of file descriptors or memory is no fault of the file: std::system_error,
+// its message naming the file and the system's reason. Interruption once a stop is asked for.
 std::string LireTexte(const std::string& chemin);
 
 // A cell as RFC 4180 writes it: quoted when it holds a comma, quote, CR or LF.
@@ -115,6 +117,15 @@ std::string CelluleCSV(std::string_view texte);
 
 // A cell or a header as a message shows it: its first 60 characters, and "…" for the rest.
 std::string Extrait(std::string_view texte);
+
+// Whether a spreadsheet opening the file would take a text cell for a formula (and run what it
+// calls): a cell beginning with '=', '@', a tab or a CR, or with '+' or '-' unless the cell is a
+// signed number ("-5.2", "+3", "-.5", "-1e-3") or the sign alone. Such a cell is written with a
+// leading apostrophe, which makes it text; read back, the apostrophe is part of the text.
+bool FormuleTableur(std::string_view texte);
+// A text cell of a CSV file meant for spreadsheets (a season's tables, a converted station):
+// CelluleCSV's, after an apostrophe where FormuleTableur says so.
+std::string CelluleTableur(std::string_view texte);
 
 // True when the text is well-formed UTF-8; position receives the offset of the first bad byte.
 bool UTF8Valide(std::string_view texte, std::size_t* position = nullptr);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 
+#include "saison/csv.hpp"
 #include "saison/rapport.hpp"
 #include "saison/table.hpp"
 #include "saison/texte.hpp"
@@ -57,11 +58,18 @@ char* copier(char* p, std::string_view t) {
     return p + t.size();
 }
 
-// A text cell, quoted when it holds a separator, a quote or a line end; room for it is made here.
+// A text cell, quoted when it holds a separator, a quote or a line end, and made text for a
+// spreadsheet when it would read as a formula; room for it is made here.
 char* ajouterCellule(Tampon& tampon, char* p, std::string_view t) {
-    if (t.find_first_of(",\"\r\n") == std::string_view::npos) return copier(tampon.place(p, t.size()), t);
-    p = tampon.place(p, 2 * t.size() + 2);
+    const bool formule = FormuleTableur(t);
+    if (t.find_first_of(",\"\r\n") == std::string_view::npos) {
+        p = tampon.place(p, t.size() + 1);
+        if (formule) *p++ = '\'';
+        return copier(p, t);
+    }
+    p = tampon.place(p, 2 * t.size() + 3);
     *p++ = '"';
+    if (formule) *p++ = '\'';
     for (char c : t) {
         if (c == '"') *p++ = '"';
         *p++ = c;

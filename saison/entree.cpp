@@ -2,6 +2,8 @@
 // chosen by format, several files of one station joined, and the normalised layout written.
 #include "saison/entree.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "saison/arret.hpp"
 #include "saison/csv.hpp"
 #include "saison/ecriture.hpp"
 #include "saison/options.hpp"
@@ -306,20 +309,30 @@ void ÉcrireStationCSV(const Station& s, std::ostream& out) {
     std::string ligne;
     char nombre[64];
     for (std::size_t r = 0; r < s.dateHeure.size(); ++r) {
+        VérifierArrêt(r);
         ligne = TexteDate(s.dateHeure[r]);
         for (const auto* c : colonnes) {
             ligne += ',';
             if (c) ligne.append(nombre, ÉcrireSingle(nombre, nombre + sizeof nombre, (*c)[r]));
         }
         ligne += ',';
-        ligne += CelluleCSV(s.codeDonnée[r]);
+        ligne += CelluleTableur(s.codeDonnée[r]);
         ligne += '\n';
         out << ligne;
     }
 }
 
-Station Convertir(const std::vector<std::string>& fichiers, const std::string& sortie,
-                  const OptionsEntrée& o) {
+namespace {
+
+// The mark a file must hold to be replaced without --force: NUL bytes, which no text file holds,
+// so that without --force no existing file is ever taken for one the command may replace.
+constexpr char texteAucuneMarque[] = "\0vimbo convert replaces a file only with --force\0";
+constexpr std::string_view aucuneMarque{texteAucuneMarque, sizeof texteAucuneMarque - 1};
+
+}  // namespace
+
+Station Convertir(const std::vector<std::string>& fichiers, const std::string& sortie, const OptionsEntrée& o,
+                  bool forcer) {
     if (sortie.empty()) throw ErreurOption("convert needs --out FILE, the normalised file to write");
     std::error_code e;
     for (const auto& f : fichiers)
@@ -327,11 +340,17 @@ Station Convertir(const std::vector<std::string>& fichiers, const std::string& s
             throw ErreurOption("--out " + sortie + " is the input file " + f +
                                ": convert never writes over its input");
     if (fs::is_directory(sortie, e)) throw ErreurOption("--out " + sortie + " is a folder, not a file");
+    // refused before the reading, which may take a while: whatever is there (a link too) is the
+    // user's until they say otherwise
+    struct stat st {};
+    if (!forcer && ::lstat(sortie.c_str(), &st) == 0)
+        throw ErreurOption("--out " + sortie + " exists; convert leaves it as it is (--force replaces it)");
     Station s = LireEntrée(fichiers, o);
     // written whole or not at all, over the file the user named
     std::ostringstream texte;
     ÉcrireStationCSV(s, texte);
-    RemplacerFichier(sortie, texte.str(), "", true);
+    VérifierArrêt();
+    RemplacerFichier(sortie, texte.str(), aucuneMarque, forcer);
     return s;
 }
 

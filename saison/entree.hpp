@@ -76,10 +76,12 @@ void ÉcrireStationCSV(const Station& s, std::ostream& out);
 
 // vimbo convert: the files read as one station and written to `sortie` in the normalised
 // layout, completely or not at all (a temporary file beside it, then renamed); never over one of
-// the inputs. Returns the station read (its warnings to be shown). Throws ErreurEntrée,
-// ErreurOption, or ErreurÉcriture for a file that could not be written.
-Station Convertir(const std::vector<std::string>& fichiers, const std::string& sortie,
-                  const OptionsEntrée& o);
+// the inputs, and over an existing file only when `forcer`. Returns the station read (its
+// warnings to be shown). Throws ErreurEntrée, ErreurOption (an existing output without
+// `forcer` among them), ErreurÉcriture for a file that could not be written, or Interruption
+// once a stop is asked for (nothing then written).
+Station Convertir(const std::vector<std::string>& fichiers, const std::string& sortie, const OptionsEntrée& o,
+                  bool forcer = false);
 
 // The known names of the columns, for the documentation and the tests: each English header
 // (compared without regard to case, spaces, punctuation and units in brackets) and its quantity.

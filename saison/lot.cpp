@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
+#include "saison/arret.hpp"
 #include "saison/csv.hpp"
 #include "saison/ecriture.hpp"
 #include "saison/evenements.hpp"
@@ -25,10 +29,14 @@ std::vector<std::string> Stations(const std::vector<std::string>& chemins) {
         std::error_code e;
         if (fs::is_directory(c, e)) {
             std::vector<std::string> dans;
-            for (const auto& f : fs::directory_iterator(c, e))
+            for (fs::directory_iterator f(c, e), fin; !e && f != fin; f.increment(e))
                 // station files, and the yearly files of the national reference network
-                if (f.path().extension() == ".csv" || !StationUSCRN(f.path()).empty())
-                    dans.push_back(f.path().string());
+                if (f->path().extension() == ".csv" || !StationUSCRN(f->path()).empty())
+                    dans.push_back(f->path().string());
+            if (e == std::errc::too_many_files_open || e == std::errc::too_many_files_open_in_system ||
+                e == std::errc::not_enough_memory)
+                throw std::system_error(e, c + ": cannot read the folder");
+            if (e) throw ErreurOption("cannot read the folder " + c + ": " + e.message());
             std::sort(dans.begin(), dans.end());
             if (dans.empty())
                 throw ErreurOption("no station file (.csv, or CRNH0203-….txt) in the folder " + c);
@@ -60,7 +68,7 @@ std::vector<std::string> NomsStations(const std::vector<std::string>& fichiers) 
 namespace {
 
 BilanStation traiter(const std::vector<std::string>& fichiers, const std::string& nomDossier,
-                     const OptionsSaison& opt, const OptionsSorties& o, bool plusieurs) {
+                     const OptionsSaison& opt, const OptionsSorties& o, bool plusieurs, bool& mémoire) {
     const std::string& fichier = fichiers.front();
     BilanStation b;
     b.fichier = fichier;
@@ -71,8 +79,16 @@ BilanStation traiter(const std::vector<std::string>& fichiers, const std::string
             Station s = LireEntrée(fichiers, opt.entrée);
             const std::optional<Station> prévision =
                 o.prévision.empty() ? std::nullopt : std::optional(LireEntrée({o.prévision}, opt.entrée));
+            VérifierArrêt();
             Préparer(s, prévision ? &*prévision : nullptr, opt);
+            VérifierArrêt();
             const Saison saison = CalculerSaison(s, opt);
+            VérifierArrêt();
+            // a model that ran out of memory: its failure is reported, and the station is one
+            // to run again alone if others ran beside it
+            for (const auto& cs : saison.classes)
+                for (const auto& c : cs.calculs)
+                    if (c.Lancé() && c.statut.numéro() == QEL_Vimbo10::err::mémoire) mémoire = true;
             const std::vector<Événement> événements = Événements(saison);
             const std::string nom = "vimbo-season-" + nomDossier + "-" + std::to_string(saison.année);
             const fs::path dossier = o.sortie.empty() ? fs::path(nom)
@@ -99,15 +115,29 @@ BilanStation traiter(const std::vector<std::string>& fichiers, const std::string
                 b.résumé = Affichable(r.str());
             }
         },
-        b.erreur);
+        b.erreur, &mémoire);
     if (b.issue == BilanStation::Issue::Succès && échec) b.issue = BilanStation::Issue::ÉchecCalcul;
     return b;
 }
 
 }  // namespace
 
+Avertissement AvertissementFils(unsigned voulus, unsigned lancés, const std::string& raison) {
+    if (lancés <= 1)
+        return {"aucun fil d'exécution n'a pu être lancé à côté du principal (" + raison +
+                    ") : les stations se font une à la fois",
+                "no thread could be started beside the main one (" + raison +
+                    "): the stations run one at a time"};
+    const std::string v = std::to_string(voulus), l = std::to_string(lancés);
+    return {"le système n'a donné que " + l + " des " + v + " fils d'exécution demandés (" + raison +
+                ") : les stations se font " + l + " à la fois",
+            "the system gave only " + l + " of the " + v + " threads asked for (" + raison +
+                "): the stations run " + l + " at a time"};
+}
+
 void PourChaque(std::size_t n, unsigned jobs, const std::function<void(std::size_t)>& travail,
-                const std::function<void(std::size_t)>& interrompu) {
+                const std::function<void(std::size_t)>& interrompu,
+                const std::function<void(const Avertissement&)>& réduit) {
     if (n == 0) return;
     // The count of cores is read from the system (a file opened and read): only when it decides.
     const unsigned t = n == 1 ? 1u
@@ -122,36 +152,81 @@ void PourChaque(std::size_t n, unsigned jobs, const std::function<void(std::size
                 travail(k);
         }
     };
+    // The system may give fewer threads than asked (a limit on the user's processes, on the
+    // address space that their stacks take): the batch runs on those it got, the calling thread
+    // at least, rather than stopping with threads that would still be running.
     std::vector<std::thread> fils;
-    for (unsigned i = 1; i < t; ++i) fils.emplace_back(boucle);
+    int raison = 0;
+    try {
+        fils.reserve(t - 1);
+        while (fils.size() + 1 < t) fils.emplace_back(boucle);
+    } catch (const std::system_error& e) {
+        raison = e.code().value();
+    } catch (const std::bad_alloc&) {
+        raison = ENOMEM;
+    }
+    if (raison && réduit) {
+        try {
+            réduit(AvertissementFils(t, static_cast<unsigned>(fils.size() + 1), std::strerror(raison)));
+        } catch (...) {
+            // a warning that cannot be built (memory) is not worth stopping the batch for
+        }
+    }
     boucle();
     for (auto& f : fils) f.join();
 }
 
+namespace {
+
+// erreur := what, named after the file unless what already names one; in a failure that may be
+// the memory's, a message that cannot be built is the reason alone (short enough not to need any).
+void dire(std::string& erreur, const std::string& fichier, const char* quoi, bool nommer) noexcept {
+    try {
+        erreur = nommer && !fichier.empty() ? fichier + ": " + quoi : std::string(quoi);
+    } catch (...) {
+        erreur = "out of memory";
+    }
+}
+
+// A station that failed outside the run's own guard (memory for its result) or was not begun.
+void échec(BilanStation& b, const std::string& fichier, const char* quoi) noexcept {
+    b.issue = BilanStation::Issue::Échec;
+    try {
+        b.fichier = fichier;
+    } catch (...) {
+    }
+    dire(b.erreur, fichier, quoi, true);
+}
+
+}  // namespace
+
 BilanStation::Issue Protéger(const std::string& fichier, const std::function<void()>& travail,
-                             std::string& erreur) {
-    const std::string préfixe = fichier.empty() ? "" : fichier + ": ";
+                             std::string& erreur, bool* mémoire) {
     try {
         travail();
         return BilanStation::Issue::Succès;
     } catch (const ErreurEntrée& e) {
-        erreur = e.what();
+        dire(erreur, fichier, e.what(), false);
         return BilanStation::Issue::Entrée;
     } catch (const ErreurÉcriture& e) {
-        erreur = e.what();
+        dire(erreur, fichier, e.what(), false);
+    } catch (const std::system_error& e) {
+        dire(erreur, fichier, e.what(), false);  // a file the system could not open names itself
     } catch (const std::bad_alloc&) {
-        erreur = préfixe + "out of memory";
+        if (mémoire) *mémoire = true;
+        dire(erreur, fichier, "out of memory", true);
     } catch (const std::exception& e) {
-        erreur = préfixe + e.what();
+        dire(erreur, fichier, e.what(), true);
     } catch (...) {
-        erreur = préfixe + "unknown failure";
+        dire(erreur, fichier, "unknown failure", true);
     }
     return BilanStation::Issue::Échec;
 }
 
 std::vector<BilanStation> ExécuterLot(const std::vector<std::string>& donnés, const OptionsSaison& opt,
                                       const OptionsSorties& sorties, unsigned jobs,
-                                      const Progression& progrès) {
+                                      const Progression& progrès,
+                                      const std::function<void(const Avertissement&)>& avertir) {
     // the yearly files of one station make one station, named by its first file
     const std::vector<std::vector<std::string>> groupes = GrouperStations(donnés);
     std::vector<std::string> fichiers;
@@ -159,20 +234,61 @@ std::vector<BilanStation> ExécuterLot(const std::vector<std::string>& donnés, 
     const bool plusieurs = fichiers.size() > 1;
     const std::vector<std::string> noms = NomsStations(fichiers);
     std::vector<BilanStation> bilans(fichiers.size());
-    std::atomic<std::size_t> faits{0};
+    // the stations that ran out of memory, perhaps only for the others' running beside them
+    std::vector<char> mémoire(fichiers.size(), 0);
+    std::atomic<std::size_t> faits{0}, enCours{0};
+    std::atomic<bool> côteÀCôte{false};
     std::mutex verrou;
+    // Neither callback may throw (a worker thread has no one to throw to): what memory or the
+    // progress line cannot give is that station's failure, or a progress line less.
     PourChaque(
         fichiers.size(), jobs,
         [&](std::size_t k) {
-            bilans[k] = traiter(groupes[k], noms[k], opt, sorties, plusieurs);
+            if (++enCours > 1) côteÀCôte = true;
+            bool m = false;
+            try {
+                bilans[k] = traiter(groupes[k], noms[k], opt, sorties, plusieurs, m);
+            } catch (...) {
+                échec(bilans[k], fichiers[k], "out of memory");
+                m = true;
+            }
+            mémoire[k] = m;
+            --enCours;
             const std::size_t f = ++faits;
             std::lock_guard l(verrou);
-            if (progrès) progrès(f, fichiers.size(), fichiers[k]);
+            try {
+                if (progrès) progrès(f, fichiers.size(), fichiers[k]);
+            } catch (...) {
+            }
         },
-        [&](std::size_t k) {
-            bilans[k] = {
-                BilanStation::Issue::Échec, fichiers[k], "", fichiers[k] + ": interrupted", "", {}, {}};
-        });
+        [&](std::size_t k) { échec(bilans[k], fichiers[k], "interrupted"); }, avertir);
+    // Memory shared by stations run side by side may be enough for each alone: those that ran
+    // out of it are run again, one at a time, once the others are done.
+    if (côteÀCôte) {
+        std::vector<std::size_t> àRefaire;
+        for (std::size_t k = 0; k < fichiers.size(); ++k)
+            if (mémoire[k]) àRefaire.push_back(k);
+        if (!àRefaire.empty() && !ArrêtDemandé().load()) {
+            try {
+                const std::string n = std::to_string(àRefaire.size());
+                if (avertir)
+                    avertir(
+                        {n + " station(s) à court de mémoire à côté des autres : refaite(s) une à la fois",
+                         n + " station(s) out of memory beside the others: run again one at a time"});
+            } catch (...) {
+                // (memory: the warning goes, the stations are run again all the same)
+            }
+            for (const std::size_t k : àRefaire) {
+                if (ArrêtDemandé().load()) break;
+                bool m = false;
+                try {
+                    bilans[k] = traiter(groupes[k], noms[k], opt, sorties, plusieurs, m);
+                } catch (...) {
+                    échec(bilans[k], fichiers[k], "out of memory");
+                }
+            }
+        }
+    }
 
     if (plusieurs && sorties.html && !ArrêtDemandé().load()) {
         std::vector<EntréeIndex> index;

@@ -49,15 +49,22 @@ struct BilanStation {
 // The worker loop of every batch of stations: travail(k) once for each k in [0, n), on `jobs`
 // threads (0: one per core; never more than n), the calling thread among them, the indices
 // handed out in order. Once ArrêtDemandé() is set, the indices not yet begun go to interrompu
-// instead. Neither may throw.
+// instead. Neither may throw. When the system gives fewer threads than asked (a limit on
+// processes or on memory), the batch runs on those it got, down to the calling thread alone,
+// and réduit is told so (before any work) with the warning to give the user.
 void PourChaque(std::size_t n, unsigned jobs, const std::function<void(std::size_t)>& travail,
-                const std::function<void(std::size_t)>& interrompu);
+                const std::function<void(std::size_t)>& interrompu,
+                const std::function<void(const Avertissement&)>& réduit = {});
+// That warning: `voulus` threads asked for, `lancés` running (the calling thread included), and
+// the system's reason.
+Avertissement AvertissementFils(unsigned voulus, unsigned lancés, const std::string& raison);
 
 // Runs one station's work and says what became of it: Succès, or the issue of what it threw
 // (Entrée for a fault of its data or options, Échec for anything else) with the message in
-// erreur, named after the station's file where the fault does not say it.
+// erreur, named after the station's file where the fault does not say it. *mémoire is set when
+// the work ran out of memory.
 BilanStation::Issue Protéger(const std::string& fichier, const std::function<void()>& travail,
-                             std::string& erreur);
+                             std::string& erreur, bool* mémoire = nullptr);
 
 // Called after each station, one call at a time: the number done, the total, the station's file.
 using Progression = std::function<void(std::size_t fait, std::size_t total, const std::string& fichier)>;
@@ -68,10 +75,13 @@ std::vector<std::string> NomsStations(const std::vector<std::string>& fichiers);
 
 // Runs the stations on `jobs` threads (0: one per core), writes their folders, each all or
 // nothing, and, for several stations with HTML, the index page; the results come in the order of
-// the files. A station's failure, whatever it is, is that station's; an index page that cannot be
-// written is an ErreurÉcriture.
+// the files. A station's failure, whatever it is (memory included), is that station's; an index
+// page that cannot be written is an ErreurÉcriture. Stations that ran out of memory while others
+// ran beside them are run again, alone, at the end. avertir is given the batch's own warnings
+// (fewer threads than asked, stations run again), in both languages.
 std::vector<BilanStation> ExécuterLot(const std::vector<std::string>& fichiers, const OptionsSaison& opt,
                                       const OptionsSorties& sorties, unsigned jobs,
-                                      const Progression& progrès);
+                                      const Progression& progrès,
+                                      const std::function<void(const Avertissement&)>& avertir = {});
 
 }  // namespace vimbo

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <variant>
 
+#include "saison/arret.hpp"
 #include "saison/csv.hpp"
 #include "saison/releves.hpp"
 #include "saison/texte.hpp"
@@ -250,6 +251,7 @@ Relevés construire(const Source& t, const std::vector<std::string>& quantités,
     r.ligne.resize(n);
     r.fichier.assign(n, 0);
     for (std::size_t i = 0; i < n; ++i) {
+        VérifierArrêt(i);
         const auto h = t.horodatage(i, colonne(cd), r.dateHeure[i]);
         if (!h)
             t.faute(i, colonne(cd), "dateHeure \"" + Extrait(t.texte(i, colonne(cd))) + "\" is not a date");
@@ -273,6 +275,7 @@ Relevés construire(const Source& t, const std::vector<std::string>& quantités,
         const bool température = estTempérature(nom);
         std::vector<float> v(n);
         for (std::size_t i = 0; i < n; ++i) {
+            VérifierArrêt(i);
             if (t.vide(i, colonne(c))) {
                 // a gap the user asked to fill, or a fault
                 if (o.combler > 0) {
@@ -510,7 +513,7 @@ std::optional<Relevés> relevésDirects(std::string_view t, const std::string& f
     };
     for (std::size_t i = finEntête + 1; i < n;) {
         // a line: its cells up to the line feed or the end of the text, a CR before it left out
-        ++ligne;
+        VérifierArrêt(++ligne);
         if (rangées == lignes) return std::nullopt;  // (never: a row a line at most)
         if (largeur > 1 && (d[i] == '\n' || (d[i] == '\r' && (i + 1 == n || d[i + 1] == '\n')))) {
             i += d[i] == '\n' ? 1 : 2;  // a blank line

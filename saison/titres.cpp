@@ -1,7 +1,9 @@
 #include "saison/titres.hpp"
 
 #include <algorithm>
+#include <iostream>
 #include <map>
+#include <new>
 #include <type_traits>
 
 #include "frame/conventions.hpp"
@@ -254,20 +256,33 @@ std::vector<LigneTitres> TitresLot(std::size_t n, const LectureStation& lire, co
                 l.erreur);
             if (l.issue == BilanStation::Issue::Succès && !échecs.empty()) {
                 l.issue = BilanStation::Issue::ÉchecCalcul;
-                l.erreur = échecs;
+                l.erreur = std::move(échecs);
             }
             if (l.issue != BilanStation::Issue::Succès && l.issue != BilanStation::Issue::ÉchecCalcul) {
                 l.colonnes.clear();
-                l.valeurs.assign(colonnes ? colonnes->size() : 0, ValeurTitre{});
-                // a fault of the run itself names the station's file, as the batch of reports does
-                if (l.issue == BilanStation::Issue::Échec && !fichier.empty())
-                    l.erreur = fichier + ": " + l.erreur;
+                // (a worker thread may not throw: out of memory here, the row keeps its message)
+                try {
+                    l.valeurs.assign(colonnes ? colonnes->size() : 0, ValeurTitre{});
+                    // a fault of the run itself names the station's file, as the batch of reports does
+                    if (l.issue == BilanStation::Issue::Échec && !fichier.empty())
+                        l.erreur = fichier + ": " + l.erreur;
+                } catch (const std::bad_alloc&) {
+                    l.valeurs.clear();
+                }
             }
         },
         [&](std::size_t k) {
             lignes[k].issue = BilanStation::Issue::Échec;
             lignes[k].erreur = "interrupted";
-            lignes[k].valeurs.assign(colonnes ? colonnes->size() : 0, ValeurTitre{});
+            try {
+                lignes[k].valeurs.assign(colonnes ? colonnes->size() : 0, ValeurTitre{});
+            } catch (const std::bad_alloc&) {
+                lignes[k].valeurs.clear();
+            }
+        },
+        [&](const Avertissement& a) {
+            std::cerr << "qel_vimbo10: " << (opt.anglais ? "warning: " : "avertissement : ")
+                      << a.Texte(opt.anglais) << "\n";
         });
     return lignes;
 }

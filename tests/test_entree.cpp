@@ -693,13 +693,13 @@ TEST_F(Conversion, TheOutputIsNeverTheInputAndIsWrittenWholeOrNotAtAll) {
     // a bad input leaves an existing output as it was and no temporary file beside it
     const std::string mauvais = fichier("m.csv", enTête + "2022-05-01T01:00:00,99,12,8,80,1,100,0,5,\n");
     const std::string sortie = fichier("sortie.csv", "ancien\n");
-    r = Lancer({"convert", mauvais, "--out", sortie});
+    r = Lancer({"convert", mauvais, "--out", sortie, "--force"});
     EXPECT_EQ(r.code, 2);
     std::ifstream g(sortie);
     std::stringstream ancien;
     ancien << g.rdbuf();
     EXPECT_EQ(ancien.str(), "ancien\n");
-    r = Lancer({"convert", station, "--out", sortie});
+    r = Lancer({"convert", station, "--out", sortie, "--force"});
     EXPECT_EQ(r.code, 0) << r.erreurs;
     std::size_t n = 0;
     for (const auto& e : fs::directory_iterator(dossier))

@@ -56,6 +56,7 @@ TEST_F(Messages, ALongCellOrHeaderIsEchoedCut) {
         std::vector<std::string> a{c.commande, fichier("s.csv", c.texte), "--out",
                                    (dossier / "sortie.csv").string()};
         if (a[0] == "season") a.insert(a.end(), {"--lang", "en"});
+        if (a[0] == "convert") a.push_back("--force");  // each case writes the same output
         const auto r = Lancer(a);
         EXPECT_EQ(r.code, c.code) << r.erreurs.substr(0, 400);
         EXPECT_TRUE(r.contient(c.attendu)) << r.erreurs.substr(0, 400);

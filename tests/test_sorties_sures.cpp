@@ -199,7 +199,7 @@ TEST_F(SortiesSûres, AConvertedFileIsWrittenWholeOrNotAtAll) {
     // over a link, the link is replaced and what it pointed at is left alone
     const std::string victime = fichier("victime.txt", "intacte");
     fs::create_symlink(victime, dossier / "lien.csv");
-    ASSERT_EQ(Lancer({"convert", station, "--out", (dossier / "lien.csv").string()}).code, 0);
+    ASSERT_EQ(Lancer({"convert", station, "--out", (dossier / "lien.csv").string(), "--force"}).code, 0);
     EXPECT_EQ(lire(victime), "intacte");
     EXPECT_FALSE(fs::is_symlink(dossier / "lien.csv"));
     EXPECT_TRUE(lire(dossier / "lien.csv").starts_with("dateHeure,"));

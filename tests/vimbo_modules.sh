@@ -53,7 +53,7 @@ for d in "$partage/bin" "$partage/lib"; do cp "$construction/ModèlesPhéno.mdb"
 chmod 0777 "$partage"
 if [ $module = oui ]; then
   lancer 2 "vimbo's time-zone module $partage/lib/qel_vimbo10/vimbo_fuseaux.so cannot be loaded: the folder $partage is writable by its group or by other users (mode 0777)" \
-    "$partage/bin/vimbo" convert automne.csv --tz America/New_York --out sortie.csv
+    "$partage/bin/vimbo" convert automne.csv --tz America/New_York --out sortie.csv --force
 fi
 lancer 1 "statut 75: Path/File access error: phenology database $partage/lib/ModèlesPhéno.mdb is refused: the folder $partage is writable" \
   "$partage/bin/vimbo" "${bbch[@]}"
@@ -64,13 +64,13 @@ cp "$construction/ModèlesPhéno.mdb" donnees/
 [ $module = oui ] && cp "$construction/vimbo_fuseaux.so" donnees/
 lancer 0 "statut 0" "$construction/vimbo" "${bbch[@]}" --data-dir donnees
 if [ $module = oui ]; then
-  "$construction/vimbo" convert automne.csv --tz America/New_York --out sortie.csv --data-dir donnees >/dev/null 2>&1 ||
+  "$construction/vimbo" convert automne.csv --tz America/New_York --out sortie.csv --force --data-dir donnees >/dev/null 2>&1 ||
     echec "--data-dir with a good module: convert --tz failed"
   [ "$(sed -n 2p sortie.csv | cut -d, -f1)" = 2022-11-05T23:00:00 ] || echec "--data-dir: wrong clock: $(cat sortie.csv)"
-  QEL_VIMBO10_DATA=$travail/donnees "$construction/vimbo" convert automne.csv --tz America/New_York --out sortie.csv >/dev/null 2>&1 ||
+  QEL_VIMBO10_DATA=$travail/donnees "$construction/vimbo" convert automne.csv --tz America/New_York --out sortie.csv --force >/dev/null 2>&1 ||
     echec "QEL_VIMBO10_DATA with a good module: convert --tz failed"
   lancer 2 "QEL_VIMBO10_DATA names the folder \"donnees\", which is not an absolute path" \
-    env QEL_VIMBO10_DATA=donnees "$construction/vimbo" convert automne.csv --tz America/New_York --out sortie.csv
+    env QEL_VIMBO10_DATA=donnees "$construction/vimbo" convert automne.csv --tz America/New_York --out sortie.csv --force
 fi
 lancer 2 "--data-dir: Directory does not exist: nulle-part" "$construction/vimbo" "${bbch[@]}" --data-dir nulle-part
 
@@ -97,7 +97,7 @@ for comment in ouvert autrui fifo tronque lien; do
   if [ $module = oui ]; then
     planter "$construction/vimbo_fuseaux.so" vimbo_fuseaux.so $comment
     lancer 2 "vimbo's time-zone module $travail/plantes/vimbo_fuseaux.so cannot be loaded: ${raisons[$comment]}" \
-      "$construction/vimbo" convert automne.csv --tz America/New_York --out sortie.csv --data-dir plantes
+      "$construction/vimbo" convert automne.csv --tz America/New_York --out sortie.csv --force --data-dir plantes
   fi
   # a truncated database is read, not mapped: the engine's own "cannot be read"
   [ $comment = tronque ] && raison="cannot be read" || raison="is refused: ${raisons[$comment]}"
@@ -121,7 +121,7 @@ elif [ $racine = oui ] && unshare -m --propagation private true 2>/dev/null; the
   if [ $module = oui ]; then
     lancer 2 "vimbo's time-zone module cannot be found: the folder of the program's installation is unknown" \
       unshare -m --propagation private sh -c 'mount -t tmpfs none /proc && exec env PATH="$0:$PATH" vimbo "$@"' \
-      "$construction" convert automne.csv --tz America/New_York --out sortie.csv
+      "$construction" convert automne.csv --tz America/New_York --out sortie.csv --force
   fi
   cd ..
 else
