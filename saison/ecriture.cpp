@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -315,18 +316,13 @@ bool retirerDossier(int parent, const std::string& nom, bool autreRun, const tim
     return ::unlinkat(parent, nom.c_str(), AT_REMOVEDIR) == 0;
 }
 
-// Removes a regular file of the tool's (a lock or a file being written) that no live run holds.
-void retirerFichier(int parent, const std::string& nom, bool exigerAntérieur, const timespec& début) {
+// Removes a regular file of the tool's (a file being written) that no live run holds.
+void retirerFichier(int parent, const std::string& nom, const timespec& début) {
     const Descripteur fd(::openat(parent, nom.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {
-    }, là{};
+    struct stat st {};
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return;
-    if (exigerAntérieur && !antérieur(st, début)) return;
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;
-    // still the file opened: a run that opened it meanwhile finds it gone and takes a new one
-    if (::fstatat(parent, nom.c_str(), &là, AT_SYMLINK_NOFOLLOW) == 0 && là.st_ino == st.st_ino &&
-        là.st_dev == st.st_dev)
-        ::unlinkat(parent, nom.c_str(), 0);
+    if (!antérieur(st, début) || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;
+    ::unlinkat(parent, nom.c_str(), 0);
 }
 
 // When the target is absent and its old report was moved aside by an interrupted two-step
@@ -346,26 +342,45 @@ void récupérer(int parent, const std::string& digest, const std::string& nomCi
     }
 }
 
-// Removes what interrupted runs left beside the targets of a folder: the files being written, the
-// locks and work folders no live run holds, and the old reports of this target set aside.
+// Removes what interrupted runs left beside the targets of a folder. A run holds its target's
+// lock from before its first work entry until after its last one is gone: the entries of a target
+// whose lock is free (or absent) belong to no live run. The old reports set aside are removed
+// only for this run's own target, once it has been given the chance to take one back.
 void nettoyer(int parent, const std::string& digest, const timespec& début) {
+    std::map<std::string, std::vector<std::pair<Sorte, std::string>>> restes;
     std::string d;
-    for (const auto& n : entrées(parent)) switch (sorteDe(n, d)) {
-            case Sorte::Verrou:
-                retirerFichier(parent, n, false, début);
-                break;
-            case Sorte::Temporaire:
-                retirerFichier(parent, n, true, début);
-                break;
-            case Sorte::Travail:
-                retirerDossier(parent, n, true, début);
-                break;
-            case Sorte::Ancien:
-                if (d == digest) retirerDossier(parent, n, true, début);
-                break;
-            case Sorte::Aucune:
-                break;
+    for (const auto& n : entrées(parent))
+        if (const Sorte s = sorteDe(n, d); s != Sorte::Aucune) restes[d].emplace_back(s, n);
+    for (const auto& [autre, entrées] : restes) {
+        // this run holds its own target's lock
+        const std::string nomVerrou = nomTravail(autre, ".lock");
+        const Descripteur verrou(autre == digest ? -1
+                                                 : ::openat(parent, nomVerrou.c_str(),
+                                                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (verrou && ::flock(verrou.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        for (const auto& [sorte, nom] : entrées) switch (sorte) {
+                case Sorte::Temporaire:
+                    retirerFichier(parent, nom, début);
+                    break;
+                case Sorte::Travail:
+                    retirerDossier(parent, nom, true, début);
+                    break;
+                case Sorte::Ancien:
+                    if (autre == digest) retirerDossier(parent, nom, true, début);
+                    break;
+                case Sorte::Verrou:
+                case Sorte::Aucune:
+                    break;
+            }
+        // a lock left by a killed run goes too, if it is still the file locked
+        struct stat st {
+        }, là{};
+        if (verrou && ::fstat(verrou.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+            if (::fstatat(parent, nomVerrou.c_str(), &là, AT_SYMLINK_NOFOLLOW) == 0 &&
+                là.st_ino == st.st_ino && là.st_dev == st.st_dev)
+                ::unlinkat(parent, nomVerrou.c_str(), 0);
         }
+    }
 }
 
 // Ends every path that names a folder by its own name ("DIR/" is DIR, "." and ".." the folders
@@ -428,7 +443,8 @@ std::atomic<bool>& ArrêtDemandé() {
 
 VerrouCible::VerrouCible(const fs::path& parent, const std::string& nomVerrou, const fs::path& cible)
     : chemin_(parent / nomVerrou) {
-    for (int essai = 0; essai < 16; ++essai) {
+    int attentes = 0;
+    for (int essai = 0; essai < 200; ++essai) {
         Descripteur fd(::open(chemin_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
         if (!fd) faute(cible, "cannot write beside it", errno);
         struct stat st {
@@ -437,10 +453,14 @@ VerrouCible::VerrouCible(const fs::path& parent, const std::string& nomVerrou, c
         if (!S_ISREG(st.st_mode))
             refus(chemin_.string() + ": is " + genre(st.st_mode) + ", where vimbo keeps its lock");
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EWOULDBLOCK)
+            if (errno != EWOULDBLOCK) faute(cible, "cannot lock it", errno);
+            // A run removing leftovers holds a free lock for an instant; another run writing the
+            // target holds it for the whole of its work.
+            if (++attentes > 100)
                 refus(cible.string() +
                       ": another vimbo run is writing there; this run leaves it to that one");
-            faute(cible, "cannot lock it", errno);
+            ::usleep(10000);
+            continue;
         }
         // the lock file may have been removed by the run that held it: then the lock is taken again
         if (::lstat(chemin_.c_str(), &là) == 0 && là.st_dev == st.st_dev && là.st_ino == st.st_ino) {
