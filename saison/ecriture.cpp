@@ -301,7 +301,14 @@ bool retirerDossier(int parent, const std::string& nom, bool autreRun, const tim
     if (st.st_uid != ::geteuid() || st.st_dev != sp.st_dev) return false;
     if (autreRun && (!antérieur(st, début) || ::flock(d.get(), LOCK_EX | LOCK_NB) != 0)) return false;
     const std::vector<std::string> dedans = entrées(d.get());
-    if (!dedans.empty()) {
+    struct stat sm {};
+    // a run killed as it created the first manifest leaves that file, empty, and nothing else
+    const bool enCréation = dedans == std::vector<std::string>{nomManifeste} &&
+                            ::fstatat(d.get(), nomManifeste, &sm, AT_SYMLINK_NOFOLLOW) == 0 &&
+                            S_ISREG(sm.st_mode) && sm.st_size == 0;
+    if (enCréation) {
+        ::unlinkat(d.get(), nomManifeste, 0);
+    } else if (!dedans.empty()) {
         const Manifeste m = lireManifeste(d.get());
         if (!m.nôtre) return false;
         for (const auto& n : dedans) {
@@ -495,9 +502,6 @@ void RemplacerFichier(const fs::path& chemin, std::string_view contenu, std::str
     if (nom.empty() || nom == "." || nom == "..") refus(chemin.string() + ": names a folder, not a file");
     const fs::path parent = chemin.has_parent_path() ? chemin.parent_path() : fs::path(".");
     const std::string digest = empreinte(nom);
-    const VerrouCible verrou(parent, nomTravail(digest, ".lock"), chemin);
-    nettoyer(ouvrirDossier(parent).get(), digest, début);
-
     // Only a regular file is replaced, or a link (the link itself, never what it points at).
     const auto existe = [&](bool lireMarque) {
         struct stat st {};
@@ -513,6 +517,11 @@ void RemplacerFichier(const fs::path& chemin, std::string_view contenu, std::str
                   ": exists and was not written by vimbo; it is left as it is (--force replaces it)");
         return true;
     };
+    // refused before anything is made beside it, and read again once the lock is held
+    existe(true);
+    const VerrouCible verrou(parent, nomTravail(digest, ".lock"), chemin);
+    nettoyer(ouvrirDossier(parent).get(), digest, début);
+
     existe(true);
 
     std::string modèle = (parent / nomTravail(digest, ".tmp.XXXXXX")).string();
@@ -541,6 +550,16 @@ DossierStation::DossierStation(fs::path cible, bool forcer) : forcer_(forcer) {
     cible_ = c.chemin;
     parent_ = c.parent;
     empreinte_ = empreinte(c.nom);
+    const auto vérifier = [&] {
+        const Lecture l = lire(cible_);
+        if (l.état == État::Étranger && !forcer_)
+            refus(cible_.string() + ": holds " +
+                  (l.étranger.empty() ? std::string("files") : "\"" + l.étranger + "\"") +
+                  " that vimbo did not write; the folder is left as it is (--force writes the report's files "
+                  "into it)");
+    };
+    // refused before anything is made beside it, and read again once the lock is held
+    vérifier();
     std::error_code e;
     fs::create_directories(parent_, e);
     if (e) faute(parent_, "cannot create the folder", e.value());
@@ -550,12 +569,7 @@ DossierStation::DossierStation(fs::path cible, bool forcer) : forcer_(forcer) {
         récupérer(p.get(), empreinte_, c.nom);
         nettoyer(p.get(), empreinte_, début);
     }
-    const Lecture l = lire(cible_);
-    if (l.état == État::Étranger && !forcer_)
-        refus(cible_.string() + ": holds " +
-              (l.étranger.empty() ? std::string("files") : "\"" + l.étranger + "\"") +
-              " that vimbo did not write; the folder is left as it is (--force writes the report's files "
-              "into it)");
+    vérifier();
 
     std::string modèle = (parent_ / nomTravail(empreinte_, ".new.XXXXXX")).string();
     if (!::mkdtemp(modèle.data())) faute(cible_, "cannot create a work folder beside it", errno);

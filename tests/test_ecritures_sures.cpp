@@ -593,6 +593,7 @@ TEST_F(ÉcrituresSûres, OnlyLeftoversProvablyTheToolsAreRemoved) {
         {d + ".new.AAAAAA", {{"vimbo-manifest.txt", "vimbo season, incomplete\n"}, {"x.csv", "1"}}, true},
         {d + ".new.BBBBBB", {{"vimbo-manifest.txt", "vimbo season\nx.csv\n"}, {"x.csv", "1"}}, true},
         {d + ".new.CCCCCC", {}, true},
+        {d + ".new.JJJJJJ", {{"vimbo-manifest.txt", ""}}, true},  // killed as it began
         {d + ".tmp.DDDDDD", {{"", "à moitié"}}, true},
         {d + ".lock", {{"", ""}}, true},
         {d + ".new.EEEEEE", {{"vimbo-manifest.txt", "vimbo season, incomplete\n"}, {"sous/", ""}}, false},
