@@ -398,6 +398,7 @@ TEST_F(ÉcrituresSûres, AReportIsWholeUnderItsNameWhereverItsRunIsKilled) {
         };
 
         bool fini = false;
+        int tués = 0;
         for (int n = 1; !fini && n < 100; ++n) {
             const std::string quand = "killed after rename " + std::to_string(n);
             données(false);
@@ -411,6 +412,7 @@ TEST_F(ÉcrituresSûres, AReportIsWholeUnderItsNameWhereverItsRunIsKilled) {
                 EXPECT_EQ(f.code, 0) << f.erreurs;
                 fini = true;
             } else {
+                ++tués;
                 entier(quand);
             }
             const Fin fin = vimbo(arguments(true), env);
@@ -424,6 +426,7 @@ TEST_F(ÉcrituresSûres, AReportIsWholeUnderItsNameWhereverItsRunIsKilled) {
             }
         }
         EXPECT_TRUE(fini) << c.nom;
+        EXPECT_GE(tués, c.lot ? 4 : 2) << c.nom << ": the runs were stopped at their renames";
     }
 }
 
@@ -450,12 +453,14 @@ TEST_F(ÉcrituresSûres, AForcedRunKilledAnywhereLeavesNoManifestClaimingAnUnfin
     ASSERT_EQ(neuf.at("notes.txt"), "mes notes");
 
     bool fini = false;
+    int tués = 0;
     for (int n = 1; !fini && n < 200; ++n) {
         const std::string quand = "killed after rename " + std::to_string(n);
         ASSERT_EQ(lancer(false).code, 0) << quand;
         ASSERT_EQ(écart(instantané(lieu), ancien), "") << quand;
         const Fin f = lancer(true, {{"VIMBO_TEST_TUER_APRES", std::to_string(n)}});
         fini = !f.tué;
+        tués += f.tué;
         const Instantané m = instantané(lieu);
         EXPECT_EQ(m.at("notes.txt"), "mes notes") << quand;
         const std::string enTête = premièreLigne(lieu / "vimbo-manifest.txt");
@@ -481,6 +486,7 @@ TEST_F(ÉcrituresSûres, AForcedRunKilledAnywhereLeavesNoManifestClaimingAnUnfin
         EXPECT_TRUE(restes(dossier).empty()) << quand;
     }
     EXPECT_TRUE(fini);
+    EXPECT_GE(tués, 30) << "a run stopped at each of its renames: the manifest twice, each file";
 }
 
 // While a run writes a target, a second run on that target is told so and changes nothing; a run
