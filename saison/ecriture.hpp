@@ -1,13 +1,17 @@
-// Writing a station's report folder all or nothing. The files are written into a new folder
+// Writing a station's report folder all or nothing. The files are written into a work folder
 // beside the target, each one created (never opened through an existing link) and checked to
-// its close; the folder is moved into place only once every file is complete. A folder the tool
-// wrote carries a manifest of its files, so that a rerun may replace it; a folder holding
-// anything else is refused, unless the user forces it, and even then only the tool's own files
-// are replaced.
+// its close; the folder takes the target's place in one step once every file is complete. A
+// folder the tool wrote carries a manifest of its files, so that a rerun may replace it; a folder
+// holding anything else is refused, unless the user forces it, and even then only the tool's own
+// files are replaced. The manifest is a record, never an instruction: a name it lists is removed
+// only when it is a plain file of that folder. Writes go only to regular files and to folders;
+// a device, a FIFO or a socket is never replaced. A target is written by one run at a time, and
+// a run removes the work entries that earlier interrupted runs left beside it.
 #pragma once
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,14 +37,32 @@ void ÉcrireFichierNeuf(const std::filesystem::path& chemin, std::string_view co
 
 // Replaces a file atomically (a temporary file beside it, then a rename over it, which replaces
 // a link rather than following it). `marque` must appear in an existing file for it to be
-// replaced without `forcer`: the file is then one the tool wrote.
+// replaced without `forcer`: the file is then one the tool wrote. Whatever exists at the path
+// and is neither a regular file nor a link (a folder, a FIFO, a device) is refused.
 void RemplacerFichier(const std::filesystem::path& chemin, std::string_view contenu, std::string_view marque,
                       bool forcer);
+
+// Held while a target is written: a second run writing the same target is refused rather than
+// interleaved with the first. The lock is a file beside the target, removed on release.
+class VerrouCible {
+  public:
+    VerrouCible(const std::filesystem::path& parent, const std::string& nomVerrou,
+                const std::filesystem::path& cible);
+    ~VerrouCible();
+    VerrouCible(const VerrouCible&) = delete;
+    VerrouCible& operator=(const VerrouCible&) = delete;
+
+  private:
+    std::filesystem::path chemin_;
+    int fd_ = -1;
+};
 
 class DossierStation {
   public:
     // Checks the target (absent, empty, or a report folder of the tool; otherwise refused
-    // unless forcer; never a link) and creates the temporary folder beside it.
+    // unless forcer; never a link) and creates the work folder beside it. An empty folder, or
+    // a folder of the user's when forced, is written into (it stays the user's folder); a
+    // report folder of the tool's is replaced whole.
     DossierStation(std::filesystem::path cible, bool forcer);
     ~DossierStation();  // removes the temporary folder when not committed
     DossierStation(const DossierStation&) = delete;
@@ -51,9 +73,16 @@ class DossierStation {
     void Valider();
 
   private:
-    std::filesystem::path cible_, temporaire_;
+    void retirerTravail() noexcept;
+    void écrireSurPlace(const std::vector<std::string>& anciens);
+    void remplacerDossier();
+
+    std::filesystem::path cible_, parent_, temporaire_;
+    std::string empreinte_;
     std::vector<std::string> fichiers_;
-    bool forcer_, étranger_ = false, validé_ = false;
+    std::unique_ptr<VerrouCible> verrou_;
+    int fdTemporaire_ = -1;
+    bool forcer_;
 };
 
 }  // namespace vimbo
