@@ -343,8 +343,19 @@ Station Convertir(const std::vector<std::string>& fichiers, const std::string& s
     // refused before the reading, which may take a while: whatever is there (a link too) is the
     // user's until they say otherwise
     struct stat st {};
-    if (!forcer && ::lstat(sortie.c_str(), &st) == 0)
-        throw ErreurOption("--out " + sortie + " exists; convert leaves it as it is (--force replaces it)");
+    if (::lstat(sortie.c_str(), &st) == 0) {
+        // a device, a FIFO or a socket is never replaced, --force or not
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+            throw ErreurOption("--out " + sortie + " exists and is " +
+                               (S_ISFIFO(st.st_mode)                         ? "a FIFO"
+                                : S_ISSOCK(st.st_mode)                       ? "a socket"
+                                : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                                             : "not a regular file") +
+                               "; convert writes only regular files");
+        if (!forcer)
+            throw ErreurOption("--out " + sortie +
+                               " exists; convert leaves it as it is (--force replaces it)");
+    }
     Station s = LireEntrée(fichiers, o);
     // written whole or not at all, over the file the user named
     std::ostringstream texte;

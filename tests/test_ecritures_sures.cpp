@@ -226,7 +226,7 @@ TEST_F(ÉcrituresSûres, NothingButARegularFileOrAFolderIsEverReplaced) {
     const Écrivain écrivains[] = {
         {"convert", false,
          [](const fs::path& l, const std::string& s, const std::string&) {
-             return std::vector<std::string>{"convert", s, "--out", (l / "sortie.csv").string()};
+             return std::vector<std::string>{"convert", s, "--out", (l / "sortie.csv").string(), "--force"};
          },
          "sortie.csv"},
         {"season", true,
@@ -260,8 +260,11 @@ TEST_F(ÉcrituresSûres, NothingButARegularFileOrAFolderIsEverReplaced) {
             const auto type = fs::symlink_status(chemin).type();
             const auto r = Lancer(é.arguments(l, station, autre));
             const std::string où = std::string(é.nom) + " over " + n.genre;
-            EXPECT_EQ(r.code, 1) << où << ": " << r.erreurs;
-            EXPECT_TRUE(r.contient(chemin.string() + ": exists and is " + n.genre))
+            // convert looks before it reads: refused as its option (exit 2), the write never begun
+            const bool convertir = std::string(é.nom) == "convert";
+            EXPECT_EQ(r.code, convertir ? 2 : 1) << où << ": " << r.erreurs;
+            EXPECT_TRUE(
+                r.contient(chemin.string() + (convertir ? " exists and is " : ": exists and is ") + n.genre))
                 << où << ": " << r.erreurs;
             EXPECT_EQ(fs::symlink_status(chemin).type(), type) << où;
             if (é.dossier || std::string(é.nom) == "forced" || std::string(é.nom) == "convert") {
