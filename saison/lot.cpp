@@ -92,7 +92,7 @@ BilanStation traiter(const std::vector<std::string>& fichiers, const std::string
                 b.résumé = ÉvénementsJSONL(événements);
             } else if (o.résumé && !plusieurs) {
                 std::ostringstream r;
-                ÉcrireRésumé(saison, r);
+                ÉcrireRésumé(saison, événements, r);
                 r << "\n"
                   << (opt.anglais ? "Report: " : "Rapport : ") << dossier.string()
                   << (o.html ? "/rapport.html" : "") << "\n";

@@ -19,7 +19,10 @@ struct Résumé {
     std::vector<std::string> lignes;
 };
 
+// The terminal summary, rounded to what its numbers mean and in readable names (of the season's
+// events, when they are at hand).
 void ÉcrireRésumé(const Saison& s, std::ostream& out);
+void ÉcrireRésumé(const Saison& s, const std::vector<Événement>& événements, std::ostream& out);
 // The CSV file of every computation that ran, <class>-<method>.csv (…-<method>.failed.csv for
 // one whose status is a failure), handed to écrire one at a time.
 void ÉcrireCSV(const Saison& s,
