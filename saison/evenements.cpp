@@ -131,7 +131,9 @@ void infections(const Saison& s, const ClasseSaison& cs, const Calcul& c, std::o
         e.prévu = s.Prévu(fin, true);
         // begun in the observations, a period whose last hour is the last observed one or comes
         // after it may still go on
-        if (s.Prévu(e.date, true))
+        // a start after the last observed hour is in a forecast hour (a start to the minute lies
+        // within the hour its row closes)
+        if (s.débutPrévision && e.date > dernièreObservée)
             e.état = Événement::État::Prévu;
         else if (fin >= dernièreObservée)
             e.état = Événement::État::EnCours;

@@ -89,7 +89,7 @@ BilanStation traiter(const std::vector<std::string>& fichiers, const std::string
             if (plusieurs && o.html) b.manchettes = Manchettes(saison, événements);
             b.avertissements = s.avertissements;
             if (o.événements) {
-                b.résumé = ÉvénementsJSONL(événements);
+                b.résumé = o.depuis ? ÉvénementsDepuis(événements, *o.depuis) : ÉvénementsJSONL(événements);
             } else if (o.résumé && !plusieurs) {
                 std::ostringstream r;
                 ÉcrireRésumé(saison, événements, r);

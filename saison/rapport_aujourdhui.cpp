@@ -212,8 +212,9 @@ void périodes(const Saison& s, const ClasseSaison& cs, const std::vector<Évén
     for (const Événement* e : liste) {
         const bool enCours = e->état == Événement::État::EnCours, prévu = e->état == Événement::État::Prévu;
         const auto a = ascosporesRencontrées(s, *e);
-        o << "<tr class=\"période" << (prévu ? " prévu" : "") << "\" data-debut=\""
-          << TexteDate(e->date).substr(0, 16) << "\" data-etat=\""
+        o << "<tr class=\"période" << (prévu ? " prévu" : "") << "\" data-calcul=\"" << h(cs.classe->nom)
+          << "." << h(e->calcul->méthode->nom) << "\" data-debut=\"" << TexteDate(e->date).substr(0, 16)
+          << "\" data-etat=\""
           << (enCours ? "ongoing"
               : prévu ? "forecast"
                       : "observed")
