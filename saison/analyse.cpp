@@ -125,6 +125,11 @@ std::size_t PremierÉlément(const std::string& sortie, const std::vector<double
         while (i < v.size() && v[i] == 0) ++i;
     if (q && q->marqueur)
         while (i < v.size() && v[i] == *q->marqueur) ++i;
+    // the browning index stays at 100 until the degree-days trigger its fall: nothing happens
+    // before, and the curve starts at its last 100
+    if (sortie == "outputIndiceBrunis") {
+        while (i + 1 < v.size() && v[i] == 100 && v[i + 1] == 100) ++i;
+    }
     return i;
 }
 

@@ -172,6 +172,14 @@ void graphique(const Saison& s, const Calcul& c, const std::vector<Tracé>& ts, 
             const double v = st->Fenêtres() ? st->max[k] : st->valeurs[k];
             if (cumul || st->Fenêtres()) hi = std::max(hi, std::min<double>(v, hi * 1.6 + 1));
         }
+    // risk classes: the axis goes past the top class's threshold, so that its band shows and a
+    // value of that class sits inside it, not on its lower edge
+    if (st && !cumul && !st->Fenêtres() && !st->valeurs.empty()) {
+        const std::size_t n = st->valeurs.size();
+        const double marche =
+            n > 1 ? st->valeurs[n - 1] - st->valeurs[n - 2] : std::max(1.0f, st->valeurs[0]);
+        hi = std::max(hi, st->valeurs[n - 1] + std::max(marche, 1e-6));
+    }
     if (hi <= lo) hi = lo + 1;
     // a round step: 1, 2 or 5 times a power of ten, about five steps up the axis
     const double brut = (hi - lo) / 5, puissance = std::pow(10.0, std::floor(std::log10(brut)));
@@ -206,11 +214,12 @@ void graphique(const Saison& s, const Calcul& c, const std::vector<Tracé>& ts, 
                 const double dessus =
                     st->Fenêtres() ? std::min(v1, hi) : std::min<double>(st->valeurs[k + 1], hi);
                 o << "<rect x=\"" << g << "\" y=\"" << Y(dessus) << "\" width=\"" << (W - g - d)
-                  << "\" height=\"" << std::max(0.5, Y(std::max(v0, lo)) - Y(dessus)) << "\" fill=\""
-                  << couleurRisque(k, st->valeurs.size()) << "\" opacity=\"0.16\"/>\n";
+                  << "\" height=\"" << std::max(0.5, Y(std::max(v0, lo)) - Y(dessus))
+                  << "\" class=\"bande\" fill=\"" << couleurRisque(k, st->valeurs.size())
+                  << "\" opacity=\"0.16\"/>\n";
             } else {
                 o << "<rect x=\"" << g << "\" y=\"" << Y(hi) << "\" width=\"" << (W - g - d) << "\" height=\""
-                  << std::max(0.5, Y(std::max(v0, lo)) - Y(hi)) << "\" fill=\""
+                  << std::max(0.5, Y(std::max(v0, lo)) - Y(hi)) << "\" class=\"bande\" fill=\""
                   << couleurRisque(k, st->valeurs.size()) << "\" opacity=\"0.16\"/>\n";
             }
         }
@@ -234,6 +243,18 @@ void graphique(const Saison& s, const Calcul& c, const std::vector<Tracé>& ts, 
             o << "<text x=\"" << X(t) + 2 << "\" y=\"" << H - b + 18 << "\" font-size=\"13\">"
               << échapper(MoisCourt(cm.mois, L)) << "</text>";
         o << "\n";
+    }
+    // a short axis (under two months) gets its days too, a round number of them apart
+    if (t1 - t0 < 62) {
+        const double brutJours = (t1 - t0) / 6;
+        const int sautJours = brutJours <= 1 ? 1 : brutJours <= 2 ? 2 : brutJours <= 5 ? 5 : 7;
+        for (double t = std::ceil(t0); t <= t1; t += 1) {
+            const ChampsDate cj = Décomposer(DepuisLinéaire(t));
+            if (cj.jour == 1 || (cj.jour - 1) % sautJours != 0 || cj.jour > 29) continue;
+            o << "<line x1=\"" << X(t) << "\" x2=\"" << X(t) << "\" y1=\"" << H - b << "\" y2=\"" << H - b + 3
+              << "\" stroke=\"#333\"/><text class=\"jour\" x=\"" << X(t) - 4 << "\" y=\"" << H - b + 18
+              << "\" font-size=\"13\">" << cj.jour << "</text>\n";
+        }
     }
     for (double v = lo; v <= hi + pas / 2; v += pas)
         o << "<line x1=\"" << g - 4 << "\" x2=\"" << g << "\" y1=\"" << Y(v) << "\" y2=\"" << Y(v)
@@ -463,8 +484,18 @@ void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<É
     }
     for (const auto& c : cs.calculs) {
         o << "<div class=\"calcul\">";
-        if (const std::string e = étatLisible(c, L); !e.empty())
-            o << "<p class=\"échec\">" << h(e) << "</p>\n";
+        // a variant of the class's computations says what it changes
+        if (const int n = NuméroVariante(cs, c)) {
+            const std::string d = DescriptionVariante(cs.classe->nom, n, L);
+            o << "<p class=\"variante\">" << h(d.empty() ? NomVariante(cs, c, L) : d) << "</p>\n";
+        }
+        if (const std::string e = étatLisible(c, L); !e.empty()) {
+            // a season still to come is no failure
+            if (!c.Lancé() && cs.début > s.aujourdhui)
+                o << "<p class=\"note\">" << h(CommenceLe(cs.début, L)) << "</p>\n";
+            else
+                o << "<p class=\"échec\">" << h(e) << "</p>\n";
+        }
         if (c.Lancé()) {
             std::vector<const Événement*> infections;
             for (const auto& e : es)

@@ -36,7 +36,9 @@ Date débutSemaine(const Saison& s) {
 
 // Whether a day is one the overview shows: the last 7 days, or a forecast day.
 bool jourMontré(const Saison& s, Date j) {
-    return (j >= débutSemaine(s) && j <= s.aujourdhui) || (j > s.aujourdhui && s.Prévu(j, false));
+    // a forecast's first ten days: beyond, it says little an adviser acts on
+    return (j >= débutSemaine(s) && j <= s.aujourdhui) ||
+           (j > s.aujourdhui && s.Prévu(j, false) && VersLinéaire(j) <= VersLinéaire(s.aujourdhui) + 10);
 }
 
 // The day of record i of a computation, by the file's labelling of its hours.
@@ -114,7 +116,7 @@ void météo(const Saison& s, const Langue& L, Flux<false>& o) {
     JourDesHeures jourDe(st.Journalière() ? BaseHoraire::DébutDHeure : s.options.base);
     for (std::size_t r = 0; r < st.dateHeure.size(); ++r) {
         const Date j = jourDe(st.dateHeure[r]);
-        if (!jourMontré(s, j) && !(r >= observées && j >= débutSemaine(s))) continue;
+        if (!jourMontré(s, j)) continue;
         if (jours.empty() || jours.back().jour != j) jours.push_back({j});
         Jour& x = jours.back();
         x.prévu |= r >= observées;
