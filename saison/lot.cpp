@@ -176,8 +176,7 @@ std::vector<BilanStation> ExécuterLot(const std::vector<std::string>& donnés, 
 
     if (plusieurs && sorties.html && !ArrêtDemandé().load()) {
         std::vector<EntréeIndex> index;
-        for (const auto& b : bilans)
-            if (b.erreur.empty()) index.push_back({b.dossier, b.fichier, b.manchettes});
+        for (const auto& b : bilans) index.push_back({b.dossier, b.fichier, b.manchettes, b.erreur});
         const fs::path racine = sorties.sortie.empty() ? fs::path(".") : fs::path(sorties.sortie);
         std::error_code e;
         fs::create_directories(racine, e);

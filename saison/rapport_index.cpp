@@ -36,6 +36,7 @@ std::vector<Manchette> Manchettes(const Saison& s, const std::vector<Événement
     for (const Thème th : thèmes) {
         if (!aThème(s, th)) continue;
         Manchette m{NomThème(th, L), L("rien à signaler", "nothing to report")};
+        m.aujourdhui = s.aujourdhui;
         for (const auto& e : es) {
             if (e.classe->classe->thème != th || e.prévu || e.aprèsAscospores || e.Jour() > s.aujourdhui)
                 continue;
@@ -57,34 +58,31 @@ std::string HTMLIndex(const std::vector<EntréeIndex>& stations, bool anglais) {
     o << "<!DOCTYPE html>\n<html lang=\"" << (anglais ? "en" : "fr") << "\"><head><meta charset=\"utf-8\">"
       << marqueIndex << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>"
       << L("Stations", "Stations") << "</title><style>" << style << "</style></head><body><h1>"
-      << L("Réseau de stations", "Station network") << "</h1>\n<div class=\"défile\"><table><tr><th>"
-      << L("Station", "Station") << "</th>";
-    std::vector<std::string> thèmesVus;
-    for (const auto& e : stations)
-        for (const auto& m : e.manchettes)
-            if (std::find(thèmesVus.begin(), thèmesVus.end(), m.thème) == thèmesVus.end())
-                thèmesVus.push_back(m.thème);
-    for (const auto& t : thèmesVus) o << "<th>" << h(t) << "</th>";
-    o << "</tr>\n";
+      << L("Réseau de stations", "Station network") << "</h1>\n<div class=\"cartes\">\n";
+    // one card per station, which wraps on a phone: its topics one under the other
     for (const auto& e : stations) {
-        o << "<tr><td><a href=\"" << échapper(EncoderURL(e.dossier)) << "/rapport.html\">" << h(e.dossier)
-          << "</a><br><span class=\"technique\">" << h(e.fichier) << "</span></td>";
-        for (const auto& t : thèmesVus) {
-            const auto m = std::find_if(e.manchettes.begin(), e.manchettes.end(),
-                                        [&](const auto& x) { return x.thème == t; });
-            if (m == e.manchettes.end()) {
-                o << "<td></td>";
-                continue;
-            }
-            o << "<td";
-            if (m->rang >= 0)
-                o << " style=\"background:" << couleurRisque(static_cast<std::size_t>(m->rang), m->classes)
-                  << "33\"";
-            o << ">" << h(m->texte) << "</td>";
+        o << "<div class=\"carte\">";
+        if (!e.erreur.empty()) {
+            o << "<h2>" << h(e.fichier) << "</h2><p class=\"échec\">" << L("Pas de rapport : ", "No report: ")
+              << h(e.erreur) << "</p></div>\n";
+            continue;
         }
-        o << "</tr>\n";
+        o << "<h2><a href=\"" << échapper(EncoderURL(e.dossier)) << "/rapport.html\">" << h(e.dossier)
+          << "</a></h2><p class=\"technique\">" << h(e.fichier) << "</p>";
+        if (!e.manchettes.empty())
+            o << "<p>" << L("État au ", "As of ") << "<strong>"
+              << h(JourLisible(e.manchettes.front().aujourdhui, L)) << "</strong></p>";
+        o << "<ul class=\"thèmes\">";
+        for (const auto& m : e.manchettes) {
+            o << "<li";
+            if (m.rang >= 0)
+                o << " style=\"background:" << couleurRisque(static_cast<std::size_t>(m.rang), m.classes)
+                  << "33\"";
+            o << "><strong>" << h(m.thème) << "</strong>" << L(" : ", ": ") << h(m.texte) << "</li>";
+        }
+        o << "</ul></div>\n";
     }
-    o << "</table></div></body></html>\n";
+    o << "</div></body></html>\n";
     return texte;
 }
 

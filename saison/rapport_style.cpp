@@ -19,7 +19,10 @@ svg.graphique text{font-size:13px;fill:#333}
 ul.stades{padding-left:1.2em;margin:.3em 0;font-size:.9em}.valeur{color:#666}
 nav a{margin-right:.8em}#now{background:#f6f8fa;padding:.2em .8em .8em;border-radius:6px}
 .rang2,.rang3{font-weight:600}
+.cartes{display:flex;flex-wrap:wrap;gap:.7em}.carte{flex:1 1 20em;min-width:0;border:1px solid #ddd;border-radius:6px;padding:.3em .8em;overflow-wrap:anywhere}
+.carte h2{margin-top:.3em;font-size:1.1em}ul.thèmes{list-style:none;padding:0;margin:.3em 0}ul.thèmes li{padding:.2em .4em;margin:.15em 0;border-radius:4px}
 @media (max-width:700px){body{font-size:15px}svg.graphique text{font-size:21px}}
+@media (max-width:440px){body{overflow-wrap:anywhere}.légende span{white-space:normal}nav a{display:inline-block}svg.graphique text{font-size:30px}table{font-size:.8em}td,th{padding:2px 3px}}
 @media print{h2{page-break-before:auto}svg.graphique{page-break-inside:avoid}}
 )";
 
