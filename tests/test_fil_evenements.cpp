@@ -3,10 +3,10 @@
 // the computations' own files, and the event feed compared with the night before.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -74,6 +74,20 @@ std::string prévision(const std::vector<std::string>& station, const std::strin
 std::vector<vimbo::ÉvénementLu> lire(const std::string& jsonl) {
     return vimbo::LireÉvénementsJSONL(jsonl, "stdout");
 }
+// The value of an attribute in the tag that starts at p.
+std::string attribut(const std::string& t, std::size_t p, const std::string& nom) {
+    const auto fin = t.find('>', p), a = t.find(" " + nom + "=\"", p);
+    if (a == std::string::npos || a > fin) return "";
+    const auto d = a + nom.size() + 3;
+    return t.substr(d, t.find('"', d) - d);
+}
+
+// Float noise: two decimals or more.
+bool bruité(const std::string& x) {
+    const auto p = x.find('.');
+    return p != std::string::npos && p + 2 < x.size() && std::isdigit(static_cast<unsigned char>(x[p + 2]));
+}
+
 std::string champ(const vimbo::ÉvénementLu& e, const std::string& nom) {
     for (const auto& [k, v] : e)
         if (k == nom) return v;
@@ -172,11 +186,10 @@ TEST_F(FilÉvénements, TheRowsOfOneInfectionShareItsPeriodAndValuesAreRounded) 
                            "--out", (dossier / "s").string()});
     ASSERT_EQ(r.code, 0) << r.erreurs;
     std::map<std::string, std::set<std::string>> parPériode;
-    const std::regex bruit(R"(\.\d{2,})");
     for (const auto& e : lire(r.sortie)) {
         EXPECT_EQ(champ(e, "station"), "NY_Ithaca_13_E-2022-hourly");
         for (const char* k : {"value", "wet_hours", "mean_temperature", "rain"})
-            EXPECT_FALSE(std::regex_search(champ(e, k), bruit)) << k << " " << champ(e, k);
+            EXPECT_FALSE(bruité(champ(e, k))) << k << " " << champ(e, k);
         if (champ(e, "kind") == "infection") {
             EXPECT_FALSE(champ(e, "period").empty());
             EXPECT_EQ(champ(e, "state"), "observed");
@@ -199,8 +212,9 @@ TEST_F(FilÉvénements, AnEarlierRunThatIsNotOneIsRefusedWithItsLine) {
     struct Cas {
         std::string texte, message;
     };
-    for (const Cas& c : {Cas{"{\"id\":\"a\"}\n{\"id\":\"b\",\n", "a.jsonl:2: "},
-                         Cas{"{\"date\":\"2022-05-01\"}\n", "without an id"}, Cas{"not json\n", "a.jsonl:1: "}}) {
+    for (const Cas& c :
+         {Cas{"{\"id\":\"a\"}\n{\"id\":\"b\",\n", "a.jsonl:2: "},
+          Cas{"{\"date\":\"2022-05-01\"}\n", "without an id"}, Cas{"not json\n", "a.jsonl:1: "}}) {
         const auto r = Lancer({"season", s, "--events", "--since", fichier("a.jsonl", c.texte), "--out",
                                (dossier / "x").string()});
         EXPECT_EQ(r.code, 2) << c.texte;
@@ -233,12 +247,11 @@ TEST_F(FilÉvénements, EachMorningsOverviewListsThePeriodsOfTheWeekAndTheForeca
             page.substr(0, page.find("</section>", page.find("<section id=\"now\">")));
         std::set<std::string> trouvées;
         std::map<std::string, std::string> états;
-        const std::regex ligne(
-            R"re(<tr class="période[^"]*" data-calcul="([^"]+)" data-debut="([^"]+)" data-etat="([a-z]+)")re");
-        for (auto it = std::sregex_iterator(aujourdhui.begin(), aujourdhui.end(), ligne);
-             it != std::sregex_iterator(); ++it) {
-            trouvées.insert((*it)[1].str() + " " + (*it)[2].str());
-            états[(*it)[1].str() + " " + (*it)[2].str()] = (*it)[3].str();
+        for (std::size_t p = 0; (p = aujourdhui.find("<tr class=\"période", p)) != std::string::npos; ++p) {
+            const std::string clé =
+                attribut(aujourdhui, p, "data-calcul") + " " + attribut(aujourdhui, p, "data-debut");
+            trouvées.insert(clé);
+            états[clé] = attribut(aujourdhui, p, "data-etat");
         }
         // from the files: a period's start and last hour, kept when its value is in a class
         const std::string semaine = jourPlus(jour, -6) + "T01:00", dernière = jourPlus(jour, 1) + "T00:00";

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -35,6 +34,14 @@ std::string graphiqueDe(const std::string& page, const std::string& classe) {
     return d == std::string::npos || f > page.find("</article>", a) ? "" : page.substr(d, f - d);
 }
 
+// The value of an attribute in the tag that starts at p.
+std::string attribut(const std::string& t, std::size_t p, const std::string& nom) {
+    const auto fin = t.find('>', p), a = t.find(" " + nom + "=\"", p);
+    if (a == std::string::npos || a > fin) return "";
+    const auto d = a + nom.size() + 3;
+    return t.substr(d, t.find('"', d) - d);
+}
+
 class GraphiquesRapport : public AvecDossierTemporaire {};
 
 TEST_F(GraphiquesRapport, TheTopClassBandReachesTheTopOfTheAxisInRed) {
@@ -46,12 +53,11 @@ TEST_F(GraphiquesRapport, TheTopClassBandReachesTheTopOfTheAxisInRed) {
     for (const char* classe : {"clsBrulureCougarblight", "clsTavelureMills", "clsTavelureQelVorp"}) {
         const std::string svg = graphiqueDe(page, classe);
         ASSERT_FALSE(svg.empty()) << classe;
-        const std::regex bande(
-            R"re(<rect x="[0-9.]+" y="([0-9.]+)" width="[0-9.]+" height="([0-9.]+)" class="bande" fill="(#[0-9a-f]+)")re");
         std::vector<std::tuple<double, double, std::string>> bandes;
-        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), bande); it != std::sregex_iterator();
-             ++it)
-            bandes.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]), (*it)[3]);
+        for (std::size_t p = 0; (p = svg.find("<rect ", p)) != std::string::npos; ++p)
+            if (attribut(svg, p, "class") == "bande")
+                bandes.emplace_back(std::stod(attribut(svg, p, "y")), std::stod(attribut(svg, p, "height")),
+                                    attribut(svg, p, "fill"));
         ASSERT_GE(bandes.size(), 3u) << classe;
         // lowest class first, green; the top one red, from the top of the axis (y = 14) down
         EXPECT_EQ(std::get<2>(bandes.front()), "#2e8b57") << classe;
@@ -80,10 +86,9 @@ TEST_F(GraphiquesRapport, EveryTimeAxisHasDatesAndASeasonToComeIsNoFailure) {
     std::size_t graphiques = 0;
     for (std::size_t p = 0; (p = page.find("<svg class=\"graphique\"", p)) != std::string::npos; ++p) {
         const std::string svg = page.substr(p, page.find("</svg>", p) - p);
-        const std::regex date(
-            R"re(<text (class="jour" )?x="[0-9.]+" y="264.0" font-size="13">[^<]+</text>)re");
-        const auto n =
-            std::distance(std::sregex_iterator(svg.begin(), svg.end(), date), std::sregex_iterator());
+        long n = 0;  // the texts under the time axis
+        for (std::size_t q = 0; (q = svg.find("<text ", q)) != std::string::npos; ++q)
+            n += attribut(svg, q, "y") == "264.0";
         EXPECT_GE(n, 2) << svg.substr(0, 300);
         ++graphiques;
     }
