@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <ostream>
+#include <sstream>
 
 #include "cli/nom_valeur.hpp"
+#include "saison/csv.hpp"
 #include "saison/ecriture.hpp"
 #include "saison/texte.hpp"
 
@@ -36,11 +39,29 @@ int CommandeSaison(const OptionsCommandeSaison& o, std::ostream& out, std::ostre
         d.arguments = paires(o.arguments, "--arg", "NAME=VALUE");
         opt = Valider(d);
         fichiers = Stations(o.fichiers);
+        if (!o.depuis.empty() && !o.sorties.événements) throw ErreurOption("--since goes with --events");
         if (!o.sorties.prévision.empty() && fichiers.size() > 1)
             throw ErreurOption("--forecast goes with one station, not " + std::to_string(fichiers.size()));
     } catch (const ErreurOption& e) {
         err << "vimbo: " << UneLigne(e.what()) << "\n";
         return 2;
+    }
+    OptionsSorties sorties = o.sorties;
+    if (!o.depuis.empty()) {
+        // the earlier run's events, read before any station runs
+        std::ifstream f(o.depuis, std::ios::binary);
+        std::stringstream texte;
+        if (f) texte << f.rdbuf();
+        if (!f || f.bad()) {
+            err << "vimbo: " << UneLigne(o.depuis) << ": cannot read the earlier events\n";
+            return 2;
+        }
+        try {
+            sorties.depuis = LireÉvénementsJSONL(texte.str(), o.depuis);
+        } catch (const ErreurEntrée& e) {
+            err << "vimbo: " << UneLigne(e.what()) << "\n";
+            return 2;
+        }
     }
     const bool plusieurs = GrouperStations(fichiers).size() > 1, terminal = ::isatty(2);
     const auto progrès = [&](std::size_t fait, std::size_t total, const std::string& fichier) {
@@ -52,7 +73,7 @@ int CommandeSaison(const OptionsCommandeSaison& o, std::ostream& out, std::ostre
     std::vector<BilanStation> bilans;
     std::string fauteIndex;
     try {
-        bilans = ExécuterLot(fichiers, opt, o.sorties, o.jobs, progrès, [&](const Avertissement& a) {
+        bilans = ExécuterLot(fichiers, opt, sorties, o.jobs, progrès, [&](const Avertissement& a) {
             err << "vimbo: " << (opt.anglais ? "warning: " : "avertissement : ") << a.Texte(opt.anglais)
                 << "\n";
         });

@@ -17,6 +17,7 @@ struct OptionsCommandeSaison {
     std::vector<std::string> biofix;     // CLASS=DATE
     std::vector<std::string> arguments;  // NAME=VALUE
     OptionsSorties sorties;
+    std::string depuis;  // --since: the JSON Lines of an earlier --events run
     unsigned jobs = 0;
 };
 

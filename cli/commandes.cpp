@@ -461,6 +461,10 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
             "--today", aujourdhui, "The report as of that day (default: the day of the last observation)");
         commandeSaison->add_flag("--events", saison.sorties.événements,
                                  "Print the season's events as JSON Lines instead of the summary");
+        commandeSaison->add_option(
+            "--since", saison.depuis,
+            "With --events: only what is new, changed or withdrawn since the JSON Lines "
+            "of an earlier run");
         commandeSaison->add_flag(
             "--force", saison.sorties.forcer,
             "Write into report folders, and over an index page, that vimbo did not write");

@@ -1,10 +1,12 @@
 #include "saison/analyse.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <variant>
 
 #include "saison/quantites.hpp"
 #include "saison/table.hpp"
+#include "saison/textes.hpp"
 
 namespace vimbo {
 
@@ -55,7 +57,8 @@ bool Croissante(std::span<const double> v) {
     return true;
 }
 
-std::vector<std::pair<Date, double>> MaximaJournaliers(const Calcul& c, const std::vector<double>& v) {
+std::vector<std::pair<Date, double>> MaximaJournaliers(const Calcul& c, const std::vector<double>& v,
+                                                       BaseHoraire base) {
     std::vector<std::pair<Date, double>> r;
     const std::size_t n = std::min(v.size(), c.dates.size());
     if (!c.horaire) {
@@ -67,7 +70,7 @@ std::vector<std::pair<Date, double>> MaximaJournaliers(const Calcul& c, const st
         return r;
     }
     r.reserve(n / 24 + 2);
-    JourDesHeures jourDe;
+    JourDesHeures jourDe(base);
     double maximum = 0;  // the last day's, kept here and stored when the day ends
     for (std::size_t i = 0; i < n; ++i) {
         const Date j = jourDe(c.dates[i]);
@@ -87,7 +90,18 @@ std::vector<std::pair<Date, double>> MaximaJournaliers(const Calcul& c, const st
     return r;
 }
 
+double ValeurMontrée(double v) {
+    if (!std::isfinite(v) || std::fabs(v) >= 1e15) return v;
+    // the decimal text read back, so that the class and the text never disagree
+    char b[330];
+    const char* fin = ÉcrireDécimales(b, v, 1);
+    double r = v;
+    std::from_chars(b, fin, r);
+    return r;
+}
+
 int ClasseDe(const Stades& s, double v) {
+    v = ValeurMontrée(v);
     if (s.Fenêtres()) {
         for (std::size_t k = 0; k < s.valeurs.size(); ++k)
             if (v >= s.valeurs[k] && v <= s.max[k]) return static_cast<int>(k);
@@ -111,6 +125,11 @@ std::size_t PremierÉlément(const std::string& sortie, const std::vector<double
         while (i < v.size() && v[i] == 0) ++i;
     if (q && q->marqueur)
         while (i < v.size() && v[i] == *q->marqueur) ++i;
+    // the browning index stays at 100 until the degree-days trigger its fall: nothing happens
+    // before, and the curve starts at its last 100
+    if (sortie == "outputIndiceBrunis") {
+        while (i + 1 < v.size() && v[i] == 100 && v[i + 1] == 100) ++i;
+    }
     return i;
 }
 

@@ -35,32 +35,43 @@ std::optional<Série> PremièreSérie(const Calcul& c);
 // Never decreasing: a running total (degree-days, percentages of a generation, cold hours).
 bool Croissante(std::span<const double> v);
 
-// The calendar day of hours taken in time order, as JourDe(d, BaseHoraire::DébutDHeure) gives
-// it, with one calendar call a day: the hours of a day share the whole part of their time on
-// the line. (Day 0 is not kept, so that its two zeros come as JourDe gives them.)
+// The calendar day of hours taken in time order, as JourDe(d, base) gives it, with one
+// calendar call a day: the hours of a day share the whole part of their time on the line, less
+// the second by which an hour labelled by its end belongs to the day before. (Day 0 is not kept,
+// so that its two zeros come as JourDe gives them.) Every count of days folds hours by this
+// rule, the daily aggregation's.
 class JourDesHeures {
   public:
+    explicit JourDesHeures(BaseHoraire base)
+        : base_(base), avant_(base == BaseHoraire::FinDHeure ? 1.0 / 86400 : 0.0) {}
     QEL_Vimbo10::Date operator()(QEL_Vimbo10::Date d) {
-        const double l = VersLinéaire(d);
+        const double l = VersLinéaire(d) - avant_;
         nouveau_ = !(l >= début_ && l < début_ + 1 && début_ != 0);
-        if (nouveau_) début_ = std::floor(l), jour_ = JourDe(d, BaseHoraire::DébutDHeure);
+        if (nouveau_) début_ = std::floor(l), jour_ = JourDe(d, base_);
         return jour_;
     }
     // whether the last hour asked of fell on another day than the one before
     bool Nouveau() const { return nouveau_; }
 
   private:
+    BaseHoraire base_;
+    double avant_;
     double début_ = std::numeric_limits<double>::quiet_NaN();
     QEL_Vimbo10::Date jour_{};
     bool nouveau_ = true;
 };
 
-// The days of a per-record series with the day's highest value (hourly series fold into days).
+// The days of a per-record series with the day's highest value (hourly series fold into days
+// by the file's labelling of its hours).
 std::vector<std::pair<QEL_Vimbo10::Date, double>> MaximaJournaliers(const Calcul& c,
-                                                                    const std::vector<double>& v);
+                                                                    const std::vector<double>& v,
+                                                                    BaseHoraire base);
 
-// The stage class of a value: the window [min, max] that holds it, or for a one-series table
-// the highest stage reached; −1 for none.
+// A value as the reports show it beside its class: to one decimal, as Nombre(v, 1) writes it.
+double ValeurMontrée(double v);
+// The stage class of a value, read at the rounding it is shown with (so that 3.9989 shown as
+// "4.0" is in the class of 4): the window [min, max] that holds it, or for a one-series table
+// the highest stage reached; −1 for none. The one rule of the tables, the charts and the events.
 int ClasseDe(const Stades& s, double v);
 
 // Where a series has something to show: the first record after the placeholders a model writes

@@ -105,10 +105,10 @@ BilanStation traiter(const std::vector<std::string>& fichiers, const std::string
             if (plusieurs && o.html) b.manchettes = Manchettes(saison, événements);
             b.avertissements = s.avertissements;
             if (o.événements) {
-                b.résumé = ÉvénementsJSONL(événements);
+                b.résumé = o.depuis ? ÉvénementsDepuis(événements, *o.depuis) : ÉvénementsJSONL(événements);
             } else if (o.résumé && !plusieurs) {
                 std::ostringstream r;
-                ÉcrireRésumé(saison, r);
+                ÉcrireRésumé(saison, événements, r);
                 r << "\n"
                   << (opt.anglais ? "Report: " : "Rapport : ") << dossier.string()
                   << (o.html ? "/rapport.html" : "") << "\n";
@@ -292,8 +292,7 @@ std::vector<BilanStation> ExécuterLot(const std::vector<std::string>& donnés, 
 
     if (plusieurs && sorties.html && !ArrêtDemandé().load()) {
         std::vector<EntréeIndex> index;
-        for (const auto& b : bilans)
-            if (b.erreur.empty()) index.push_back({b.dossier, b.fichier, b.manchettes});
+        for (const auto& b : bilans) index.push_back({b.dossier, b.fichier, b.manchettes, b.erreur});
         const fs::path racine = sorties.sortie.empty() ? fs::path(".") : fs::path(sorties.sortie);
         std::error_code e;
         fs::create_directories(racine, e);

@@ -19,6 +19,7 @@
 #include "saison/analyse.hpp"
 #include "saison/evenements.hpp"
 #include "saison/quantites.hpp"
+#include "saison/rapport_outils.hpp"
 #include "saison/table.hpp"
 #include "saison/texte.hpp"
 #include "saison/titres.hpp"
@@ -26,247 +27,9 @@
 namespace vimbo {
 
 using namespace QEL_Vimbo10;
+using namespace rapport;
 
 namespace {
-
-// The page is written into one string: pieces of text appended, whole numbers through
-// to_chars, and, in a chart, coordinates to one decimal as the C library's "%.1f" writes them.
-template <bool décimales>
-class Flux {
-  public:
-    explicit Flux(std::string& t) : t_(t) {}
-    std::string& Texte() { return t_; }
-    Flux& operator<<(std::string_view x) {
-        t_.append(x);
-        return *this;
-    }
-    Flux& operator<<(const char* x) {
-        t_.append(x);
-        return *this;
-    }
-    Flux& operator<<(const std::string& x) {
-        t_.append(x);
-        return *this;
-    }
-    Flux& operator<<(char x) {
-        t_.push_back(x);
-        return *this;
-    }
-    template <class T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, char> && !std::is_same_v<T, bool>) Flux& operator<<(
-        T n) {
-        char b[24];
-        t_.append(b, std::to_chars(b, b + sizeof b, n).ptr);
-        return *this;
-    }
-    // only a chart writes numbers with decimals this way (elsewhere through Nombre)
-    template <class T>
-    requires std::is_floating_point_v<T> Flux& operator<<(T v) {
-        static_assert(décimales, "a number of the page is written through Nombre");
-        char b[330];
-        t_.append(b, ÉcrireDécimales(b, static_cast<double>(v), 1));
-        return *this;
-    }
-
-  private:
-    std::string& t_;
-};
-
-constexpr Thème thèmes[] = {Thème::Tavelure, Thème::FeuBactérien, Thème::Insectes, Thème::Fruit,
-                            Thème::Phénologie};
-
-bool aThème(const Saison& s, Thème th) {
-    return std::any_of(s.classes.begin(), s.classes.end(),
-                       [&](const ClasseSaison& cs) { return cs.classe->thème == th; });
-}
-
-std::string jour(Date d) {
-    return TexteDate(d).substr(0, 10);
-}
-
-std::string points(const std::string& s) {  // code points, for aligning columns
-    std::size_t n = 0;
-    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return s + std::string(n < 34 ? 34 - n : 1, ' ');
-}
-
-std::string droite(const std::string& s) {
-    std::size_t n = 0;
-    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return std::string(n < 9 ? 9 - n : 0, ' ') + s;
-}
-
-std::string sujet(const ClasseSaison& cs, const Langue& L) {
-    return L.anglais || cs.classe->sujetFr.empty() ? cs.classe->sujet : cs.classe->sujetFr;
-}
-
-// A quantity's readable name, or its parameter name for one the table does not know.
-std::string nomQuantité(const std::string& sortie, const Langue& L) {
-    const Quantité* q = QuantitéDe(sortie);
-    return q ? std::string(L.anglais ? q->nomEn : q->nomFr) : sortie;
-}
-std::string unité(const std::string& sortie, const Langue& L) {
-    const Quantité* q = QuantitéDe(sortie);
-    return q ? std::string(L.anglais ? q->unitéEn : q->unitéFr) : "";
-}
-bool estBBCH(const std::string& sortie) {
-    return sortie == "outputVeg" || sortie == "outputReprod" || sortie == "outputComm";
-}
-std::string valeurLisible(const std::string& sortie, double v, const Langue& L) {
-    if (estBBCH(sortie)) return StadeBBCH(v, L);
-    const std::string u = unité(sortie, L);
-    return Nombre(v) + (u.empty() ? "" : " " + u);
-}
-
-// ---- The summary of a computation --------------------------------------------------------
-
-// The summary lines of one series against the class's stages.
-std::vector<std::string> analyse(const Calcul& c, const Série& s, const Stades* st, const Langue& L) {
-    std::vector<std::string> l;
-    const char* jamais = L("non atteint", "not reached");
-    if (st && Croissante(s.v)) {
-        for (std::size_t k = 0; k < st->valeurs.size(); ++k) {
-            const auto premier = [&](double seuil) -> std::string {
-                const auto i = PremierAtteint(s.v, seuil);
-                return i ? DateCalcul(c, *i).substr(0, 10) : jamais;
-            };
-            std::string ligne = points(st->noms[k]);
-            if (st->Fenêtres() && st->max[k] != st->valeurs[k])
-                ligne += droite(Nombre(st->valeurs[k]) + "–" + Nombre(st->max[k])) + "  " +
-                         premier(st->valeurs[k]) + " → " + premier(st->max[k]);
-            else
-                ligne += droite(Nombre(st->valeurs[k])) + "  " + premier(st->valeurs[k]);
-            l.push_back(ligne);
-        }
-    } else if (st) {
-        std::vector<std::size_t> n = JoursParClasse(c, s.v, *st);
-        const std::size_t hors = n.back();
-        n.pop_back();
-        for (std::size_t k = 0; k < n.size(); ++k) l.push_back(points(st->noms[k]) + Jours(n[k], L));
-        if (hors) l.push_back(points(L("(hors classes)", "(outside the classes)")) + Jours(hors, L));
-    } else {
-        const std::size_t début = PremierÉlément(s.nom, s.v);
-        if (début >= s.v.size()) {
-            l.push_back(L("aucune valeur", "no value"));
-            return l;
-        }
-        const auto m = std::max_element(s.v.begin() + static_cast<std::ptrdiff_t>(début), s.v.end());
-        l.push_back(std::string(L("maximum ", "maximum ")) + valeurLisible(s.nom, *m, L) + " " +
-                    L("le", "on") + " " +
-                    DateCalcul(c, static_cast<std::size_t>(m - s.v.begin())).substr(0, 10) + ", " +
-                    L("dernière valeur ", "last value ") + valeurLisible(s.nom, s.v.back(), L));
-    }
-    return l;
-}
-
-std::string titre(const ClasseSaison& cs, const Langue& L) {
-    return cs.classe->nom + " — " + sujet(cs, L) + "  [" + jour(cs.début) + " → " + jour(cs.fin) + "]" +
-           (cs.calculs.empty()      ? ""
-            : cs.calculs[0].horaire ? L(", horaire", ", hourly")
-                                    : L(", journalier", ", daily"));
-}
-
-// The cells of a details computation's table (one row per period), times to the minute.
-std::vector<std::vector<std::string>> tableDétails(const Calcul& c) {
-    const TableCalcul tc = Table(c);
-    std::vector<std::vector<std::string>> t;
-    std::vector<std::string> e{tc.première};
-    for (const auto* s : tc.sorties) e.push_back(s->first);
-    t.push_back(e);
-    for (std::size_t i = 0; i < tc.lignes; ++i) {
-        std::vector<std::string> r{std::to_string(i)};
-        for (const auto* s : tc.sorties) {
-            std::string x = TexteÉlément(s->second, static_cast<int64_t>(i));
-            if (std::holds_alternative<Tableau<Date>>(s->second) && x.size() == 19) x = x.substr(0, 16);
-            r.push_back(x);
-        }
-        t.push_back(std::move(r));
-    }
-    return t;
-}
-
-// The summary of one class: each computation with its stage dates, class counts or extremes.
-void résuméClasse(const ClasseSaison& cs, const Langue& L, std::ostream& out) {
-    if (!cs.erreur.empty()) {
-        out << "  " << ÉtatClasse(cs, L.anglais) << "\n";
-        return;
-    }
-    for (const auto& c : cs.calculs) {
-        out << "  " << c.méthode->nom;
-        if (const std::string e = ÉtatCalcul(c, L.anglais); !e.empty()) out << "  — " << e;
-        out << "\n";
-        if (!c.Lancé()) continue;
-        if (EstDétails(c)) {
-            const auto t = tableDétails(c);
-            out << "    " << Périodes(t.size() - 1, L) << "\n";
-            for (std::size_t r = 0; r < t.size() && r <= 40; ++r) {
-                out << "    ";
-                for (std::size_t k = 1; k < t[r].size(); ++k) out << (k > 1 ? "  " : "") << t[r][k];
-                out << "\n";
-            }
-            if (t.size() > 41) out << "    …\n";
-            continue;
-        }
-        bool premier = true;
-        for (const auto& x : Séries(c)) {
-            if (!x.parEnregistrement) continue;
-            out << "    " << x.nom << "\n";
-            for (const auto& l : analyse(c, x, premier && cs.stades ? &*cs.stades : nullptr, L))
-                out << "      " << l << "\n";
-            premier = false;
-        }
-    }
-}
-
-// ---- HTML --------------------------------------------------------------------------------
-
-std::string échapper(std::string_view s) {
-    std::string r;
-    r.reserve(s.size());
-    std::size_t fait = 0;  // what is copied so far: the characters before an escaped one
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const char* e = nullptr;
-        switch (s[i]) {
-            case '<':
-                e = "&lt;";
-                break;
-            case '>':
-                e = "&gt;";
-                break;
-            case '&':
-                e = "&amp;";
-                break;
-            case '"':
-                e = "&quot;";
-                break;
-            default:
-                continue;
-        }
-        r.append(s.substr(fait, i - fait));
-        r += e;
-        fait = i + 1;
-    }
-    r.append(s.substr(fait));
-    return r;
-}
-std::string h(const std::string& s) {
-    return échapper(Affichable(s));
-}
-
-const char* const couleurs[] = {"#1f5fa8", "#c0392b", "#2e8b57", "#8e44ad",
-                                "#d35400", "#16a085", "#7f8c8d", "#b8860b"};
-
-// Risk classes in the usual order, from no concern to the highest: green, yellow, orange, red.
-const char* couleurRisque(std::size_t k, std::size_t n) {
-    static const char* const quatre[] = {"#2e8b57", "#e1b000", "#e67e22", "#c0392b"};
-    if (n <= 1) return quatre[0];
-    if (n == 2) return k ? quatre[3] : quatre[0];
-    if (n == 3) return quatre[k == 0 ? 0 : std::min<std::size_t>(k + 1, 3)];
-    return quatre[std::min<std::size_t>(k * 4 / n, 3)];
-}
-
-// A coordinate of a chart to a tenth of a unit, as "12.3" (the points of a path are many).
-// Rounded half away from zero, as llround does; the fraction of |v| · 10 (at most 1e16) is
 // exact, so the comparison with one half is too.
 char* dixièmesLong(char* b, double v) {
     const double y = std::isfinite(v) ? std::clamp(v, -1e15, 1e15) * 10 : 0.0, a = std::fabs(y);
@@ -409,6 +172,14 @@ void graphique(const Saison& s, const Calcul& c, const std::vector<Tracé>& ts, 
             const double v = st->Fenêtres() ? st->max[k] : st->valeurs[k];
             if (cumul || st->Fenêtres()) hi = std::max(hi, std::min<double>(v, hi * 1.6 + 1));
         }
+    // risk classes: the axis goes past the top class's threshold, so that its band shows and a
+    // value of that class sits inside it, not on its lower edge
+    if (st && !cumul && !st->Fenêtres() && !st->valeurs.empty()) {
+        const std::size_t n = st->valeurs.size();
+        const double marche =
+            n > 1 ? st->valeurs[n - 1] - st->valeurs[n - 2] : std::max(1.0f, st->valeurs[0]);
+        hi = std::max(hi, st->valeurs[n - 1] + std::max(marche, 1e-6));
+    }
     if (hi <= lo) hi = lo + 1;
     // a round step: 1, 2 or 5 times a power of ten, about five steps up the axis
     const double brut = (hi - lo) / 5, puissance = std::pow(10.0, std::floor(std::log10(brut)));
@@ -443,11 +214,12 @@ void graphique(const Saison& s, const Calcul& c, const std::vector<Tracé>& ts, 
                 const double dessus =
                     st->Fenêtres() ? std::min(v1, hi) : std::min<double>(st->valeurs[k + 1], hi);
                 o << "<rect x=\"" << g << "\" y=\"" << Y(dessus) << "\" width=\"" << (W - g - d)
-                  << "\" height=\"" << std::max(0.5, Y(std::max(v0, lo)) - Y(dessus)) << "\" fill=\""
-                  << couleurRisque(k, st->valeurs.size()) << "\" opacity=\"0.16\"/>\n";
+                  << "\" height=\"" << std::max(0.5, Y(std::max(v0, lo)) - Y(dessus))
+                  << "\" class=\"bande\" fill=\"" << couleurRisque(k, st->valeurs.size())
+                  << "\" opacity=\"0.16\"/>\n";
             } else {
                 o << "<rect x=\"" << g << "\" y=\"" << Y(hi) << "\" width=\"" << (W - g - d) << "\" height=\""
-                  << std::max(0.5, Y(std::max(v0, lo)) - Y(hi)) << "\" fill=\""
+                  << std::max(0.5, Y(std::max(v0, lo)) - Y(hi)) << "\" class=\"bande\" fill=\""
                   << couleurRisque(k, st->valeurs.size()) << "\" opacity=\"0.16\"/>\n";
             }
         }
@@ -471,6 +243,18 @@ void graphique(const Saison& s, const Calcul& c, const std::vector<Tracé>& ts, 
             o << "<text x=\"" << X(t) + 2 << "\" y=\"" << H - b + 18 << "\" font-size=\"13\">"
               << échapper(MoisCourt(cm.mois, L)) << "</text>";
         o << "\n";
+    }
+    // a short axis (under two months) gets its days too, a round number of them apart
+    if (t1 - t0 < 62) {
+        const double brutJours = (t1 - t0) / 6;
+        const int sautJours = brutJours <= 1 ? 1 : brutJours <= 2 ? 2 : brutJours <= 5 ? 5 : 7;
+        for (double t = std::ceil(t0); t <= t1; t += 1) {
+            const ChampsDate cj = Décomposer(DepuisLinéaire(t));
+            if (cj.jour == 1 || (cj.jour - 1) % sautJours != 0 || cj.jour > 29) continue;
+            o << "<line x1=\"" << X(t) << "\" x2=\"" << X(t) << "\" y1=\"" << H - b << "\" y2=\"" << H - b + 3
+              << "\" stroke=\"#333\"/><text class=\"jour\" x=\"" << X(t) - 4 << "\" y=\"" << H - b + 18
+              << "\" font-size=\"13\">" << cj.jour << "</text>\n";
+        }
     }
     for (double v = lo; v <= hi + pas / 2; v += pas)
         o << "<line x1=\"" << g - 4 << "\" x2=\"" << g << "\" y1=\"" << Y(v) << "\" y2=\"" << Y(v)
@@ -636,7 +420,7 @@ void tableInfections(const std::vector<const Événement*>& es, const Langue& L,
 // highest value; days before the model starts are shown as not started.
 void tableJours(const Saison& s, const Calcul& c, const Série& x, const Stades& st, const Langue& L,
                 std::string& texte) {
-    const auto jours = MaximaJournaliers(c, x.v);
+    const auto jours = MaximaJournaliers(c, x.v, s.options.base);
     const std::size_t début = PremierÉlément(x.nom, x.v);
     const Date premierJour =
         début < c.dates.size()
@@ -670,152 +454,6 @@ void tableJours(const Saison& s, const Calcul& c, const Série& x, const Stades&
     o << "</table></div>\n";
 }
 
-const char* const style = R"(
-*{box-sizing:border-box}
-body{font-family:system-ui,-apple-system,"Segoe UI",sans-serif;margin:0 auto;padding:.8em;max-width:980px;color:#222;line-height:1.45;font-size:16px}
-h1{font-size:1.45em;margin:.2em 0}h2{font-size:1.2em;border-bottom:1px solid #ccc;margin-top:1.8em}
-h3{font-size:1.05em;margin:1.2em 0 .3em}h4{font-size:.95em;margin:.8em 0 .2em}
-table{border-collapse:collapse;font-size:.88em}td,th{border:1px solid #ddd;padding:2px 6px;text-align:left;vertical-align:top}
-.défile{overflow-x:auto;max-width:100%}.défile td,.défile th{white-space:nowrap}
-h1,.technique,.note{overflow-wrap:anywhere}
-.note,.technique{color:#666;font-size:.85em}.technique{font-family:ui-monospace,monospace;font-size:.78em}
-.échec{color:#a00}.prévu{font-style:italic;color:#555}.nul{color:#888}
-svg.graphique{display:block;width:100%;max-width:760px;height:auto;background:#fff}
-svg.graphique text{font-size:13px;fill:#333}
-.légende span{margin-right:1em;white-space:nowrap}.légende i,.stades i{display:inline-block;width:.9em;height:.9em;margin-right:.3em;vertical-align:-.1em}
-ul.stades{padding-left:1.2em;margin:.3em 0;font-size:.9em}.valeur{color:#666}
-nav a{margin-right:.8em}#now{background:#f6f8fa;padding:.2em .8em .8em;border-radius:6px}
-.rang2,.rang3{font-weight:600}
-@media (max-width:700px){body{font-size:15px}svg.graphique text{font-size:21px}}
-@media print{h2{page-break-before:auto}svg.graphique{page-break-inside:avoid}}
-)";
-
-// ---- The overview: what happened, what the forecast shows, what comes next ----------------
-
-// Each cumulative class's next stage: the total so far and still to go, and the expected date
-// when the forecast reaches it.
-std::vector<std::string> àVenir(const Saison& s, const ClasseSaison& cs, const std::vector<Événement>& es,
-                                const Langue& L) {
-    std::vector<std::string> r;
-    if (!cs.stades) return r;
-    for (const auto& c : cs.calculs) {
-        if (!c.Lancé() || !c.statut.ok() || EstDétails(c)) continue;
-        if (const auto x = PremièreSérie(c); x && Croissante(x->v)) {
-            // the total at the end of today
-            std::size_t i = 0;
-            JourDesHeures jourDe;
-            while (i + 1 < x->v.size() &&
-                   !(c.horaire ? jourDe(c.dates[i + 1]) > s.aujourdhui : c.dates[i + 1] > s.aujourdhui))
-                ++i;
-            const double total = x->v.empty() ? 0 : x->v[i];
-            for (std::size_t k = 0; k < cs.stades->valeurs.size(); ++k) {
-                const double seuil = cs.stades->valeurs[k];
-                if (total >= seuil) continue;
-                std::string t =
-                    h(sujet(cs, L)) + " — " + L("prochain stade : ", "next stage: ") + h(cs.stades->noms[k]) +
-                    " (" + Nombre(seuil) + " " + h(unité(x->nom, L)) + L(") ; ", "); ") + Nombre(total, 0) +
-                    " " + L("jusqu'ici, encore ", "so far, ") + Nombre(seuil - total, 0) + L("", " to go");
-                const auto e = std::find_if(es.begin(), es.end(), [&](const Événement& v) {
-                    return v.calcul == &c && v.genre == Événement::Genre::Stade &&
-                           v.rang == static_cast<int>(k);
-                });
-                if (e != es.end() && e->prévu)
-                    t += std::string(L(" ; ", "; ")) + L("attendu le ", "expected on ") +
-                         h(JourLisible(e->date, L));
-                r.push_back(t);
-                break;
-            }
-        }
-        break;
-    }
-    return r;
-}
-
-// An event in words: "12 May 2022 — fire blight risk in degree-hours: High risk".
-std::string texteÉvénement(const Événement& e, const Langue& L) {
-    return (e.horaire ? HeureLisible(e.date, L) : JourLisible(e.date, L)) + " — " + sujet(*e.classe, L) +
-           L(" : ", ": ") + e.étiquette;
-}
-
-// Whether an observed event falls in the week that ends with the as-of day.
-bool cetteSemaine(const Événement& e, const Saison& s) {
-    const double x = VersLinéaire(e.Jour()), t = VersLinéaire(s.aujourdhui);
-    return !e.prévu && x > t - 7 && x <= t;
-}
-
-std::string ligneÉvénement(const Événement& e, const Langue& L) {
-    std::string t = "<li" + std::string(e.prévu ? " class=\"prévu\"" : "") + ">" + h(texteÉvénement(e, L));
-    if (e.genre == Événement::Genre::Infection)
-        t += " (" + Nombre(e.heures, 0) + " h, " + Nombre(e.température, 1) + " °C)";
-    return t + "</li>";
-}
-
-void sectionAujourdhui(const Saison& s, const std::vector<Événement>& es, const Langue& L,
-                       std::string& texte) {
-    Flux<false> o(texte);
-    o << "<section id=\"now\"><h2>" << L("Aujourd'hui", "Today") << " — " << h(JourLisible(s.aujourdhui, L))
-      << "</h2>\n";
-    for (const Thème th : thèmes) {
-        std::vector<const ClasseSaison*> classes;
-        for (const auto& cs : s.classes)
-            if (cs.classe->thème == th) classes.push_back(&cs);
-        if (classes.empty()) continue;
-        o << "<h3><a href=\"#" << AncreThème(th) << "\">" << h(NomThème(th, L)) << "</a></h3>\n";
-        std::vector<std::string> récents, prévus, suites;
-        // A class that lists infection periods tells them, not the hourly levels they come from;
-        // and a period found by both variants of a model is told once.
-        std::vector<std::pair<const ClasseSaison*, Date>> vues;
-        std::vector<const ClasseSaison*> avecPériodes;
-        for (const auto& e : es)
-            if (e.genre == Événement::Genre::Infection) avecPériodes.push_back(e.classe);
-        for (const auto& e : es) {
-            if (e.classe->classe->thème != th || e.aprèsAscospores) continue;
-            if (e.genre == Événement::Genre::Risque &&
-                std::find(avecPériodes.begin(), avecPériodes.end(), e.classe) != avecPériodes.end())
-                continue;
-            if (e.genre == Événement::Genre::Infection) {
-                const std::pair<const ClasseSaison*, Date> clé{e.classe, e.date};
-                if (std::find(vues.begin(), vues.end(), clé) != vues.end()) continue;
-                vues.push_back(clé);
-            }
-            if (e.prévu)
-                prévus.push_back(ligneÉvénement(e, L));
-            else if (cetteSemaine(e, s))
-                récents.push_back(ligneÉvénement(e, L));
-        }
-        constexpr std::size_t auPlus = 12;
-        if (prévus.size() > auPlus) {
-            const std::size_t reste = prévus.size() - auPlus;
-            prévus.resize(auPlus);
-            prévus.push_back("<li class=\"note\">" + std::string(L("… et ", "… and ")) +
-                             std::to_string(reste) + L(" autres", " more") + "</li>");
-        }
-        for (const ClasseSaison* cs : classes)
-            for (auto& l : àVenir(s, *cs, es, L)) suites.push_back(std::move(l));
-        const auto liste = [&](const char* fr, const char* en, const std::vector<std::string>& l,
-                               const char* videFr, const char* videEn) {
-            o << "<h4>" << L(fr, en) << "</h4>";
-            if (l.empty()) {
-                o << "<p class=\"note\">" << L(videFr, videEn) << "</p>\n";
-                return;
-            }
-            o << "<ul>";
-            for (const auto& x : l) o << x;
-            o << "</ul>\n";
-        };
-        liste("Les 7 derniers jours", "The last 7 days", récents, "Rien à signaler.", "Nothing to report.");
-        if (s.débutPrévision)
-            liste("Jours de prévision", "Forecast days", prévus, "Rien de prévu.",
-                  "Nothing in the forecast.");
-        if (!suites.empty()) {
-            o << "<h4>" << L("À venir", "Coming next") << "</h4><ul>";
-            for (const auto& x : suites) o << "<li>" << x << "</li>";
-            o << "</ul>\n";
-        }
-    }
-    o << "</section>\n";
-}
-
 // ---- A class's section -------------------------------------------------------------------
 
 std::string lienCSV(const ClasseSaison& cs, const Calcul& c) {
@@ -846,8 +484,18 @@ void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<É
     }
     for (const auto& c : cs.calculs) {
         o << "<div class=\"calcul\">";
-        if (const std::string e = étatLisible(c, L); !e.empty())
-            o << "<p class=\"échec\">" << h(e) << "</p>\n";
+        // a variant of the class's computations says what it changes
+        if (const int n = NuméroVariante(cs, c)) {
+            const std::string d = DescriptionVariante(cs.classe->nom, n, L);
+            o << "<p class=\"variante\">" << h(d.empty() ? NomVariante(cs, c, L) : d) << "</p>\n";
+        }
+        if (const std::string e = étatLisible(c, L); !e.empty()) {
+            // a season still to come is no failure
+            if (!c.Lancé() && cs.début > s.aujourdhui)
+                o << "<p class=\"note\">" << h(CommenceLe(cs.début, L)) << "</p>\n";
+            else
+                o << "<p class=\"échec\">" << h(e) << "</p>\n";
+        }
         if (c.Lancé()) {
             std::vector<const Événement*> infections;
             for (const auto& e : es)
@@ -938,25 +586,6 @@ Qualité qualité(const Station& st) {
 
 }  // namespace
 
-void ÉcrireRésumé(const Saison& s, std::ostream& out) {
-    const Langue L{s.options.anglais};
-    out << L("Saison ", "Season ") << s.année << " — " << s.station->nom << " ("
-        << s.station->dateHeure.size() << " "
-        << (s.station->Journalière() ? L("enregistrements journaliers", "daily records")
-                                     : L("enregistrements horaires", "hourly records"))
-        << "; "
-        << (s.options.base == BaseHoraire::FinDHeure
-                ? L("heures étiquetées par leur fin", "hours labelled by their end")
-                : L("heures étiquetées par leur début", "hours labelled by their beginning"))
-        << ")\n";
-    for (const auto& a : s.station->avertissements)
-        out << L("avertissement : ", "warning: ") << a.Texte(L.anglais) << "\n";
-    for (const auto& cs : s.classes) {
-        out << "\n" << titre(cs, L) << "\n";
-        résuméClasse(cs, L, out);
-    }
-}
-
 std::string HTML(const Saison& s) {
     return HTML(s, Événements(s));
 }
@@ -1000,7 +629,7 @@ std::string HTML(const Saison& s, const std::vector<Événement>& es) {
     for (const Thème th : thèmes)
         o << "<a href=\"#" << AncreThème(th) << "\">" << h(NomThème(th, L)) << "</a>";
     o << "<a href=\"events.csv\">events.csv</a></nav></header>\n";
-    sectionAujourdhui(s, es, L, texte);
+    SectionAujourdhui(s, es, L, texte);
     for (const Thème th : thèmes) {
         if (!aThème(s, th)) continue;
         o << "<section class=\"thème\" id=\"" << AncreThème(th) << "\"><h2>" << h(NomThème(th, L))
@@ -1020,68 +649,6 @@ std::string HTML(const Saison& s, const std::vector<Événement>& es) {
          "d.texteMin=Math.round(min*10)/10;d.debordement=document.documentElement.scrollWidth>"
          "document.documentElement.clientWidth+1?1:0;});</script>\n";
     o << "</body></html>\n";
-    return texte;
-}
-
-std::vector<Manchette> Manchettes(const Saison& s) {
-    return Manchettes(s, Événements(s));
-}
-
-std::vector<Manchette> Manchettes(const Saison& s, const std::vector<Événement>& es) {
-    const Langue L{s.options.anglais};
-    std::vector<Manchette> r;
-    for (const Thème th : thèmes) {
-        if (!aThème(s, th)) continue;
-        Manchette m{NomThème(th, L), L("rien à signaler", "nothing to report")};
-        for (const auto& e : es) {
-            if (e.classe->classe->thème != th || e.prévu || e.aprèsAscospores || e.Jour() > s.aujourdhui)
-                continue;
-            m.texte = texteÉvénement(e, L);
-            // a risk or an infection of the last 7 days colours the topic
-            if (e.genre != Événement::Genre::Stade && cetteSemaine(e, s) && e.classe->stades &&
-                e.rang > m.rang)
-                m.rang = e.rang, m.classes = e.classe->stades->valeurs.size();
-        }
-        r.push_back(std::move(m));
-    }
-    return r;
-}
-
-std::string HTMLIndex(const std::vector<EntréeIndex>& stations, bool anglais) {
-    const Langue L{anglais};
-    std::string texte;
-    Flux<false> o(texte);
-    o << "<!DOCTYPE html>\n<html lang=\"" << (anglais ? "en" : "fr") << "\"><head><meta charset=\"utf-8\">"
-      << marqueIndex << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>"
-      << L("Stations", "Stations") << "</title><style>" << style << "</style></head><body><h1>"
-      << L("Réseau de stations", "Station network") << "</h1>\n<div class=\"défile\"><table><tr><th>"
-      << L("Station", "Station") << "</th>";
-    std::vector<std::string> thèmesVus;
-    for (const auto& e : stations)
-        for (const auto& m : e.manchettes)
-            if (std::find(thèmesVus.begin(), thèmesVus.end(), m.thème) == thèmesVus.end())
-                thèmesVus.push_back(m.thème);
-    for (const auto& t : thèmesVus) o << "<th>" << h(t) << "</th>";
-    o << "</tr>\n";
-    for (const auto& e : stations) {
-        o << "<tr><td><a href=\"" << échapper(EncoderURL(e.dossier)) << "/rapport.html\">" << h(e.dossier)
-          << "</a><br><span class=\"technique\">" << h(e.fichier) << "</span></td>";
-        for (const auto& t : thèmesVus) {
-            const auto m = std::find_if(e.manchettes.begin(), e.manchettes.end(),
-                                        [&](const auto& x) { return x.thème == t; });
-            if (m == e.manchettes.end()) {
-                o << "<td></td>";
-                continue;
-            }
-            o << "<td";
-            if (m->rang >= 0)
-                o << " style=\"background:" << couleurRisque(static_cast<std::size_t>(m->rang), m->classes)
-                  << "33\"";
-            o << ">" << h(m->texte) << "</td>";
-        }
-        o << "</tr>\n";
-    }
-    o << "</table></div></body></html>\n";
     return texte;
 }
 

@@ -19,7 +19,10 @@ struct Résumé {
     std::vector<std::string> lignes;
 };
 
+// The terminal summary, rounded to what its numbers mean and in readable names (of the season's
+// events, when they are at hand).
 void ÉcrireRésumé(const Saison& s, std::ostream& out);
+void ÉcrireRésumé(const Saison& s, const std::vector<Événement>& événements, std::ostream& out);
 // The CSV file of every computation that ran, <class>-<method>.csv (…-<method>.failed.csv for
 // one whose status is a failure), handed to écrire one at a time.
 void ÉcrireCSV(const Saison& s,
@@ -35,14 +38,17 @@ struct Manchette {
     std::string thème, texte;
     int rang = -1;
     std::size_t classes = 0;
+    QEL_Vimbo10::Date aujourdhui{};  // the station's as-of day
 };
 std::vector<Manchette> Manchettes(const Saison& s);
 std::vector<Manchette> Manchettes(const Saison& s, const std::vector<Événement>& événements);
-// The index page of a network of stations: per station its folder, the file it came from and its
-// headlines. It carries `marqueIndex`, by which a rerun knows the page as its own.
+// The index page of a network of stations: one card per station, with its folder, the file it
+// came from, its as-of day and its state per topic, or the reason it has no report. It carries `marqueIndex`,
+// by which a rerun knows the page as its own.
 struct EntréeIndex {
     std::string dossier, fichier;
     std::vector<Manchette> manchettes;
+    std::string erreur;  // why a station has no report
 };
 inline constexpr const char* marqueIndex = "<meta name=\"generator\" content=\"vimbo season\">";
 std::string HTMLIndex(const std::vector<EntréeIndex>& stations, bool anglais);

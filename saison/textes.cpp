@@ -185,6 +185,35 @@ char* ÉcrireDécimales(char* b, double v, int décimales) {
     return b + std::clamp(n, 0, 329);
 }
 
+std::string DescriptionVariante(std::string_view classe, int n, const Langue& L) {
+    // the combined scab engine's two wetness rules; its ascospores and grading are the same
+    if (classe != "clsTavelureQelVorp") return "";
+    if (n == 1)
+        return L(
+            "variante 1 : une heure est mouillée dès 85 % d'humidité ; la période se ferme à sa 5e "
+            "heure sèche, les 4 premières comptées si la mouillure reprend",
+            "variant 1: an hour is wet from 85 % humidity; a period closes at its 5th dry hour, the "
+            "first 4 counted if wetness resumes");
+    if (n == 2)
+        return L(
+            "variante 2 : une heure est mouillée dès 90 % d'humidité (85 % tant qu'aucune heure sèche "
+            "n'est venue) ; la période ne se ferme qu'à sa 20e heure sèche, jamais comptée",
+            "variant 2: an hour is wet from 90 % humidity (85 % until a first dry hour); a period "
+            "closes only at its 20th dry hour, dry hours never counted");
+    return "";
+}
+
+std::string TexteVariantes(bool accord, const Langue& L) {
+    return accord ? L("variante 1 ; la variante 2 trouve les mêmes périodes",
+                      "variant 1; variant 2 finds the same periods")
+                  : L("variante 1 ; la variante 2 diffère, voir la section du modèle",
+                      "variant 1; variant 2 differs, see the model's section");
+}
+
+std::string CommenceLe(Date d, const Langue& L) {
+    return L("commence le ", "starts on ") + JourLisible(d, L);
+}
+
 std::string Nombre(double v, int décimales) {
     if (décimales < 0) décimales = std::fabs(v - std::round(v)) < 1e-9 && std::fabs(v) < 1e9 ? 0 : 1;
     // as "%.*f" writes it into 40 characters

@@ -38,6 +38,14 @@ std::string MoisCourt(int mois, const Langue& L);
 std::string Jours(std::size_t n, const Langue& L);
 std::string Périodes(std::size_t n, const Langue& L);
 
+// What variant n (1 or 2) of a class's computations changes, in one line; "" for a class
+// without variants.
+std::string DescriptionVariante(std::string_view classe, int n, const Langue& L);
+// Which variant the overview quotes: the first, and whether the second finds the same.
+std::string TexteVariantes(bool accord, const Langue& L);
+// A class whose season has not begun: "starts on 1 August 2022".
+std::string CommenceLe(QEL_Vimbo10::Date d, const Langue& L);
+
 // A number rounded to what it means: no decimal for whole values, one otherwise.
 std::string Nombre(double v, int décimales = -1);
 // v with `décimales` decimals as "%.*f" writes it, into b (330 characters are room for any

@@ -19,10 +19,11 @@ std::optional<std::size_t> PremierAtteint(const std::vector<double>& v, double s
     return std::nullopt;
 }
 
-std::vector<std::size_t> JoursParClasse(const Calcul& c, const std::vector<double>& v, const Stades& st) {
+std::vector<std::size_t> JoursParClasse(const Calcul& c, const std::vector<double>& v, const Stades& st,
+                                        BaseHoraire base) {
     std::vector<std::size_t> n(st.valeurs.size() + 1);
     // the days of the series, each with its highest value (hourly records fold into their day)
-    for (const auto& [jour, maximum] : MaximaJournaliers(c, v)) {
+    for (const auto& [jour, maximum] : MaximaJournaliers(c, v, base)) {
         const int k = ClasseDe(st, maximum);
         ++n[k < 0 ? st.valeurs.size() : static_cast<std::size_t>(k)];
     }
@@ -202,7 +203,7 @@ std::vector<ValeurTitre> ValeursTitres(const Saison& s, const std::vector<Colonn
                 const Série* x = sérieÉtagée(*séries);
                 if (!x) continue;
                 if (col.genre == GenreTitre::Jours) {
-                    if (!jours) jours = JoursParClasse(c, x->v, st);
+                    if (!jours) jours = JoursParClasse(c, x->v, st, s.options.base);
                     if (k)
                         r[i].nombre = static_cast<int64_t>((*jours)[*k]);
                     else if (col.étiquette == étiquetteHors(s.options.anglais))

@@ -28,8 +28,10 @@ namespace vimbo {
 // The first element that reaches the threshold.
 std::optional<std::size_t> PremierAtteint(const std::vector<double>& v, double seuil);
 // The days of a per-record series in each stage's band, one count per stage and then the days in
-// none; an hourly series is read by the maximum of each of its days.
-std::vector<std::size_t> JoursParClasse(const Calcul& c, const std::vector<double>& v, const Stades& st);
+// none; an hourly series is read by the maximum of each of its days, its hours folded into days
+// by the file's labelling, as the daily aggregation folds them.
+std::vector<std::size_t> JoursParClasse(const Calcul& c, const std::vector<double>& v, const Stades& st,
+                                        BaseHoraire base);
 
 enum class GenreTitre {
     Date,      // the date a stage is first reached

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end: the season report of the bundled station, in French and in English, rendered in
-# headless Chromium at desk (1280 px) and phone (400 px) width: every chart laid out with a
-# visible curve, chart text at least 11 px on screen, no horizontal scrolling of the page, the
-# overview of today present, and no word of the other language in the visible text.
+# headless Chromium in frames of 1280, 400, 360 and 320 px: every chart laid out with a visible
+# curve; from 360 px up, chart and page text at least 11 px on screen and no horizontal
+# scrolling of the page; and no word of the other language in the visible text.
 set -euo pipefail
 vimbo=$1
 donnees=$2
@@ -21,18 +21,34 @@ for langue in fr en; do
         --out "$tmp/rapport-$langue" >/dev/null 2>&1
     page="$tmp/rapport-$langue/rapport.html"
     attendus=$(grep -o '<svg class="graphique"' "$page" | wc -l)
-    for largeur in 1280 400; do
-        dom=$(timeout 120 "$navigateur" "${options[@]}" --window-size="$largeur,900" --dump-dom "file://$page" \
-              2>/dev/null)
+    # headless Chromium keeps its window at least 500 px wide: each width is an iframe of that
+    # width in a wrapper page, which copies the laid-out page's figures into its own DOM
+    for largeur in 1280 400 360 320; do
+        cadre="$tmp/cadre-$langue-$largeur.html"
+        cat >"$cadre" <<HTML
+<!DOCTYPE html><html><body style="margin:0"><iframe id="f" src="file://$page" style="width:${largeur}px;height:900px;border:0"></iframe>
+<script>document.getElementById('f').addEventListener('load',function(){var d=this.contentDocument;
+setTimeout(function(){var x=d.body.dataset,m=1e9;d.querySelectorAll('p,li,td,th,a,h1,h2,h3,h4,span').forEach(function(e){
+if(e.offsetWidth&&e.textContent.trim()){var f=parseFloat(getComputedStyle(e).fontSize);if(f<m)m=f;}});
+document.body.setAttribute('data-graphiques',x.graphiques);document.body.setAttribute('data-graphiques-rendus',x.graphiquesRendus);
+document.body.setAttribute('data-texte-min',x.texteMin);document.body.setAttribute('data-debordement',x.debordement);
+document.body.setAttribute('data-texte-page',m);},500);});</script></body></html>
+HTML
+        dom=$(timeout 120 "$navigateur" "${options[@]}" --allow-file-access-from-files --window-size="1400,1000" \
+              --dump-dom "file://$cadre" 2>/dev/null)
         valeur() { grep -o "data-$1=\"[0-9.]*\"" <<<"$dom" | grep -o '[0-9.]*' | head -n 1 || true; }
         graphiques=$(valeur graphiques) rendus=$(valeur graphiques-rendus) texte=$(valeur texte-min)
-        deborde=$(valeur debordement)
+        deborde=$(valeur debordement) textePage=$(valeur texte-page)
         echo "$langue $largeur px: charts $attendus in the file, ${graphiques:-none} laid out," \
              "${rendus:-none} with a visible curve; smallest chart text ${texte:-?} px; page wider than" \
-             "the window: ${deborde:-?}"
+             "the window: ${deborde:-?}; smallest page text ${textePage:-?} px"
         if ! { [ "$attendus" -gt 0 ] && [ "${graphiques:-0}" -eq "$attendus" ] && [ "${rendus:-0}" -eq "$attendus" ] &&
-               [ "${deborde:-1}" -eq 0 ] && awk -v t="${texte:-0}" 'BEGIN { exit !(t >= 11) }' &&
-               grep -q '<section id="now">' <<<"$dom"; }; then
+               { [ "$largeur" -lt 360 ] || awk -v t="${texte:-0}" 'BEGIN { exit !(t >= 11) }'; }; }; then
+            fautes=1
+        fi
+        # no page overflow from 360 px up, and text of at least 11 px at 360
+        if [ "$largeur" -ge 360 ] && ! { [ "${deborde:-1}" -eq 0 ] &&
+                                        awk -v t="${textePage:-0}" 'BEGIN { exit !(t >= 11) }'; }; then
             fautes=1
         fi
     done

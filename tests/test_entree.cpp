@@ -675,7 +675,11 @@ TEST_F(Conversion, AConvertedFileGivesTheSeasonOfTheDirectRun) {
         std::stringstream a1, a2;
         a1 << x.rdbuf();
         a2 << y.rdbuf();
-        EXPECT_EQ(a1.str(), a2.str()) << e.path().filename();
+        // the events name their station, which is the file's name
+        std::string b2 = a2.str();
+        for (std::size_t p; (p = b2.find("capteur-normalise")) != std::string::npos;)
+            b2.replace(p, 17, "capteur");
+        EXPECT_EQ(a1.str(), b2) << e.path().filename();
     }
     EXPECT_GT(fichiers, 5u);
 }

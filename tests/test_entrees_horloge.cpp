@@ -80,7 +80,8 @@ TEST_F(Horloges, AConvertedLocalClockGivesTheSeasonOfTheDirectRun) {
         SCOPED_TRACE(h.zone);
         const std::string nom = std::string(h.zone).substr(std::string(h.zone).find('/') + 1);
         const std::string source = fichier(nom + ".csv", annéeLocale(h)),
-                          converti = (dossier / (nom + "-normal.csv")).string();
+                          converti = (dossier / "normal" / (nom + ".csv")).string();  // the same station name
+        fs::create_directories(dossier / "normal");
         auto r = Lancer({"convert", source, "--out", converti, "--tz", h.zone});
         ASSERT_EQ(r.code, 0) << r.erreurs;
         r = Lancer(

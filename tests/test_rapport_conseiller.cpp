@@ -44,8 +44,10 @@ struct Ligne {
 };
 std::vector<Ligne> événements(const fs::path& dossier) {
     const auto t = lire(dossier / "events.csv");
-    EXPECT_EQ(t.entêtes,
-              (std::vector<std::string>{"date", "class", "method", "kind", "label", "value", "source"}));
+    // the seven first columns in their order, then the feed's
+    EXPECT_EQ(t.entêtes, (std::vector<std::string>{"date", "class", "method", "kind", "label", "value",
+                                                   "source", "station", "id", "start", "end", "state",
+                                                   "period", "wet_hours", "mean_temperature", "rain"}));
     std::vector<Ligne> r;
     for (const auto& l : t.lignes) r.push_back({l[0], l[1], l[2], l[3], l[4], l[5], l[6]});
     return r;

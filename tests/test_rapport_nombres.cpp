@@ -75,30 +75,33 @@ TEST(NombresDuRapport, TheDaysOfHoursAsTheCalendarGivesThem) {
     std::vector<double> v;
     for (std::size_t i = 0; i < heures.size(); ++i) v.push_back(std::sin(static_cast<double>(i)));
 
-    JourDesHeures jourDe;
-    for (const Date d : heures) {
-        const Date attendu = JourDe(d, BaseHoraire::DébutDHeure), lu = jourDe(d);
-        EXPECT_TRUE(std::isnan(attendu.valeur) ? std::isnan(lu.valeur)
-                                               : std::signbit(lu.valeur) == std::signbit(attendu.valeur) &&
-                                                     lu.valeur == attendu.valeur)
-            << d.valeur;
-    }
-    // the daily maxima, against one calendar call per hour
-    std::vector<std::pair<Date, double>> attendus;
-    for (std::size_t i = 0; i < heures.size(); ++i) {
-        const Date j = JourDe(heures[i], BaseHoraire::DébutDHeure);
-        if (attendus.empty() || attendus.back().first != j)
-            attendus.emplace_back(j, v[i]);
-        else
-            attendus.back().second = std::max(attendus.back().second, v[i]);
-    }
-    const auto maxima = MaximaJournaliers(c, v);
-    ASSERT_EQ(maxima.size(), attendus.size());
-    for (std::size_t k = 0; k < maxima.size(); ++k) {
-        EXPECT_EQ(std::isnan(maxima[k].first.valeur), std::isnan(attendus[k].first.valeur));
-        if (!std::isnan(attendus[k].first.valeur)) {
-            EXPECT_EQ(maxima[k].first.valeur, attendus[k].first.valeur);
+    for (const BaseHoraire base : {BaseHoraire::DébutDHeure, BaseHoraire::FinDHeure}) {
+        JourDesHeures jourDe(base);
+        for (const Date d : heures) {
+            const Date attendu = JourDe(d, base), lu = jourDe(d);
+            EXPECT_TRUE(std::isnan(attendu.valeur)
+                            ? std::isnan(lu.valeur)
+                            : std::signbit(lu.valeur) == std::signbit(attendu.valeur) &&
+                                  lu.valeur == attendu.valeur)
+                << d.valeur;
         }
-        EXPECT_EQ(maxima[k].second, attendus[k].second) << k;
+        // the daily maxima, against one calendar call per hour
+        std::vector<std::pair<Date, double>> attendus;
+        for (std::size_t i = 0; i < heures.size(); ++i) {
+            const Date j = JourDe(heures[i], base);
+            if (attendus.empty() || attendus.back().first != j)
+                attendus.emplace_back(j, v[i]);
+            else
+                attendus.back().second = std::max(attendus.back().second, v[i]);
+        }
+        const auto maxima = MaximaJournaliers(c, v, base);
+        ASSERT_EQ(maxima.size(), attendus.size());
+        for (std::size_t k = 0; k < maxima.size(); ++k) {
+            EXPECT_EQ(std::isnan(maxima[k].first.valeur), std::isnan(attendus[k].first.valeur));
+            if (!std::isnan(attendus[k].first.valeur)) {
+                EXPECT_EQ(maxima[k].first.valeur, attendus[k].first.valeur);
+            }
+            EXPECT_EQ(maxima[k].second, attendus[k].second) << k;
+        }
     }
 }

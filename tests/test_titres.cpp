@@ -49,11 +49,16 @@ TEST(Titres, DaysPerBandFoldHoursIntoTheirDayByTheirMaximum) {
             v.push_back(j == 1 ? (h == 12 ? 2.5 : 0) : j == 2 ? 0.5 : (h == 0 ? 7 : 1));
         }
     Stades fenêtres{{"a", "b"}, {0.f, 2.f}, {1.f, 3.f}};
-    EXPECT_EQ(JoursParClasse(c, v, fenêtres), (std::vector<std::size_t>{1, 1, 1}));
+    const auto début = BaseHoraire::DébutDHeure, fin = BaseHoraire::FinDHeure;
+    EXPECT_EQ(JoursParClasse(c, v, fenêtres, début), (std::vector<std::size_t>{1, 1, 1}));
     Stades seuils{{"a", "b"}, {1.f, 2.f}, {}};  // the highest stage reached
-    EXPECT_EQ(JoursParClasse(c, v, seuils), (std::vector<std::size_t>{0, 2, 1}));
+    EXPECT_EQ(JoursParClasse(c, v, seuils, début), (std::vector<std::size_t>{0, 2, 1}));
+    // hours labelled by their end, as the daily aggregation reads them: 00:00 closes the day
+    // before, so 1 May 00:00 is 30 April's and the 7 of 3 May 00:00 is the 2nd's
+    EXPECT_EQ(JoursParClasse(c, v, fenêtres, fin), (std::vector<std::size_t>{2, 1, 1}));
+    EXPECT_EQ(JoursParClasse(c, v, seuils, fin), (std::vector<std::size_t>{1, 2, 1}));
     c.horaire = false;  // daily records: each is its own day
-    EXPECT_EQ(JoursParClasse(c, std::vector<double>(v.begin(), v.begin() + 3), seuils),
+    EXPECT_EQ(JoursParClasse(c, std::vector<double>(v.begin(), v.begin() + 3), seuils, fin),
               (std::vector<std::size_t>{0, 0, 3}));
     EXPECT_EQ(PremierAtteint({0, 1, 3, 2}, 2.5), 2u);
     EXPECT_FALSE(PremierAtteint({0, 1}, 2));
@@ -93,6 +98,13 @@ TEST(Titres, TheTableGivesTheReportsHeadlines) {
         std::string attendu;
         if (c.genre == GenreTitre::Jours) {
             ASSERT_TRUE(valeurs[i].nombre) << c.Nom();
+            // a computation that lists infection periods hour by hour shows its periods, not its
+            // days per band; an empty "outside the classes" line is left out
+            if (texte.find(" périodes\n") != std::string::npos) continue;
+            if (c.étiquette == "(hors classes)" && *valeurs[i].nombre == 0) {
+                EXPECT_EQ(texte.find("(hors classes)"), std::string::npos) << c.Nom();
+                continue;
+            }
             attendu = Jours(static_cast<std::size_t>(*valeurs[i].nombre), Langue{});
         } else if (c.genre == GenreTitre::Périodes) {
             ASSERT_TRUE(valeurs[i].nombre) << c.Nom();

@@ -67,8 +67,9 @@ class Titres(unittest.TestCase):
                                         ("clsCharançonPrune", "VimboCharançonPrune", "outputTauxActivité")]:
             t = self.saison[f"{classe}.{méthode}"]
             st = self.saison.stades[classe]
-            # an hourly series is read by the calendar day of each time stamp
-            jours = t["dateHeure"].astype("datetime64[D]")
+            # an hourly series is read by the calendar day of each hour, labelled by its end as the
+            # daily aggregation reads it (00:00 closes the day before)
+            jours = (t["dateHeure"] - np.timedelta64(1, "s")).astype("datetime64[D]")
             maxima = [t[sortie][jours == j].max() for j in np.unique(jours)]
             valeurs = np.asarray(st["valeurs"], dtype=np.float64)
             n = [0] * (len(valeurs) + 1)
