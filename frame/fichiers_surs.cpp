@@ -46,15 +46,6 @@ std::string raisonPropriétaire(const struct stat& s, bool dossier = false) {
     return {};
 }
 
-const char* genre(mode_t m) {
-    if (S_ISDIR(m)) return "a folder";
-    if (S_ISFIFO(m)) return "a FIFO";
-    if (S_ISSOCK(m)) return "a socket";
-    if (S_ISCHR(m) || S_ISBLK(m)) return "a device";
-    if (S_ISLNK(m)) return "a symbolic link";
-    return "not a regular file";
-}
-
 class DossierOuvert {
   public:
     explicit DossierOuvert(int fd) : fd_(fd) {}
@@ -158,7 +149,7 @@ void FichierSûr::ouvrir(const fs::path& chemin) {
         if (::fstat(d.get(), &s) != 0)
             return refuser("the folder " + parcouru.string() + " cannot be read: " + std::strerror(errno));
         if (!S_ISDIR(s.st_mode))
-            return refuser("the folder " + parcouru.string() + " is " + genre(s.st_mode));
+            return refuser("the folder " + parcouru.string() + " is " + GenreFichier(s.st_mode));
         // "it belongs to …", "it is writable …": said of the folder (the highest one)
         if (const std::string r = raisonPropriétaire(s, true); !r.empty() && raisonDossier.empty())
             raisonDossier = "the folder " + parcouru.string() + r.substr(2);
@@ -183,7 +174,7 @@ void FichierSûr::ouvrir(const fs::path& chemin) {
     struct stat s {};
     if (::fstat(fd_, &s) != 0) return refuser(std::string("it cannot be read: ") + std::strerror(errno));
     if (!S_ISREG(s.st_mode))
-        return refuser(std::string("it is ") + genre(s.st_mode) + ", not a regular file");
+        return refuser(std::string("it is ") + GenreFichier(s.st_mode) + ", not a regular file");
     if (std::string r = raisonPropriétaire(s); !r.empty()) return refuser(std::move(r));
     taille_ = static_cast<std::uint64_t>(s.st_size);
     état_ = État::ouvert;
@@ -257,6 +248,16 @@ std::string RaisonObjetPartagé(const FichierSûr& f) {
             return "it is truncated: a section reaches past its end" + octets;
     }
     return {};
+}
+
+const char* GenreFichier(mode_t m) noexcept {
+    if (S_ISREG(m)) return "a regular file";
+    if (S_ISDIR(m)) return "a folder";
+    if (S_ISLNK(m)) return "a symbolic link";
+    if (S_ISFIFO(m)) return "a FIFO";
+    if (S_ISCHR(m) || S_ISBLK(m)) return "a device";
+    if (S_ISSOCK(m)) return "a socket";
+    return "a special file";
 }
 
 }  // namespace QEL_Vimbo10

@@ -9,12 +9,18 @@
 // results without a word.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 namespace QEL_Vimbo10 {
+
+// What a file is, as its mode says, for a message: "a regular file", "a folder", "a symbolic
+// link", "a FIFO", "a device", "a socket", else "a special file".
+const char* GenreFichier(mode_t mode) noexcept;
 
 // The folder a host names for those files (vimbo's --data-dir), in place of the installation's;
 // absolute. Returns the one it replaces; std::nullopt gives the lookup back to the environment

@@ -16,6 +16,8 @@
 #include <map>
 #include <utility>
 
+#include "frame/fichiers_surs.hpp"
+
 namespace fs = std::filesystem;
 
 namespace vimbo {
@@ -52,15 +54,6 @@ class Descripteur {
 };
 
 // What a directory entry is, in the words of a message.
-std::string genre(mode_t m) {
-    if (S_ISREG(m)) return "a regular file";
-    if (S_ISDIR(m)) return "a folder";
-    if (S_ISLNK(m)) return "a link";
-    if (S_ISFIFO(m)) return "a FIFO";
-    if (S_ISCHR(m) || S_ISBLK(m)) return "a device";
-    if (S_ISSOCK(m)) return "a socket";
-    return "a special file";
-}
 
 // Writes all of contenu to an open descriptor; errno on failure.
 bool écrireTout(int fd, std::string_view contenu) {
@@ -241,7 +234,8 @@ void vérifierListés(int dossier, dev_t appareil, const fs::path& cible,
             if (errno == ENOENT) continue;
             faute(cible / n, "cannot read", errno);
         }
-        if (!S_ISREG(st.st_mode)) rejet(n, genre(st.st_mode) + ", which vimbo never writes");
+        if (!S_ISREG(st.st_mode))
+            rejet(n, std::string(QEL_Vimbo10::GenreFichier(st.st_mode)) + ", which vimbo never writes");
         if (st.st_dev != appareil) rejet(n, "a file on another file system");
     }
 }
@@ -265,7 +259,7 @@ Lecture lire(const fs::path& cible) {
     if (S_ISLNK(l.st.st_mode))
         refus(cible.string() + ": is a link; a report folder is never written through one");
     if (!S_ISDIR(l.st.st_mode))
-        refus(cible.string() + ": exists and is " + genre(l.st.st_mode) +
+        refus(cible.string() + ": exists and is " + std::string(QEL_Vimbo10::GenreFichier(l.st.st_mode)) +
               ", not a folder; vimbo writes its reports only into folders, and it is left as it is");
     const Descripteur d(::open(cible.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!d || ::fstat(d.get(), &l.st) != 0) faute(cible, "cannot read the folder", errno);
@@ -458,7 +452,8 @@ VerrouCible::VerrouCible(const fs::path& parent, const std::string& nomVerrou, c
         }, là{};
         if (::fstat(fd.get(), &st) != 0) faute(cible, "cannot write beside it", errno);
         if (!S_ISREG(st.st_mode))
-            refus(chemin_.string() + ": is " + genre(st.st_mode) + ", where vimbo keeps its lock");
+            refus(chemin_.string() + ": is " + std::string(QEL_Vimbo10::GenreFichier(st.st_mode)) +
+                  ", where vimbo keeps its lock");
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK) faute(cible, "cannot lock it", errno);
             // A run removing leftovers holds a free lock for an instant; another run writing the
@@ -510,7 +505,7 @@ void RemplacerFichier(const fs::path& chemin, std::string_view contenu, std::str
             faute(chemin, "cannot read", errno);
         }
         if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
-            refus(chemin.string() + ": exists and is " + genre(st.st_mode) +
+            refus(chemin.string() + ": exists and is " + std::string(QEL_Vimbo10::GenreFichier(st.st_mode)) +
                   "; vimbo replaces only regular files, and it is left as it is");
         if (lireMarque && !forcer && !(S_ISREG(st.st_mode) && porteMarque(chemin, marque)))
             refus(chemin.string() +
@@ -708,7 +703,8 @@ void DossierStation::écrireSurPlace(const std::vector<std::string>& anciens) {
             faute(cible_ / f, "cannot read", errno);
         }
         if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
-            refus((cible_ / f).string() + ": exists and is " + genre(st.st_mode) +
+            refus((cible_ / f).string() + ": exists and is " +
+                  std::string(QEL_Vimbo10::GenreFichier(st.st_mode)) +
                   "; vimbo replaces only regular files, and the folder is left as it is");
     }
     // While the files move in, the manifest names every file of the tool's the folder may hold,

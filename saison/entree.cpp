@@ -11,6 +11,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "frame/fichiers_surs.hpp"
 #include "saison/arret.hpp"
 #include "saison/csv.hpp"
 #include "saison/ecriture.hpp"
@@ -346,11 +347,7 @@ Station Convertir(const std::vector<std::string>& fichiers, const std::string& s
     if (::lstat(sortie.c_str(), &st) == 0) {
         // a device, a FIFO or a socket is never replaced, --force or not
         if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
-            throw ErreurOption("--out " + sortie + " exists and is " +
-                               (S_ISFIFO(st.st_mode)                         ? "a FIFO"
-                                : S_ISSOCK(st.st_mode)                       ? "a socket"
-                                : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
-                                                                             : "not a regular file") +
+            throw ErreurOption("--out " + sortie + " exists and is " + QEL_Vimbo10::GenreFichier(st.st_mode) +
                                "; convert writes only regular files");
         if (!forcer)
             throw ErreurOption("--out " + sortie +

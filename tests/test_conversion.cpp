@@ -35,12 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using vimbo_test::Lancer;
 
-std::string lire(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream t;
-    t << f.rdbuf();
-    return t.str();
-}
+const auto& lire = vimbo_test::Lire;
 
 std::vector<std::string> noms(const fs::path& d) {
     std::vector<std::string> r;
@@ -456,11 +451,14 @@ class LotContraint : public AvecDossierTemporaire {
     }
 };
 
-// As a user who may have so many processes (threads) at a time.
+// As a user who may have so many processes (threads) at a time. The limit counts every process
+// of the user: each test process takes a user id of its own (one no account has), so that tests
+// running side by side do not share the count.
 std::function<void()> utilisateurLimité(rlim_t processus) {
-    return [processus] {
+    const auto uid = static_cast<uid_t>(200000 + ::getpid() % 100000);
+    return [processus, uid] {
         ::setgroups(0, nullptr);
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
+        if (::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(126);
         const rlimit l{processus, processus};
         ::setrlimit(RLIMIT_NPROC, &l);
     };

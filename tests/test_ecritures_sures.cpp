@@ -37,12 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 using vimbo_test::Lancer;
 
-std::string lire(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream t;
-    t << f.rdbuf();
-    return t.str();
-}
+const auto& lire = vimbo_test::Lire;
 
 void écrire(const fs::path& p, const std::string& texte) {
     fs::create_directories(p.parent_path());
@@ -296,7 +291,7 @@ TEST_F(ÉcrituresSûres, AManifestIsARecordNeverAnInstruction) {
         {"sous", [](const fs::path& r, const fs::path&) { écrire(r / "sous" / "précieux.txt", "précieux"); },
          "a folder, which vimbo never writes"},
         {"lien", [](const fs::path& r, const fs::path& v) { fs::create_symlink(v, r / "lien"); },
-         "a link, which vimbo never writes"},
+         "a symbolic link, which vimbo never writes"},
         {"tube", [](const fs::path& r, const fs::path&) { ::mkfifo((r / "tube").c_str(), 0644); },
          "a FIFO, which vimbo never writes"},
     };

@@ -26,12 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using vimbo_test::Lancer;
 
-std::string lire(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream t;
-    t << f.rdbuf();
-    return t.str();
-}
+const auto& lire = vimbo_test::Lire;
 
 // Rows of the bundled season from 1 March, when every class's season has begun: quick to run.
 std::string courte(std::size_t lignes = 400) {

@@ -2,6 +2,8 @@
 // text of its standard output and standard error.
 #pragma once
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +22,14 @@ inline Résultat Lancer(const std::vector<std::string>& arguments) {
     std::ostringstream sortie, erreurs;
     const int code = vimbo::Vimbo(arguments, sortie, erreurs);
     return {code, sortie.str(), erreurs.str()};
+}
+
+// The whole of a file a command wrote ("" when there is none).
+inline std::string Lire(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream t;
+    t << f.rdbuf();
+    return t.str();
 }
 
 }  // namespace vimbo_test
