@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "frame/base_pheno.hpp"
 #include "frame/date.hpp"
 #include "frame/statut.hpp"
 #include "frame/tableau.hpp"
@@ -13,21 +14,8 @@
 
 namespace QEL_Vimbo10 {
 
-inline constexpr const char* nomBasePhéno = "ModèlesPhéno.mdb";
 inline constexpr const char* culturePhéno = "Pommier - McIntosh";
 inline constexpr const char* jeuModèlesPhéno = "bbch";  // the model set of the database
-
-// The folder of the database, absolute and canonical: the folder a host names (vimbo's
-// --data-dir, else the environment variable QEL_VIMBO10_DATA), else that of the file this
-// library was loaded from. A program that links the library's code has no such file: the build
-// folder of the libraries for a program of the build tree, the libraries' folder next to the
-// programs' folder for an installed one. Throws Erreur (75) when that folder is unknown (a
-// relative QEL_VIMBO10_DATA, no /proc/self/exe, a library the loader names by a relative path).
-// The computation refuses a database that another user can have put or changed (error 75).
-std::string DossierBibliothèque();
-// folder, "/", the database name; a folder reported with a trailing "/" (the root) loses
-// that one character first, so that the separator is never doubled.
-std::string CheminBasePhéno(std::string dossier);
 
 class clsPhénoMcIntoshBBCH {
   public:

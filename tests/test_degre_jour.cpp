@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "frame/registre.hpp"
 #include "insects/carpocapse_pct.hpp"
@@ -13,133 +16,56 @@ using namespace QEL_Vimbo10;
 
 namespace {
 
+// A stage as insects/degre_jour.def gives it: a total, or a window from bas to haut.
+struct Étape {
+    const char* fr;
+    const char* en;
+    float bas;
+    float haut = -1.f;  // a window's upper end
+};
+
 struct Membre {
     const char* classe;
     const char* méthode;
     int16_t jour, mois;
-    int32_t méthodeDJ;
+    const char* méthodeDJ;
     float tBase, tOpt;
-    int slot;                     // calculator operation
-    std::vector<float> min, max;  // stage values (max empty: one series)
-    const char* premierAnglais;
+    bool fenêtres;
+    std::vector<Étape> étapes;
+
+    std::vector<float> min() const {
+        std::vector<float> v;
+        for (const auto& e : étapes) v.push_back(e.bas);
+        return v;
+    }
+    std::vector<float> max() const {
+        std::vector<float> v;
+        for (const auto& e : étapes) v.push_back(e.haut);
+        return v;
+    }
 };
 
+// The rows the classes are generated from, read the same way.
+#define DEGRE_JOUR(classe, méthode, sujet, thème, sujetFr, jour, mois, méthodeDJ, tBase, tOpt, forme, ...) \
+    Membre{#classe,      #méthode, jour, mois,                                                             \
+           #méthodeDJ,   tBase,    tOpt, std::string_view(#forme) == "Fenêtres",                           \
+           {__VA_ARGS__}},
 const Membre famille[] = {
-    {"clsCarpocapseDJ",
-     "VimboCarpocapseDJ",
-     1,
-     3,
-     5,
-     10.0f,
-     40.0f,
-     1,
-     {199, 273, 374, 749, 793, 865},
-     {},
-     "1st gen., 5% adults"},
-    {"clsHoplocampe", "VimboHoplocampe", 1, 3, 5, 4.5f, 40.0f, 1, {249, 324, 441}, {}, "5% adults"},
-    {"clsMineuseMarbrée",
-     "VimboMineuseMarbrée",
-     1,
-     3,
-     5,
-     6.7f,
-     40.0f,
-     1,
-     {91, 157, 569, 781, 1362},
-     {},
-     "1st gen., 5% adults"},
-    {"clsMouche", "VimboMouche", 1, 3, 5, 6.4f, 40.0f, 1, {963, 1244, 1572}, {}, "5% adults"},
-    {"clsNoctuelleFruitVert",
-     "VimboNoctuelleFruitVert",
-     1,
-     3,
-     5,
-     3.0f,
-     40.0f,
-     1,
-     {70, 141, 241},
-     {},
-     "5% adults"},
-    {"clsPhénoMcIntoshDJ",
-     "VimboPhénoMcIntoshDJ",
-     1,
-     3,
-     5,
-     5.0f,
-     40.0f,
-     1,
-     {79, 116, 158, 197, 224, 255, 313, 371},
-     {},
-     "Green tip"},
-    {"clsPunaiseTerne", "VimboPunaiseTerne", 1, 3, 5, 0.0f, 40.0f, 1, {160, 276, 464}, {}, "5% adults"},
-    {"clsSésieCornouiller",
-     "VimboSésieCornouiller",
-     1,
-     3,
-     5,
-     4.0f,
-     40.0f,
-     1,
-     {730, 1082, 1465},
-     {},
-     "5% adults"},
-    {"clsTétranyqueRouge",
-     "VimboTétranyqueRouge",
-     1,
-     3,
-     1,
-     5.0f,
-     40.0f,
-     2,
-     {140},
-     {},
-     "Hatching of winter eggs"},
-    {"clsTordeuse", "VimboTordeuse", 1, 3, 5, 5.0f, 40.0f, 1, {797, 979, 1164}, {}, "5% adults"},
-    {"clsTordeuseBandesObliq",
-     "VimboTordeuseBandesObliques",
-     1,
-     3,
-     5,
-     6.0f,
-     40.0f,
-     1,
-     {486, 642, 686, 819, 1292, 1530},
-     {},
-     "1st gen., 5% adults"},
-    {"clsTordeuseBandesRouges",
-     "VimboTordeuseBandesRouges",
-     1,
-     3,
-     5,
-     0.0f,
-     40.0f,
-     1,
-     {229, 350, 562, 1312, 1583, 1976, 2222, 2431},
-     {},
-     "1st gen., 5% adults"},
-    {"clsTordOrientPêcherMich",
-     "VimboTordOrientPêcherMich",
-     1,
-     3,
-     5,
-     7.2f,
-     32.2f,
-     1,
-     {97, 139, 181, 292, 528, 611, 722, 833, 1222, 1389},
-     {97, 139, 236, 292, 528, 611, 792, 833, 1361, 1389},
-     "1st gen., 5% adults"},
-    {"clsTordOrientPêcherPenn",
-     "VimboTordOrientPêcherPenn",
-     0,
-     0,
-     5,
-     7.2f,
-     32.2f,
-     1,
-     {83, 359, 625, 1083, 1250, 1765},
-     {94, 359, 639, 1083, 1267, 1765},
-     "1st gen., 8 to 10% egg hatch"},
+#include "insects/degre_jour.def"
 };
+
+// The number MéthodeDegJour reports for each method a row names, and the calculator operation
+// (slot) it calls: single sine 5 and DegJourCumulSinus, average 1 and DegJourCumulStandard.
+struct Opération {
+    int32_t méthodeDJ;
+    int slot;
+};
+Opération OpérationDe(std::string_view méthodeDJ) {
+    if (méthodeDJ == "intDJ_SINUS_SIMPLE") return {5, 1};
+    if (méthodeDJ == "intDJ_STANDARD_SIMPLE") return {1, 2};
+    ADD_FAILURE() << "no calculator operation for " << méthodeDJ;
+    return {-1, -1};
+}
 
 void PrintTo(const Membre& m, std::ostream* os) {
     *os << m.classe;
@@ -179,7 +105,7 @@ TEST_P(Famille, InterfaceInSlotOrderWithItsValues) {
     auto o = créer(m.classe);
     EXPECT_EQ(std::get<int16_t>(propriété(*o, "JourDébutModèle")), m.jour);
     EXPECT_EQ(std::get<int16_t>(propriété(*o, "MoisDébutModèle")), m.mois);
-    EXPECT_EQ(std::get<int32_t>(propriété(*o, "MéthodeDegJour")), m.méthodeDJ);
+    EXPECT_EQ(std::get<int32_t>(propriété(*o, "MéthodeDegJour")), OpérationDe(m.méthodeDJ).méthodeDJ);
     EXPECT_EQ(std::get<float>(propriété(*o, "TBase")), m.tBase);
     EXPECT_EQ(std::get<float>(propriété(*o, "TOpt")), m.tOpt);
 }
@@ -187,30 +113,33 @@ TEST_P(Famille, InterfaceInSlotOrderWithItsValues) {
 TEST_P(Famille, StageOperationsGiveZeroBasedArraysInEachLanguage) {
     const Membre& m = GetParam();
     auto o = créer(m.classe);
-    const std::size_t n = m.min.size();
+    const std::size_t n = m.étapes.size();
+    ASSERT_GT(n, 0u);
     for (int32_t langue : {0, 1, 2, -1, 5}) {
         std::vector<Valeur> a{langue, Tableau<std::string>(7, {"déjà", "là"})};
         ASSERT_TRUE(o->Invoquer("StadesNoms", a).ok());
         const auto& noms = std::get<Tableau<std::string>>(a[1]);
         EXPECT_EQ(noms.BorneInf(), 0);
-        EXPECT_EQ(noms.Taille(), n);
-        if (langue == 1)
-            EXPECT_EQ(noms(0), m.premierAnglais);
-        else
-            EXPECT_NE(noms(0), m.premierAnglais) << "language " << langue << " gives French";
+        ASSERT_EQ(noms.Taille(), n);
+        for (std::size_t i = 0; i < n; ++i)  // any language but English gives French
+            EXPECT_EQ(noms(static_cast<int64_t>(i)), langue == 1 ? m.étapes[i].en : m.étapes[i].fr)
+                << "language " << langue << ", stage " << i;
     }
-    if (m.max.empty()) {
+    if (!m.fenêtres) {
         std::vector<Valeur> a{Tableau<float>(-4, {1.f})};
         ASSERT_TRUE(o->Invoquer("StadesValeurs", a).ok());
-        EXPECT_EQ(std::get<Tableau<float>>(a[0]), Tableau<float>(0, m.min));
+        EXPECT_EQ(std::get<Tableau<float>>(a[0]), Tableau<float>(0, m.min()));
     } else {
         std::vector<Valeur> a{Tableau<float>(3, {1.f}), Valeur{}};
         ASSERT_TRUE(o->Invoquer("StadesValeurs", a).ok());
-        EXPECT_EQ(std::get<Tableau<float>>(a[0]), Tableau<float>(0, m.min));
-        EXPECT_EQ(std::get<Tableau<float>>(a[1]), Tableau<float>(0, m.max));
+        EXPECT_EQ(std::get<Tableau<float>>(a[0]), Tableau<float>(0, m.min()));
+        EXPECT_EQ(std::get<Tableau<float>>(a[1]), Tableau<float>(0, m.max()));
     }
-    // Values increase with the stage (a window's two ends may be equal).
-    for (std::size_t i = 1; i < n; ++i) EXPECT_LT(m.min[i - 1], m.min[i]);
+    // Values increase with the stage; a window is never upside down (its ends may be equal).
+    for (std::size_t i = 1; i < n; ++i) EXPECT_LT(m.étapes[i - 1].bas, m.étapes[i].bas) << i;
+    if (m.fenêtres) {
+        for (const auto& e : m.étapes) EXPECT_LE(e.bas, e.haut) << e.en;
+    }
 }
 
 TEST_P(Famille, HandsTheSeriesAndThresholdsToItsCalculatorOperation) {
@@ -221,7 +150,7 @@ TEST_P(Famille, HandsTheSeriesAndThresholdsToItsCalculatorOperation) {
     auto o = créer(m.classe);
     std::vector<Valeur> a{Tableau<float>(0, {20.f}), Tableau<float>(0, {10.f}), Valeur{}};
     ASSERT_TRUE(o->Invoquer(m.méthode, a).ok());
-    EXPECT_EQ(j.slots, std::vector<int>{m.slot});
+    EXPECT_EQ(j.slots, std::vector<int>{OpérationDe(m.méthodeDJ).slot});
     EXPECT_EQ(j.paramètres[0], (std::vector<float>{m.tBase, m.tOpt}));
     EXPECT_EQ(j.libérations, 1);
 }
@@ -252,6 +181,76 @@ INSTANTIATE_TEST_SUITE_P(Quatorze, Famille, ::testing::ValuesIn(famille), [](con
     for (char c : std::string(info.param.classe)) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     return n;
 });
+
+// The rows above are the classes' own list: a wrong value in it would pass them. Three members
+// pinned to their published parameters and stage tables: a total per stage with the single
+// sine, the one member with the average method, and windows with no calendar start.
+TEST(DegreJour, ThreeMembersHoldTheirPublishedValues) {
+    const struct {
+        const char* classe;
+        int16_t jour, mois;
+        int32_t méthodeDJ;
+        float tBase, tOpt;
+        std::vector<std::string> fr, en;
+        std::vector<float> min, max;  // max empty: one series
+    } publiés[] = {
+        {"clsHoplocampe",
+         1,
+         3,
+         5,
+         4.5f,
+         40.0f,
+         {"5% adultes", "50% adultes", "98% adultes"},
+         {"5% adults", "50% adults", "98% adults"},
+         {249, 324, 441},
+         {}},
+        {"clsTétranyqueRouge",
+         1,
+         3,
+         1,
+         5.0f,
+         40.0f,
+         {"Éclosion des oeufs d'hiver"},
+         {"Hatching of winter eggs"},
+         {140},
+         {}},
+        {"clsTordOrientPêcherPenn",
+         0,
+         0,
+         5,
+         7.2f,
+         32.2f,
+         {"1re gén., 8 à 10% éclosion des oeufs", "1re gén., 95% éclosion des oeufs",
+          "2e gén., 8 à 10% éclosion des oeufs", "2e gén., 95% éclosion des oeufs",
+          "3e gén., 8 à 10% éclosion des oeufs", "3e gén., 95% éclosion des oeufs"},
+         {"1st gen., 8 to 10% egg hatch", "1st gen., 95% egg hatch", "2nd gen., 8 to 10% egg hatch",
+          "2nd gen., 95% egg hatch", "3rd gen., 8 to 10% egg hatch", "3rd gen., 95% egg hatch"},
+         {83, 359, 625, 1083, 1250, 1765},
+         {94, 359, 639, 1083, 1267, 1765}},
+    };
+    for (const auto& p : publiés) {
+        SCOPED_TRACE(p.classe);
+        auto o = créer(p.classe);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(std::get<int16_t>(propriété(*o, "JourDébutModèle")), p.jour);
+        EXPECT_EQ(std::get<int16_t>(propriété(*o, "MoisDébutModèle")), p.mois);
+        EXPECT_EQ(std::get<int32_t>(propriété(*o, "MéthodeDegJour")), p.méthodeDJ);
+        EXPECT_EQ(std::get<float>(propriété(*o, "TBase")), p.tBase);
+        EXPECT_EQ(std::get<float>(propriété(*o, "TOpt")), p.tOpt);
+        for (int32_t langue : {0, 1}) {
+            std::vector<Valeur> a{langue, Valeur{}};
+            ASSERT_TRUE(o->Invoquer("StadesNoms", a).ok());
+            EXPECT_EQ(std::get<Tableau<std::string>>(a[1]),
+                      Tableau<std::string>(0, langue == 1 ? p.en : p.fr));
+        }
+        std::vector<Valeur> a(p.max.empty() ? 1 : 2);
+        ASSERT_TRUE(o->Invoquer("StadesValeurs", a).ok());
+        EXPECT_EQ(std::get<Tableau<float>>(a[0]), Tableau<float>(0, p.min));
+        if (!p.max.empty()) {
+            EXPECT_EQ(std::get<Tableau<float>>(a[1]), Tableau<float>(0, p.max));
+        }
+    }
+}
 
 TEST(DegreJour, RealCalculatorOnASeasonIsRepeatable) {
     std::vector<float> tMax, tMin;

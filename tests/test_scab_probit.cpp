@@ -128,14 +128,22 @@ void saisonIdentique(bool détails) {
     mêmes(straight.sngPrécipTot, fast.sngPrécipTot);
 }
 
-TEST(ScabProbit, SaisonIdentiqueVariante1ParHeure) {
-    saisonIdentique<RègleMouillure1>(false);
-}
-TEST(ScabProbit, SaisonIdentiqueVariante2ParHeure) {
-    saisonIdentique<RègleMouillure2>(false);
-}
-TEST(ScabProbit, SaisonIdentiqueVariante1Détails) {
-    saisonIdentique<RègleMouillure1>(true);
+// Both wetness rules, each with the hourly lists alone and with the detailed ones.
+TEST(ScabProbit, SaisonIdentiqueDansChaqueVariante) {
+    const struct {
+        const char* nom;
+        void (*vérifier)(bool détails);
+        bool détails;
+    } cas[] = {
+        {"wetness rule 1, hourly lists", &saisonIdentique<RègleMouillure1>, false},
+        {"wetness rule 1, detailed lists", &saisonIdentique<RègleMouillure1>, true},
+        {"wetness rule 2, hourly lists", &saisonIdentique<RègleMouillure2>, false},
+        {"wetness rule 2, detailed lists", &saisonIdentique<RègleMouillure2>, true},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        c.vérifier(c.détails);
+    }
 }
 
 }  // namespace

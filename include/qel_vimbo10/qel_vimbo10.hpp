@@ -1,12 +1,14 @@
 // The public interface of QEL_Vimbo10 in one header, for a program that writes
 //   #include <qel_vimbo10/qel_vimbo10.hpp>
 // The frame: status and errors, series, dates, the automation variant, the enumerations, the
-// class registry with its late-bound calls, stage operations, calendar helpers, and the factory
-// with the interfaces of the outside components; and every model class. The list of installed
+// class registry with its late-bound calls, stage operations, calendar helpers, the factory with
+// the interfaces of the outside components and where the phenology database is; and every model
+// class. The list of installed
 // headers in CMakeLists.txt names the same files.
 #pragma once
 
 #include "fireblight/brulure_cougarblight.hpp"
+#include "frame/base_pheno.hpp"
 #include "frame/calculateurs.hpp"
 #include "frame/calendrier.hpp"
 #include "frame/composants.hpp"

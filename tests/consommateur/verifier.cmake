@@ -1,7 +1,8 @@
 # The test consommateur_installe, run as `cmake -P`: installs the build folder BUILD into a fresh
 # prefix under TRAVAIL, checks what the install holds, builds tests/consommateur against it
-# with find_package (generator GENERATEUR, compiler COMPILATEUR) and runs the program, which
-# must exit 0. LIBDIR and INCLUDEDIR are the install folders, relative to the prefix.
+# with find_package (generator GENERATEUR, compiler COMPILATEUR) and runs its two programs, the
+# README's example and a season of the station file STATION, which must exit 0. LIBDIR and
+# INCLUDEDIR are the install folders, relative to the prefix.
 cmake_minimum_required(VERSION 3.25)
 
 function(echec)
@@ -15,6 +16,7 @@ function(lancer)
     list(JOIN ARGN " " commande)
     echec("${commande} failed (${rc}):\n${sortie}")
   endif()
+  set(sortie "${sortie}" PARENT_SCOPE)
 endfunction()
 
 # The program is the README's example, word for word.
@@ -38,6 +40,7 @@ lancer(${CMAKE_COMMAND} --install "${BUILD}" --prefix "${prefixe}")
 
 # The umbrella header and the database are installed; the implementation headers are not.
 foreach(f ${INCLUDEDIR}/qel_vimbo10/qel_vimbo10.hpp ${INCLUDEDIR}/qel_vimbo10/frame/registre.hpp
+          ${INCLUDEDIR}/qel_vimbo10/saison/calcul.hpp
           "${LIBDIR}/ModèlesPhéno.mdb" ${LIBDIR}/cmake/QEL_Vimbo10/QEL_Vimbo10Config.cmake)
   if(NOT EXISTS ${prefixe}/${f})
     echec("the install lacks ${f}")
@@ -49,8 +52,30 @@ foreach(d siblings cli fuzz tests python)
   endif()
 endforeach()
 
+# A program has include/ on its path and nothing under it: the installed headers name each other
+# <qel_vimbo10/…>, never by a path a program's own headers could answer to.
+file(GLOB_RECURSE entetes "${prefixe}/${INCLUDEDIR}/qel_vimbo10/*")
+foreach(e ${entetes})
+  file(STRINGS "${e}" guillemets REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  if(guillemets)
+    echec("${e} includes by a path from its own folder or the program's: ${guillemets}")
+  endif()
+endforeach()
+file(GLOB cibles "${prefixe}/${LIBDIR}/cmake/QEL_Vimbo10/QEL_Vimbo10Targets.cmake")
+file(STRINGS "${cibles}" dossiers REGEX "INTERFACE_INCLUDE_DIRECTORIES")
+foreach(d ${dossiers})
+  if(NOT d MATCHES "\"\\\$\{_IMPORT_PREFIX\}/${INCLUDEDIR}\"$")
+    echec("the exported targets give programs more than ${INCLUDEDIR}/: ${d}")
+  endif()
+endforeach()
+if(NOT dossiers)
+  echec("the exported targets give programs no include folder")
+endif()
+
 lancer(${CMAKE_COMMAND} -S "${SOURCE}/tests/consommateur" -B "${TRAVAIL}/build" -G "${GENERATEUR}"
        "-DCMAKE_CXX_COMPILER=${COMPILATEUR}" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_PREFIX_PATH=${prefixe}")
 lancer(${CMAKE_COMMAND} --build "${TRAVAIL}/build")
 lancer("${TRAVAIL}/build/exemple")
-message(STATUS "the README's example builds against the install in ${prefixe} and exits 0")
+lancer("${TRAVAIL}/build/exemple_saison" "${STATION}")
+message(STATUS "the README's example and a season through QEL_Vimbo10::saison build against the install in "
+               "${prefixe} and exit 0:\n${sortie}")
