@@ -253,7 +253,7 @@ void écrireSortiesCSV(std::string& t, const DescriptionMembre& m, const std::ve
                         const T& e = x(i);
                         if constexpr (std::is_same_v<T, float>) {
                             if (std::isfinite(e))
-                                t.append(b, ÉcrireSingle(b, b + sizeof b, e));
+                                t.append(b, std::to_chars(b, b + sizeof b, e).ptr);
                             else
                                 t += TexteSingle(e);
                         } else if constexpr (std::is_integral_v<T>) {

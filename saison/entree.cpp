@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -313,7 +314,7 @@ void ÉcrireStationCSV(const Station& s, std::ostream& out) {
         ligne = TexteDate(s.dateHeure[r]);
         for (const auto* c : colonnes) {
             ligne += ',';
-            if (c) ligne.append(nombre, ÉcrireSingle(nombre, nombre + sizeof nombre, (*c)[r]));
+            if (c) ligne.append(nombre, std::to_chars(nombre, nombre + sizeof nombre, (*c)[r]).ptr);
         }
         ligne += ',';
         ligne += CelluleTableur(s.codeDonnée[r]);

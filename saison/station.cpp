@@ -688,31 +688,11 @@ Date JourDe(Date d, BaseHoraire base) {
 }
 
 namespace {
-// The running value of each day of a column, op applied over the day's rows in order, four days
-// side by side: four chains of operations apart, which the processor runs together (one day's
-// sum waits on each of its additions).
+// The value of each day of a column: op applied over the day's rows in order.
 template <class Op>
 void cumuler(const float* v, const std::vector<std::size_t>& débuts, double initial, Op op,
              std::vector<double>& cumul) {
-    const std::size_t jours = débuts.size() - 1;
-    std::size_t k = 0;
-    for (; k + 4 <= jours; k += 4) {
-        double c[4];
-        std::size_t a[4], n[4], commun = SIZE_MAX;
-        for (int q = 0; q < 4; ++q) {
-            c[q] = initial;
-            a[q] = débuts[k + q];
-            n[q] = débuts[k + q + 1] - a[q];
-            commun = std::min(commun, n[q]);
-        }
-        for (std::size_t t = 0; t < commun; ++t)
-            for (int q = 0; q < 4; ++q) c[q] = op(c[q], v[a[q] + t]);
-        for (int q = 0; q < 4; ++q) {
-            for (std::size_t t = commun; t < n[q]; ++t) c[q] = op(c[q], v[a[q] + t]);
-            cumul[k + q] = c[q];
-        }
-    }
-    for (; k < jours; ++k) {
+    for (std::size_t k = 0; k + 1 < débuts.size(); ++k) {
         double c = initial;
         for (std::size_t r = débuts[k]; r < débuts[k + 1]; ++r) c = op(c, v[r]);
         cumul[k] = c;

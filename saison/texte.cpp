@@ -181,58 +181,11 @@ std::optional<Valeur> LireValeur(std::string_view brut, const TypeAuto& t, std::
     return std::nullopt;
 }
 
-char* ÉcrireSingle(char* b, char* fin, float v) {
-    const float a = std::fabs(v);
-    if (a >= 0.01f && a < 10000.0f) {
-        // Within this range the shortest decimal is written in fixed notation, and it is the
-        // nearest k-decimal number m·10^−k for the least k that reads back to v: m < 2^24 and
-        // 10^k are exact floats, so their quotient is the correctly rounded reading.
-        static constexpr float p10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
-        // a·10^k is an exact double below 2^52: adding and taking off 2^52 leaves it rounded to a
-        // whole number as nearbyint does (half to even in the current mode), without a call
-        const auto m = [&](int k) {
-            constexpr double deux52 = 4503599627370496.0;
-            return (static_cast<double>(a) * static_cast<double>(p10[k]) + deux52) - deux52;
-        };
-        const auto relit = [&](int k) { return static_cast<float>(m(k)) / p10[k] == a; };
-        // More decimals never read back worse, so the least k is found by halving [0, kMax], kMax
-        // being the most decimals whose mantissa stays below 2^24.
-        static constexpr double limites[] = {16777215.5, 1677721.55, 167772.155, 16777.2155,  1677.72155,
-                                             167.772155, 16.7772155, 1.67772155, 0.167772155, 0.0167772155};
-        int kMax = 0;
-        while (kMax < 9 && static_cast<double>(a) < limites[kMax + 1]) ++kMax;
-        if (kMax > 0 && m(kMax) >= 16777216.0) --kMax;
-        if (relit(kMax)) {
-            int bas = 0, haut = kMax;
-            while (bas < haut) {
-                const int milieu = (bas + haut) / 2;
-                if (relit(milieu))
-                    haut = milieu;
-                else
-                    bas = milieu + 1;
-            }
-            const int k = bas;
-            char chiffres[12];
-            int n = 0;
-            for (auto x = static_cast<uint32_t>(m(k)); x || n <= k; x /= 10)
-                chiffres[n++] = static_cast<char>('0' + x % 10);
-            char* p = b;
-            if (v < 0) *p++ = '-';
-            for (int i = n - 1; i >= 0; --i) {
-                *p++ = chiffres[i];
-                if (i == k && k > 0) *p++ = '.';
-            }
-            return p;
-        }
-    }
-    return std::to_chars(b, fin, v).ptr;
-}
-
 std::string TexteSingle(float v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
     char b[64];
-    return std::string(b, ÉcrireSingle(b, b + sizeof b, v));
+    return std::string(b, std::to_chars(b, b + sizeof b, v).ptr);
 }
 
 std::string TexteDouble(double v) {

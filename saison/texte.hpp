@@ -111,8 +111,6 @@ bool LireScalaire(std::string_view texte, const QEL_Vimbo10::TypeAuto& t, std::s
 
 // Shortest decimal that reads back to the same float (as std::to_chars writes it).
 std::string TexteSingle(float v);
-// The same into a buffer of at least 64 characters, for a finite v; returns the end.
-char* ÉcrireSingle(char* b, char* fin, float v);
 std::string TexteDouble(double v);
 // "YYYY-MM-DDTHH:MM:SS", or the serial number for a value outside the calendar.
 std::string TexteDate(QEL_Vimbo10::Date d);
