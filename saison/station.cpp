@@ -398,8 +398,7 @@ class Horodatages {
     bool MêmeJour(const char* p, int64_t& secondes) const {
         int h, mi, se;
         if (connu_ && std::memcmp(p, jour_, 10) == 0 && (p[10] == 'T' || p[10] == ' ') && p[13] == ':' &&
-            p[16] == ':' && deux(p, 11, h) && deux(p, 14, mi) && deux(p, 17, se) && h <= 23 && mi <= 59 &&
-            se <= 59) {
+            p[16] == ':' && deux(p, 11, h) && deux(p, 14, mi) && deux(p, 17, se) && HeureValide(h, mi, se)) {
             secondes = minuit_ + h * 3600 + mi * 60 + se;
             return true;
         }

@@ -1,6 +1,7 @@
 #include "saison/texte.hpp"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -38,43 +39,74 @@ bool décimal(std::string_view s, T& v, std::string& raison) {
     return ec == std::errc() && p == s.data() + s.size();
 }
 
-bool champ(std::string_view s, std::size_t pos, std::size_t n, int& v) {
-    if (pos + n > s.size()) return false;
+}  // namespace
+
+namespace {
+
+bool chiffres(std::string_view s, std::size_t début, std::size_t n, int& v) {
+    if (début + n > s.size()) return false;
     v = 0;
-    for (std::size_t k = pos; k < pos + n; ++k) {
+    for (std::size_t k = début; k < début + n; ++k) {
         if (s[k] < '0' || s[k] > '9') return false;
         v = v * 10 + (s[k] - '0');
     }
     return true;
 }
 
-}  // namespace
-
-namespace {
-// (A flag and an out value rather than an optional, whose two halves, stored apart and read back
-// as one, would wait on each other for every cell of a column of dates.)
+// A date and time without a UTC offset, as DateHeure gives it.
 bool lireDate(std::string_view s, Date& d) {
-    s = rogner(s);
-    int a, mo, j, h = 0, mi = 0, se = 0;
-    if (s.size() < 10 || !champ(s, 0, 4, a) || s[4] != '-' || !champ(s, 5, 2, mo) || s[7] != '-' ||
-        !champ(s, 8, 2, j))
-        return false;
-    if (s.size() > 10) {
-        if ((s[10] != 'T' && s[10] != ' ') || s.size() < 16 || !champ(s, 11, 2, h) || s[13] != ':' ||
-            !champ(s, 14, 2, mi))
-            return false;
-        if (s.size() > 16 && (s.size() != 19 || s[16] != ':' || !champ(s, 17, 2, se))) return false;
-        if (s[10] == 'T' && s.size() != 19) return false;
-    }
-    if (a < 100 || mo < 1 || mo > 12 || j < 1 || h > 23 || mi > 59 || se > 59) return false;
-    static constexpr int jours[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool bissextile = (a % 4 == 0 && a % 100 != 0) || a % 400 == 0;
-    if (j > jours[mo - 1] + (mo == 2 && bissextile)) return false;  // 31 April and the like
-    // the date of DateHeure, a valid one being in the calendar
-    d = DateDeSecondes(Secondes(a, mo, j, h, mi, se));
+    const auto h = LireHorodatage(s);
+    if (!h || h->décalage) return false;  // a Date is on no zone's clock
+    d = DateDeSecondes(Secondes(h->année, h->mois, h->jour, h->heure, h->minute, h->seconde));
     return true;
 }
+
 }  // namespace
+
+bool JourExiste(int année, int mois, int jour) {
+    using namespace std::chrono;
+    return mois >= 1 && mois <= 12 && jour >= 1 && jour <= 31 &&
+           year_month_day{year{année}, month{static_cast<unsigned>(mois)}, day{static_cast<unsigned>(jour)}}
+               .ok();
+}
+
+std::optional<Horodatage> LireHorodatage(std::string_view s) {
+    s = rogner(s);
+    Horodatage h{0, 0, 0, 0, 0, 0, false, std::nullopt};
+    if (s.size() < 10 || !chiffres(s, 0, 4, h.année) || s[4] != '-' || !chiffres(s, 5, 2, h.mois) ||
+        s[7] != '-' || !chiffres(s, 8, 2, h.jour))
+        return std::nullopt;
+    std::size_t i = 10;
+    if (s.size() > 10) {
+        if ((s[10] != 'T' && s[10] != ' ') || !chiffres(s, 11, 2, h.heure) || s.size() < 16 || s[13] != ':' ||
+            !chiffres(s, 14, 2, h.minute))
+            return std::nullopt;
+        h.avecHeure = true;
+        i = 16;
+        if (i < s.size() && s[i] == ':') {
+            if (!chiffres(s, 17, 2, h.seconde)) return std::nullopt;
+            i = 19;
+        }
+        if (i < s.size()) {
+            const std::string_view d = s.substr(i);
+            int hh = 0, mm = 0;
+            if (d == "Z") {
+                h.décalage = 0;
+            } else if ((d[0] == '+' || d[0] == '-') && chiffres(d, 1, 2, hh) &&
+                       (d.size() == 3 || (d.size() == 6 && d[3] == ':' && chiffres(d, 4, 2, mm)) ||
+                        (d.size() == 5 && chiffres(d, 3, 2, mm))) &&
+                       hh <= 23 && mm <= 59) {
+                h.décalage = (d[0] == '-' ? -1 : 1) * (hh * 3600 + mm * 60);
+            } else {
+                return std::nullopt;
+            }
+        }
+    }
+    // years from 100: the calendar of the automation dates
+    if (h.année < 100 || !JourExiste(h.année, h.mois, h.jour) || !HeureValide(h.heure, h.minute, h.seconde))
+        return std::nullopt;
+    return h;
+}
 
 std::optional<Date> LireDate(std::string_view s) {
     Date d;

@@ -11,7 +11,8 @@
 namespace vimbo {
 
 // A scalar of type t from its text: Single and Double decimals, Integer and Long whole numbers,
-// Date as YYYY-MM-DDTHH:MM:SS (also "YYYY-MM-DD HH:MM[:SS]" and "YYYY-MM-DD"), Boolean,
+// Date as LireHorodatage reads a timestamp without an offset (YYYY-MM-DD, or with THH:MM[:SS]
+// or a space for the T), Boolean,
 // an enumeration by number or member name, String verbatim. nullopt with a reason on failure.
 std::optional<QEL_Vimbo10::Valeur> LireValeur(std::string_view texte, const QEL_Vimbo10::TypeAuto& t,
                                               std::string& raison);
