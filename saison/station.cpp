@@ -41,60 +41,10 @@ const Plage plages[] = {{"températureMoyAir", -60, 60, "temperature outside −
                         {"radiationSolaire", 0, 2000, "solar radiation outside 0 to 2000 W/m²"},
                         {"débutPluieHeureMinute", 0, 2359, "rain start outside 0000 to 2359"}};
 
-// The cells of a station file as views: split directly when the file has no quotes (the
-// usual case, and much faster), otherwise through the general RFC 4180 reader. The text is
-// valid UTF-8 (checked before).
-struct Cellules {
-    TableCSV table;                   // holds the text of the cells in the general case
-    std::vector<std::string_view> v;  // row-major, largeur per row
-    std::vector<std::size_t> lignes;  // file line of each row
-    std::size_t largeur = 0;
-
-    std::size_t n() const { return lignes.size(); }
-    std::string_view operator()(std::size_t r, std::size_t c) const { return v[r * largeur + c]; }
-};
-
-Cellules cellules(const std::string& texte, const std::string& fichier, char séparateur) {
-    Cellules c;
-    if (texte.find('"') != std::string::npos) {
-        c.table = LireCSV(texte, fichier, séparateur);
-        c.largeur = c.table.entêtes.size();
-        for (std::size_t r = 0; r < c.table.lignes.size(); ++r) {
-            for (const auto& x : c.table.lignes[r]) c.v.emplace_back(x);
-            c.lignes.push_back(c.table.numéros[r]);
-        }
-        return c;
-    }
-    std::string_view t(texte);
-    const std::size_t finEntête = std::min(t.find('\n'), t.size());
-    c.table = LireCSV(t.substr(0, finEntête), fichier, séparateur);  // header checks only
-    c.largeur = c.table.entêtes.size();
-    std::size_t ligne = 1;
-    for (std::size_t i = finEntête + 1; i < t.size();) {
-        ++ligne;
-        std::size_t fin = t.find('\n', i);
-        if (fin == std::string_view::npos) fin = t.size();
-        std::string_view l = t.substr(i, fin - i);
-        i = fin + 1;
-        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-        if (l.empty() && c.largeur > 1) continue;  // blank line
-        const std::size_t début = c.v.size();
-        for (std::size_t k = 0;;) {
-            const std::size_t virgule = l.find(séparateur, k);
-            c.v.push_back(
-                l.substr(k, virgule == std::string_view::npos ? std::string_view::npos : virgule - k));
-            if (virgule == std::string_view::npos) break;
-            k = virgule + 1;
-        }
-        const std::size_t nb = c.v.size() - début;
-        if (nb > c.largeur)
-            throw ErreurEntrée(
-                fichier, ligne, c.largeur + 1,
-                "row has " + std::to_string(nb) + " cells, the header " + std::to_string(c.largeur));
-        c.v.resize(début + c.largeur);
-        c.lignes.push_back(ligne);
-    }
-    return c;
+std::vector<std::string> entêtes(const VuesCSV& t) {
+    std::vector<std::string> e;
+    for (std::size_t c = 0; c < t.Colonnes(); ++c) e.emplace_back(t.Entête(c));
+    return e;
 }
 
 // A finite Single in x. (A flag and an out value rather than an optional: its two halves,
@@ -120,21 +70,21 @@ std::optional<Horodatage> champs(Date d) {
 // The cells of a station file, for the checks below. With ';' or a tab between the cells a
 // decimal comma is a decimal point.
 struct SourceFichier {
-    const Cellules& t;
+    const VuesCSV& t;
     const std::string& fichier;
     bool virgule = false;
 
-    std::size_t n() const { return t.n(); }
-    std::size_t ligne(std::size_t r) const { return t.lignes[r]; }
-    bool vide(std::size_t r, std::size_t c) const { return t(r, c).empty(); }
-    std::string texte(std::size_t r, std::size_t c) const { return std::string(t(r, c)); }
+    std::size_t n() const { return t.Lignes(); }
+    std::size_t ligne(std::size_t r) const { return t.LigneFichier(r); }
+    bool vide(std::size_t r, std::size_t c) const { return t.Cellule(r, c).empty(); }
+    std::string texte(std::size_t r, std::size_t c) const { return std::string(t.Cellule(r, c)); }
     std::optional<Horodatage> horodatage(std::size_t r, std::size_t c, Date& d) const {
-        auto h = LireHorodatage(t(r, c));
+        auto h = LireHorodatage(t.Cellule(r, c));
         if (h) d = DateHeure(h->année, h->mois, h->jour, h->heure, h->minute, h->seconde);
         return h;
     }
     std::optional<float> nombre(std::size_t r, std::size_t c) const {
-        const std::string_view x = t(r, c);
+        const std::string_view x = t.Cellule(r, c);
         if (virgule && x.find(',') != std::string_view::npos) {
             std::string point(x);
             std::replace(point.begin(), point.end(), ',', '.');
@@ -143,7 +93,7 @@ struct SourceFichier {
         return single(x);
     }
     [[noreturn]] void faute(std::size_t r, std::size_t c, const std::string& message) const {
-        throw ErreurEntrée(fichier, t.lignes[r], c + 1, message);
+        throw ErreurEntrée(fichier, t.LigneFichier(r), c + 1, message);
     }
     // a fault of the header (ligne 1) or of the rows as a whole (ligne 2)
     [[noreturn]] void faute(std::size_t ligne, const std::string& message) const {
@@ -441,13 +391,13 @@ class Horodatages {
 std::optional<Relevés> relevésDirects(std::string_view t, const std::string& fichier, char séparateur,
                                       const OptionsEntrée& o) {
     const std::size_t finEntête = std::min(t.find('\n'), t.size());
-    const TableCSV entête = LireCSV(t.substr(0, finEntête), fichier, séparateur);  // header checks
+    const VuesCSV entête = LireVuesCSV(t.substr(0, finEntête), fichier, séparateur);  // header checks
     Relevés r;
     r.fichiers = {fichier};
     r.nom = std::filesystem::path(fichier).stem().string();
     std::size_t colonne = 0;
     std::string message;
-    const auto quantités = Quantités(entête.entêtes, o, r.avertissements, colonne, message);
+    const auto quantités = Quantités(entêtes(entête), o, r.avertissements, colonne, message);
     if (!message.empty()) return std::nullopt;
     const auto trouver = [&](const std::string& q) -> long {
         const auto i = std::find(quantités.begin(), quantités.end(), q);
@@ -455,7 +405,7 @@ std::optional<Relevés> relevésDirects(std::string_view t, const std::string& f
     };
     const long cd = trouver("dateHeure"), cc = trouver("codeDonnée");
     if (cd < 0) return std::nullopt;
-    const std::size_t largeur = entête.entêtes.size();
+    const std::size_t largeur = entête.Colonnes();
     const std::size_t lignes = finsDeLigne(t) + 1;
     struct Mesure {
         const std::string* nom;
@@ -622,13 +572,13 @@ Relevés RelevésCSV(std::string texte, const std::string& fichier, const Option
     const char séparateur = séparateurDe(texte);
     if (texte.find('"') == std::string::npos)
         if (auto r = relevésDirects(texte, fichier, séparateur, o)) return std::move(*r);
-    const Cellules c = cellules(texte, fichier, séparateur);
+    const VuesCSV c = LireVuesCSV(texte, fichier, séparateur);
     Relevés r;
     r.fichiers = {fichier};
     r.nom = std::filesystem::path(fichier).stem().string();
     std::size_t colonne = 0;
     std::string message;
-    const auto quantités = Quantités(c.table.entêtes, o, r.avertissements, colonne, message);
+    const auto quantités = Quantités(entêtes(c), o, r.avertissements, colonne, message);
     if (!message.empty()) throw ErreurEntrée(fichier, 1, colonne == SIZE_MAX ? 0 : colonne + 1, message);
     return construire(SourceFichier{c, fichier, séparateur != ','}, quantités, o, std::move(r));
 }

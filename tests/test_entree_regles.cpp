@@ -111,4 +111,32 @@ TEST(RèglesEntrée, AnOffsetIsAStationClocksNotADateValues) {
     EXPECT_EQ(s.dateHeure[1], DateHeure(2022, 3, 1, 6, 0, 0));
 }
 
+// One splitter for every spreadsheet: a file whose lines end in LF, CRLF or a lone CR, mixed,
+// quoted or not, is the file of LF line ends; a row too long is named on its own line.
+TEST(RèglesEntrée, EveryLineEndAndQuotingSplitsAsTheOneSplitterDoes) {
+    const std::string simple =
+        "dateHeure,températureMoyAir\n2022-03-01T00:00:00,5\n2022-03-01T01:00:00,6\n2022-03-01T02:00:00,7\n";
+    const Station attendue = lire(simple);
+    for (const std::string& t :
+         {std::string("dateHeure,températureMoyAir\r\n2022-03-01T00:00:00,5\r2022-03-01T01:00:00,6\n"
+                      "2022-03-01T02:00:00,7"),
+          std::string("dateHeure,\"températureMoyAir\"\n2022-03-01T00:00:00,\"5\"\r\n\r\n"
+                      "\"2022-03-01T01:00:00\",6\r2022-03-01T02:00:00,7\n")}) {
+        SCOPED_TRACE(t);
+        const Station s = lire(t);
+        EXPECT_EQ(s.dateHeure, attendue.dateHeure);
+        EXPECT_EQ(s.mesures, attendue.mesures);
+    }
+    for (const char* guillemet : {"", "\""}) {
+        const std::string t = std::string("dateHeure,températureMoyAir\n2022-03-01T00:00:00,5\n\n") +
+                              guillemet + "2022-03-01T01:00:00" + guillemet + ",6,7\n";
+        try {
+            lire(t);
+            ADD_FAILURE() << t;
+        } catch (const ErreurEntrée& e) {
+            EXPECT_STREQ(e.what(), "station.csv:4:3: row has 3 cells, the header 2");
+        }
+    }
+}
+
 }  // namespace
