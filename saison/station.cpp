@@ -14,6 +14,7 @@
 
 #include "saison/arret.hpp"
 #include "saison/csv.hpp"
+#include "saison/quantites.hpp"
 #include "saison/releves.hpp"
 #include "saison/texte.hpp"
 
@@ -21,25 +22,13 @@ namespace vimbo {
 
 using namespace QEL_Vimbo10;
 
-const std::vector<std::string> colonnesMesures{
-    "températureMoyAir", "températureMaxAir",     "températureMinAir", "humiditéRelative",
-    "précipitations",    "débutPluieHeureMinute", "radiationSolaire",  "températureSol5cm"};
+const std::vector<std::string> colonnesMesures = [] {
+    std::vector<std::string> noms;
+    for (const QuantitéStation& q : QuantitésStation()) noms.emplace_back(q.nom);
+    return noms;
+}();
 
 namespace {
-
-struct Plage {
-    const char* colonne;
-    double min, max;
-    const char* quoi;
-};
-const Plage plages[] = {{"températureMoyAir", -60, 60, "temperature outside −60 to 60 °C"},
-                        {"températureMaxAir", -60, 60, "temperature outside −60 to 60 °C"},
-                        {"températureMinAir", -60, 60, "temperature outside −60 to 60 °C"},
-                        {"températureSol5cm", -60, 60, "temperature outside −60 to 60 °C"},
-                        {"humiditéRelative", 0, 100, "humidity outside 0 to 100 %"},
-                        {"précipitations", 0, 1000, "rain negative or above 1000 mm in an hour"},
-                        {"radiationSolaire", 0, 2000, "solar radiation outside 0 to 2000 W/m²"},
-                        {"débutPluieHeureMinute", 0, 2359, "rain start outside 0000 to 2359"}};
 
 std::vector<std::string> entêtes(const VuesCSV& t) {
     std::vector<std::string> e;
@@ -177,10 +166,6 @@ struct SourceMémoire {
     }
 };
 
-bool estTempérature(const std::string& q) {
-    return q.rfind("température", 0) == 0;
-}
-
 // The readings from the cells: the checks a station passes, whatever holds it. quantités gives
 // the quantity each column holds ("" for a column not read).
 template <class Source>
@@ -219,10 +204,7 @@ Relevés construire(const Source& t, const std::vector<std::string>& quantités,
         bool vide = true;
         for (std::size_t i = 0; i < n && vide; ++i) vide = t.vide(i, colonne(c));
         if (vide) continue;  // an empty column counts as absent
-        const Plage* plage = nullptr;
-        for (const auto& p : plages)
-            if (nom == p.colonne) plage = &p;
-        const bool température = estTempérature(nom);
+        const QuantitéStation& q = *QuantitéStationDe(nom);
         std::vector<float> v(n);
         for (std::size_t i = 0; i < n; ++i) {
             VérifierArrêt(i);
@@ -237,14 +219,10 @@ Relevés construire(const Source& t, const std::vector<std::string>& quantités,
             const auto x = t.nombre(i, colonne(c));
             if (!x)
                 t.faute(i, colonne(c), nom + " \"" + Extrait(t.texte(i, colonne(c))) + "\" is not a number");
-            v[i] = *x;
-            if (o.impériales && température)
-                v[i] = static_cast<float>((static_cast<double>(*x) - 32) * 5 / 9);
-            else if (o.impériales && nom == "précipitations")
-                v[i] = static_cast<float>(static_cast<double>(*x) * 25.4);
-            if (plage && (v[i] < plage->min || v[i] > plage->max)) {
-                std::string m = nom + " " + Extrait(t.texte(i, colonne(c))) + ": " + plage->quoi;
-                if (température && !o.impériales) {
+            v[i] = q.Métrique(*x, o.impériales);
+            if (!q.DansLaPlage(v[i])) {
+                std::string m = nom + " " + Extrait(t.texte(i, colonne(c))) + ": " + std::string(q.horsPlage);
+                if (q.impériale == Impériale::Fahrenheit && !o.impériales) {
                     // Several readings beyond −60 to 60, and every one a plausible °F reading:
                     // a column in °F rather than one bad reading.
                     std::size_t dehors = 0;
@@ -410,21 +388,15 @@ std::optional<Relevés> relevésDirects(std::string_view t, const std::string& f
     struct Mesure {
         const std::string* nom;
         std::size_t colonne;
-        const Plage* plage;
-        bool température, pluie;
+        const QuantitéStation* q;
         std::vector<float> v;
         float* p = nullptr;                 // v's data: one value a row
         bool valeur = false, vide = false;  // a cell with a value, an empty cell
     };
     std::vector<Mesure> mesures;
     for (const std::string& nom : colonnesMesures)
-        if (const long c = trouver(nom); c >= 0) {
-            const Plage* plage = nullptr;
-            for (const auto& p : plages)
-                if (nom == p.colonne) plage = &p;
-            mesures.push_back(
-                {&nom, static_cast<std::size_t>(c), plage, estTempérature(nom), nom == "précipitations", {}});
-        }
+        if (const long c = trouver(nom); c >= 0)
+            mesures.push_back({&nom, static_cast<std::size_t>(c), QuantitéStationDe(nom), {}});
     // What each column of a row is read into; the arrays sized for every line and cut to the
     // rows at the end.
     enum class Genre : uint8_t { Ignorée, Date, Code, Mesure };
@@ -451,11 +423,8 @@ std::optional<Relevés> relevésDirects(std::string_view t, const std::string& f
     std::size_t rangées = 0, ligne = 1;
     // the value of a measurement's cell, converted and checked
     const auto valeur = [&](Mesure& m, float v) {
-        if (o.impériales && m.température)
-            v = static_cast<float>((static_cast<double>(v) - 32) * 5 / 9);
-        else if (o.impériales && m.pluie)
-            v = static_cast<float>(static_cast<double>(v) * 25.4);
-        if (m.plage && (v < m.plage->min || v > m.plage->max)) return false;
+        v = m.q->Métrique(v, o.impériales);
+        if (!m.q->DansLaPlage(v)) return false;
         m.p[rangées] = v;
         m.valeur = true;
         return true;
@@ -637,6 +606,12 @@ Date JourDe(Date d, BaseHoraire base) {
 }
 
 namespace {
+// How a column's hours make its day (a mean for a column the table does not know).
+Réunion réunion(const std::string& nom) {
+    const QuantitéStation* q = QuantitéStationDe(nom);
+    return q ? q->jour : Réunion::Moyenne;
+}
+
 // The value of each day of a column: op applied over the day's rows in order.
 template <class Op>
 void cumuler(const float* v, const std::vector<std::size_t>& débuts, double initial, Op op,
@@ -658,7 +633,7 @@ Journalier Agréger(const Station& s, BaseHoraire base) {
         for (const auto& [nom, v] : s.mesures) {
             auto& sortie = j.mesures[nom];
             sortie = v;
-            if (nom == "radiationSolaire")
+            if (réunion(nom) == Réunion::Énergie)  // the day's mean power
                 for (auto& x : sortie) x = static_cast<float>(static_cast<double>(x) * 86400 / 1e6);
         }
         return j;
@@ -687,26 +662,24 @@ Journalier Agréger(const Station& s, BaseHoraire base) {
     std::vector<double> cumul(jours);
     for (const auto& [nom, v] : s.mesures) {
         const float* x = v.data();
-        if (nom == "températureMaxAir")
+        const Réunion r = réunion(nom);
+        if (r == Réunion::Maximum)
             cumuler(
                 x, débuts, -1e30, [](double c, float y) { return std::max(c, static_cast<double>(y)); },
                 cumul);
-        else if (nom == "températureMinAir")
+        else if (r == Réunion::Minimum)
             cumuler(
                 x, débuts, 1e30, [](double c, float y) { return std::min(c, static_cast<double>(y)); },
                 cumul);
         else
             cumuler(
                 x, débuts, 0.0, [](double c, float y) { return c + static_cast<double>(y); }, cumul);
-        const bool énergie = nom == "radiationSolaire", moyenne = !énergie && nom != "températureMaxAir" &&
-                                                                  nom != "températureMinAir" &&
-                                                                  nom != "précipitations";
         std::vector<float>& sortie = j.mesures[nom];
         sortie.resize(jours);
         for (std::size_t k = 0; k < jours; ++k) {
             double c = cumul[k];
-            if (énergie) c = c * 3600 / 1e6;
-            if (moyenne) c /= static_cast<double>(débuts[k + 1] - débuts[k]);
+            if (r == Réunion::Énergie) c = c * 3600 / 1e6;  // hours of mean W/m²
+            if (r == Réunion::Moyenne) c /= static_cast<double>(débuts[k + 1] - débuts[k]);
             sortie[k] = static_cast<float>(c);
         }
     }
