@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "frame/date.hpp"
 #include "saison/csv.hpp"
 #include "saison/entree.hpp"
+#include "saison/quantites.hpp"
 #include "saison/releves.hpp"
 #include "saison/texte.hpp"
 
@@ -136,6 +138,109 @@ TEST(RèglesEntrée, EveryLineEndAndQuotingSplitsAsTheOneSplitterDoes) {
         } catch (const ErreurEntrée& e) {
             EXPECT_STREQ(e.what(), "station.csv:4:3: row has 3 cells, the header 2");
         }
+    }
+}
+
+DemandeEntrée demande(std::function<void(DemandeEntrée&)> f) {
+    DemandeEntrée d;
+    f(d);
+    return d;
+}
+
+std::string ligne(const char* date, const std::vector<std::string>& cellules) {
+    std::string l = date;
+    for (const auto& c : cellules) l += "," + c;
+    return l + "\n";
+}
+
+// Each quantity a station measures is read, converted, gathered, aggregated and filled as its
+// row of the station table says, by every step: no step knows a quantity by its name alone.
+TEST(RèglesEntrée, EachStationQuantityFollowsItsRowOfTheTable) {
+    for (const QuantitéStation& q : QuantitésStation()) {
+        const std::string nom(q.nom);
+        SCOPED_TRACE(nom);
+        const bool débutPluie = q.heure == Réunion::DébutPluie;  // found from the rain's sub-intervals
+        // its usual headers
+        for (std::string_view a : q.alias) {
+            if (a.empty()) continue;
+            const Station s = lire("dateHeure," + std::string(a) + "\n2022-03-01T00:00:00,5\n");
+            EXPECT_TRUE(s.A(nom)) << a;
+        }
+        // its physical range, in the one-pass and the general reader alike
+        for (const char* guillemet : {"", "\""}) {
+            const std::string dehors = std::to_string(static_cast<long>(q.max) + 1);
+            try {
+                lire("dateHeure," + nom + "\n2022-03-01T00:00:00," + guillemet + dehors + guillemet + "\n");
+                ADD_FAILURE() << "read " << dehors;
+            } catch (const ErreurEntrée& e) {
+                EXPECT_NE(std::string(e.what()).find(std::string(q.horsPlage)), std::string::npos)
+                    << e.what();
+            }
+            EXPECT_EQ(lire("dateHeure," + nom + "\n2022-03-01T00:00:00," + guillemet + "5" + guillemet + "\n")
+                          .mesures.at(nom)
+                          .at(0),
+                      5.f);
+        }
+        // its imperial unit: water freezes at 32 °F, an inch is 25.4 mm
+        {
+            const Station s = lire("dateHeure," + nom + "\n2022-03-01T00:00:00,32\n2022-03-01T01:00:00,1\n",
+                                   demande([](DemandeEntrée& d) { d.unités = "imperial"; }));
+            const std::vector<float> attendues =
+                q.impériale == Impériale::Fahrenheit ? std::vector{0.f, -155.f / 9}
+                : q.impériale == Impériale::Pouces   ? std::vector{812.8f, 25.4f}
+                                                     : std::vector{32.f, 1.f};
+            EXPECT_FLOAT_EQ(s.mesures.at(nom)[0], attendues[0]);
+            EXPECT_FLOAT_EQ(s.mesures.at(nom)[1], attendues[1]);
+        }
+        // four quarter hours into their hour (rain 0.2 mm in the third)
+        {
+            std::string t = "dateHeure," + nom + (débutPluie ? ",précipitations\n" : "\n");
+            const char* quarts[] = {"2022-03-01T00:00:00", "2022-03-01T00:15:00", "2022-03-01T00:30:00",
+                                    "2022-03-01T00:45:00"};
+            const char* valeurs[] = {"1", "2", "3", "6"};
+            const char* pluies[] = {"0", "0", "0.2", "0"};
+            for (int k = 0; k < 4; ++k)
+                t += ligne(quarts[k], débutPluie ? std::vector<std::string>{valeurs[k], pluies[k]}
+                                                 : std::vector<std::string>{valeurs[k]});
+            const Station h = EntréeDepuisTexte(t, "station.csv", ValiderEntrée({}, true));
+            ASSERT_EQ(h.dateHeure.size(), 1u);
+            const float attendue = q.heure == Réunion::Moyenne   ? 3.f
+                                   : q.heure == Réunion::Maximum ? 6.f
+                                   : q.heure == Réunion::Minimum ? 1.f
+                                   : q.heure == Réunion::Total   ? 12.f
+                                                                 : 30.f;  // rain from 00:30
+            EXPECT_FLOAT_EQ(h.mesures.at(nom)[0], attendue);
+        }
+        // a day of hours 1 to 24
+        {
+            std::string t = "dateHeure," + nom + "\n";
+            for (int h = 0; h < 24; ++h)
+                t += ligne(TexteSecondes(Secondes(2022, 3, 1, h, 0, 0)).c_str(), {std::to_string(h + 1)});
+            const Station s = EntréeDepuisTexte(t, "station.csv", ValiderEntrée({}, true));
+            const Journalier j = Agréger(s, BaseHoraire::DébutDHeure);
+            ASSERT_EQ(j.jour.size(), 1u);
+            const double attendu = q.jour == Réunion::Moyenne   ? 12.5
+                                   : q.jour == Réunion::Maximum ? 24
+                                   : q.jour == Réunion::Minimum ? 1
+                                   : q.jour == Réunion::Total   ? 300
+                                                                : 300 * 3600 / 1e6;  // MJ/m² of 300 W/m²·h
+            EXPECT_FLOAT_EQ(j.mesures.at(nom)[0], static_cast<float>(attendu));
+        }
+        // a missing hour between 2 and 6, filled
+        {
+            const Station s = lire(
+                "dateHeure," + nom + "\n2022-03-01T00:00:00,2\n2022-03-01T01:00:00,\n2022-03-01T02:00:00,6\n",
+                demande([](DemandeEntrée& d) { d.combler = 1; }));
+            ASSERT_EQ(s.dateHeure.size(), 3u);
+            EXPECT_EQ(s.codeDonnée[1], "E");
+            EXPECT_FLOAT_EQ(s.mesures.at(nom)[1], q.comblement == Comblement::Zéro         ? 0.f
+                                                  : q.comblement == Comblement::HeureDuPas ? 100.f
+                                                                                           : 4.f);
+        }
+        // its unit and readable names
+        ASSERT_TRUE(QuantitéDe(nom));
+        EXPECT_EQ(QuantitéDe(nom)->unitéEn, q.unitéEn);
+        EXPECT_EQ(QuantitéDe(nom)->nomFr, q.nomFr);
     }
 }
 
