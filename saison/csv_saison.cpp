@@ -98,9 +98,8 @@ class ÉcrivainDates {
     }
 
   private:
-    // The day's text kept from the last date of that day (one calendar call a day); the time
-    // written straight to the output (not into the day's text, which would then be read back
-    // while its bytes are in flight).
+    // The day's text kept from the last date of that day (one calendar call a day), then the
+    // time of day after it.
     char* écrire(char* p, int64_t j, int64_t secondes, bool avecHeure) {
         if (j != jour_) {
             jour_ = j;

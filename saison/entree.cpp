@@ -31,8 +31,10 @@ namespace {
 // Common English headers, compared in their normalised form (see normaliser): those of the
 // timestamp, each measurement's from its row of the station table, then the data code's.
 const std::vector<std::pair<std::string_view, std::string_view>> entêtesConnus = [] {
-    std::vector<std::pair<std::string_view, std::string_view>> e{
-        {"date", "dateHeure"}, {"datetime", "dateHeure"}, {"date/time", "dateHeure"}, {"timestamp", "dateHeure"}};
+    std::vector<std::pair<std::string_view, std::string_view>> e{{"date", "dateHeure"},
+                                                                 {"datetime", "dateHeure"},
+                                                                 {"date/time", "dateHeure"},
+                                                                 {"timestamp", "dateHeure"}};
     for (const QuantitéStation& q : QuantitésStation())
         for (std::string_view a : q.alias)
             if (!a.empty()) e.emplace_back(a, q.nom);

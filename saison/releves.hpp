@@ -71,7 +71,6 @@ inline QEL_Vimbo10::Date DateDeSecondes(int64_t s) {
     // here, without the calendar.
     constexpr int64_t origine = int64_t{25569} * 86400, fin = int64_t{2958466} * 86400;
     if (s >= -origine && s < fin - origine) {
-        // (unsigned: a quotient and remainder by a constant, not a division instruction)
         const auto u = static_cast<uint64_t>(s + origine), jours = u / 86400;
         return QEL_Vimbo10::Date{static_cast<double>(jours) +
                                  static_cast<double>(u - jours * 86400) / 86400.0};

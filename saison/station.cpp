@@ -36,10 +36,9 @@ std::vector<std::string> entêtes(const VuesCSV& t) {
     return e;
 }
 
-// A finite Single in x. (A flag and an out value rather than an optional: its two halves,
-// stored apart and read back as one, would wait on each other for every cell.)
+// A finite Single in x, or false.
 bool lireSingle(std::string_view texte, float& x) {
-    if (LireDécimalCourt(texte, x)) return true;  // what the reader below gives, sooner
+    if (LireDécimalCourt(texte, x)) return true;  // a short decimal, as the reader below reads it
     std::string raison;
     return LireScalaire(texte, TypeAuto{TypeBase::Single}, x, raison) && std::isfinite(x);
 }
