@@ -43,9 +43,20 @@ bool lireSingle(std::string_view texte, float& x) {
     return LireScalaire(texte, TypeAuto{TypeBase::Single}, x, raison) && std::isfinite(x);
 }
 
-std::optional<float> single(std::string_view texte) {
+// The number of a measurement's cell: with ';' or a tab between the cells (virgule), a decimal
+// comma is a decimal point.
+bool lireNombre(std::string_view texte, bool virgule, float& x) {
+    if (virgule && texte.find(',') != std::string_view::npos) {
+        std::string point(texte);
+        std::replace(point.begin(), point.end(), ',', '.');
+        return lireSingle(point, x);
+    }
+    return lireSingle(texte, x);
+}
+
+std::optional<float> single(std::string_view texte, bool virgule = false) {
     float x;
-    if (!lireSingle(texte, x)) return std::nullopt;
+    if (!lireNombre(texte, virgule, x)) return std::nullopt;
     return x;
 }
 
@@ -72,13 +83,7 @@ struct SourceFichier {
         return h;
     }
     std::optional<float> nombre(std::size_t r, std::size_t c) const {
-        const std::string_view x = t.Cellule(r, c);
-        if (virgule && x.find(',') != std::string_view::npos) {
-            std::string point(x);
-            std::replace(point.begin(), point.end(), ',', '.');
-            return single(point);
-        }
-        return single(x);
+        return single(t.Cellule(r, c), virgule);
     }
     [[noreturn]] void faute(std::size_t r, std::size_t c, const std::string& message) const {
         throw ErreurEntrée(fichier, t.LigneFichier(r), c + 1, message);
@@ -222,15 +227,16 @@ Relevés construire(const Source& t, const std::vector<std::string>& quantités,
             if (!q.DansLaPlage(v[i])) {
                 std::string m = nom + " " + Extrait(t.texte(i, colonne(c))) + ": " + std::string(q.horsPlage);
                 if (q.impériale == Impériale::Fahrenheit && !o.impériales) {
-                    // Several readings beyond −60 to 60, and every one a plausible °F reading:
+                    // Several readings beyond the range, and every one within the range in °F:
                     // a column in °F rather than one bad reading.
+                    const double basF = q.min * 9 / 5 + 32, hautF = q.max * 9 / 5 + 32;
                     std::size_t dehors = 0;
                     bool fahrenheit = true;
                     for (std::size_t k = 0; k < n && fahrenheit; ++k) {
                         const auto y = t.vide(k, colonne(c)) ? std::nullopt : t.nombre(k, colonne(c));
                         if (!y) continue;
-                        dehors += *y < -60 || *y > 60;
-                        fahrenheit = *y >= -76 && *y <= 140;
+                        dehors += !q.DansLaPlage(*y);
+                        fahrenheit = *y >= basF && *y <= hautF;
                     }
                     if (fahrenheit && dehors >= 3)
                         m += "; the column looks like °F: " +
@@ -462,15 +468,8 @@ std::optional<Relevés> relevésDirects(std::string_view t, const std::string& f
                     j = délimiteur(d, i, n, séparateur);
                     std::size_t fin = j;
                     if ((j == n || d[j] == '\n') && fin > i && d[fin - 1] == '\r') --fin;
-                    const std::string_view x(d + i, fin - i);
-                    if (virgule && x.find(',') != std::string_view::npos) {
-                        std::string point(x);
-                        std::replace(point.begin(), point.end(), ',', '.');
-                        if (!lireSingle(point, v)) return std::nullopt;
-                    } else if (!lireSingle(x, v)) {
+                    if (!lireNombre(std::string_view(d + i, fin - i), virgule, v) || !valeur(m, v))
                         return std::nullopt;
-                    }
-                    if (!valeur(m, v)) return std::nullopt;
                 }
             } else if (rôle.genre == Genre::Date && i + 19 <= n &&
                        (i + 19 == n || d[i + 19] == séparateur || d[i + 19] == '\n') &&
