@@ -253,7 +253,7 @@ void écrireSortiesCSV(std::string& t, const DescriptionMembre& m, const std::ve
                         const T& e = x(i);
                         if constexpr (std::is_same_v<T, float>) {
                             if (std::isfinite(e))
-                                t.append(b, ÉcrireSingle(b, b + sizeof b, e));
+                                t.append(b, std::to_chars(b, b + sizeof b, e).ptr);
                             else
                                 t += TexteSingle(e);
                         } else if constexpr (std::is_integral_v<T>) {
@@ -357,29 +357,12 @@ int exécuter(const OptionsRun& o, std::ostream& out, std::ostream& err) {
     return s.ok() ? 0 : 1;
 }
 
-// The command a command line names first, when it is the only one it names and it asks for
-// no help of every command: only that command needs its options. Otherwise empty.
-std::string_view SeuleCommande(int argc, const char* const* argv) {
-    static constexpr std::string_view commandes[] = {"list", "describe", "run", "season", "convert"};
-    const auto commande = [](std::string_view a) {
-        return std::find(std::begin(commandes), std::end(commandes), a) != std::end(commandes);
-    };
-    if (argc < 2 || !commande(argv[1])) return {};
-    for (int k = 2; k < argc; ++k)
-        if (const std::string_view a = argv[k]; commande(a) || a.starts_with("--help-all")) return {};
-    return argv[1];
-}
-
 }  // namespace
 
 int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app{"vimbo — orchard pest, disease and fruit models on weather-station data", "vimbo"};
     app.require_subcommand(1);
     app.set_help_all_flag("--help-all", "Show the help of every command");
-    // Every command is there with its description, for the usage and the errors; the options,
-    // whose set-up is most of a short command's start, only on the commands the parse may reach.
-    const std::string_view seule = SeuleCommande(argc, argv);
-    const auto avecOptions = [&](std::string_view commande) { return seule.empty() || seule == commande; };
 
     // for the commands that read the phenology database or load the time-zone module
     std::string dossierDonnées;
@@ -393,32 +376,28 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
 
     bool listeJson = false;
     auto* liste = app.add_subcommand("list", "List the model classes with their identifier and subject");
-    if (avecOptions("list")) liste->add_flag("--json", listeJson, "Print JSON");
+    liste->add_flag("--json", listeJson, "Print JSON");
 
     std::string classeDécrite;
     bool décrireJson = false;
     auto* description = app.add_subcommand("describe", "Show a class's members in slot order");
-    if (avecOptions("describe")) {
-        description->add_option("CLASS", classeDécrite, "Class name or programmatic identifier")->required();
-        description->add_flag("--json", décrireJson, "Print JSON");
-    }
+    description->add_option("CLASS", classeDécrite, "Class name or programmatic identifier")->required();
+    description->add_flag("--json", décrireJson, "Print JSON");
 
     OptionsRun run;
     auto* lancer = app.add_subcommand("run", "Run one member of a class on CSV input");
-    if (avecOptions("run")) {
-        lancer->add_option("CLASS", run.classe, "Class name or programmatic identifier")->required();
-        lancer->add_option("MEMBER", run.membre, "Computation method, property, StadesNoms or StadesValeurs")
-            ->required();
-        lancer->add_option("--input", run.entrée,
-                           "CSV file whose columns are the array inputs, by parameter name");
-        lancer->add_option("--base", run.base, "Lower bound of the input arrays (default 0)");
-        lancer->add_option("--arg", run.args, "By-value parameter NAME=VALUE (repeatable)")
-            ->take_last()
-            ->allow_extra_args(false);
-        lancer->add_flag("--json", run.enJson, "Print the status and outputs as JSON");
-        lancer->get_option("--arg")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-        optionDonnées(lancer);
-    }
+    lancer->add_option("CLASS", run.classe, "Class name or programmatic identifier")->required();
+    lancer->add_option("MEMBER", run.membre, "Computation method, property, StadesNoms or StadesValeurs")
+        ->required();
+    lancer->add_option("--input", run.entrée,
+                       "CSV file whose columns are the array inputs, by parameter name");
+    lancer->add_option("--base", run.base, "Lower bound of the input arrays (default 0)");
+    lancer->add_option("--arg", run.args, "By-value parameter NAME=VALUE (repeatable)")
+        ->take_last()
+        ->allow_extra_args(false);
+    lancer->add_flag("--json", run.enJson, "Print the status and outputs as JSON");
+    lancer->get_option("--arg")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    optionDonnées(lancer);
 
     OptionsCommandeSaison saison;
     int64_t année = 0;
@@ -427,53 +406,46 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
         app.add_subcommand("season", "Run every model on a station's season and write its report");
     CLI::Option *optionAnnée = nullptr, *optionBoutonRose = nullptr, *optionSite = nullptr,
                 *optionAujourdhui = nullptr;
-    if (avecOptions("season")) {
-        commandeSaison
-            ->add_option("STATION", saison.fichiers, "Station files (CSV, USCRN), or folders of CSV files")
-            ->required();
-        AjouterOptionsEntrée(*commandeSaison, saison.demande.entrée, saison.demande.heureDébut);
-        optionAnnée =
-            commandeSaison->add_option("--year", année, "Season year (default: the year of most rows)");
-        commandeSaison->add_option("--lang", saison.demande.langue,
-                                   "Labels in French (fr, default) or English (en)");
-        commandeSaison->add_option("--out", saison.sorties.sortie,
-                                   "Report folder (default vimbo-season-STATION-YEAR)");
-        commandeSaison->add_option("--scenario", saison.demande.scénario,
-                                   "Fire blight risk-class scenario 1, 2 or 3 (default 1)");
-        commandeSaison
-            ->add_option("--biofix", saison.biofix,
-                         "Season start CLASS=DATE of a class with no calendar start")
-            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-        optionBoutonRose =
-            commandeSaison->add_option("--pink-bud", boutonRose, "Pink-bud date for the fire blight model");
-        optionSite = commandeSaison->add_option("--site", site,
-                                                "Station LATITUDE,LONGITUDE,TIMEZONE (e.g. 42.44,-76.25,-5)");
-        commandeSaison
-            ->add_option("--arg", saison.arguments, "Other by-value parameter NAME=VALUE (repeatable)")
-            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-        commandeSaison->add_option("--jobs", saison.jobs, "Stations run in parallel (default: all cores)");
-        commandeSaison->add_flag(
-            "--no-html", [&](std::int64_t) { saison.sorties.html = false; }, "Write no HTML report");
-        commandeSaison->add_option(
-            "--forecast", saison.sorties.prévision,
-            "Forecast hours to join after the station's last observation (a station file)");
-        optionAujourdhui = commandeSaison->add_option(
-            "--today", aujourdhui, "The report as of that day (default: the day of the last observation)");
-        commandeSaison->add_flag("--events", saison.sorties.événements,
-                                 "Print the season's events as JSON Lines instead of the summary");
-        commandeSaison->add_option(
-            "--since", saison.depuis,
-            "With --events: only what is new, changed or withdrawn since the JSON Lines "
-            "of an earlier run");
-        commandeSaison->add_flag(
-            "--force", saison.sorties.forcer,
-            "Write into report folders, and over an index page, that vimbo did not write");
-        optionDonnées(commandeSaison);
-    }
+    commandeSaison
+        ->add_option("STATION", saison.fichiers, "Station files (CSV, USCRN), or folders of CSV files")
+        ->required();
+    AjouterOptionsEntrée(*commandeSaison, saison.demande.entrée, saison.demande.heureDébut);
+    optionAnnée = commandeSaison->add_option("--year", année, "Season year (default: the year of most rows)");
+    commandeSaison->add_option("--lang", saison.demande.langue,
+                               "Labels in French (fr, default) or English (en)");
+    commandeSaison->add_option("--out", saison.sorties.sortie,
+                               "Report folder (default vimbo-season-STATION-YEAR)");
+    commandeSaison->add_option("--scenario", saison.demande.scénario,
+                               "Fire blight risk-class scenario 1, 2 or 3 (default 1)");
+    commandeSaison
+        ->add_option("--biofix", saison.biofix, "Season start CLASS=DATE of a class with no calendar start")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    optionBoutonRose =
+        commandeSaison->add_option("--pink-bud", boutonRose, "Pink-bud date for the fire blight model");
+    optionSite = commandeSaison->add_option("--site", site,
+                                            "Station LATITUDE,LONGITUDE,TIMEZONE (e.g. 42.44,-76.25,-5)");
+    commandeSaison->add_option("--arg", saison.arguments, "Other by-value parameter NAME=VALUE (repeatable)")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    commandeSaison->add_option("--jobs", saison.jobs, "Stations run in parallel (default: all cores)");
+    commandeSaison->add_flag(
+        "--no-html", [&](std::int64_t) { saison.sorties.html = false; }, "Write no HTML report");
+    commandeSaison->add_option(
+        "--forecast", saison.sorties.prévision,
+        "Forecast hours to join after the station's last observation (a station file)");
+    optionAujourdhui = commandeSaison->add_option(
+        "--today", aujourdhui, "The report as of that day (default: the day of the last observation)");
+    commandeSaison->add_flag("--events", saison.sorties.événements,
+                             "Print the season's events as JSON Lines instead of the summary");
+    commandeSaison->add_option("--since", saison.depuis,
+                               "With --events: only what is new, changed or withdrawn since the JSON Lines "
+                               "of an earlier run");
+    commandeSaison->add_flag("--force", saison.sorties.forcer,
+                             "Write into report folders, and over an index page, that vimbo did not write");
+    optionDonnées(commandeSaison);
 
     OptionsConvertir convertir;
-    auto* commandeConvertir = AjouterConvertir(app, convertir, avecOptions("convert"));
-    if (avecOptions("convert")) optionDonnées(commandeConvertir);
+    auto* commandeConvertir = AjouterConvertir(app, convertir);
+    optionDonnées(commandeConvertir);
 
     try {
         app.parse(argc, argv);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -17,7 +18,7 @@ using namespace QEL_Vimbo10;
 char* ÉcrireSingleJSON(char* b, char* fin, float v) {
     if (v == 0) return std::copy_n(std::signbit(v) ? "-0.0" : "0.0", std::signbit(v) ? 4 : 3, b);
     char décimal[64];
-    const char* const finDécimal = ÉcrireSingle(décimal, décimal + sizeof décimal, v);
+    const char* const finDécimal = std::to_chars(décimal, décimal + sizeof décimal, v).ptr;
     const char* const début = décimal + (décimal[0] == '-');
     // The decimal as m·10^e: with m below 2^53 and |e| at most 22 both are exact doubles, so
     // one product or quotient is the correctly rounded reading of the decimal.

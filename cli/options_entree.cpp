@@ -42,10 +42,9 @@ void AjouterOptionsEntrée(CLI::App& commande, DemandeEntrée& d, bool& heureDé
                         "Fill runs of at most N missing hours (linear; rain 0), marked E in codeDonnée");
 }
 
-CLI::App* AjouterConvertir(CLI::App& app, OptionsConvertir& o, bool avecOptions) {
+CLI::App* AjouterConvertir(CLI::App& app, OptionsConvertir& o) {
     auto* c = app.add_subcommand(
         "convert", "Read station data as it comes and write it in the normalised hourly layout of data/");
-    if (!avecOptions) return c;
     c->add_option("FILE", o.fichiers, "Station files of one station (CSV, USCRN), joined in time order")
         ->required();
     c->add_option("--out", o.sortie, "The normalised CSV file to write")->required();

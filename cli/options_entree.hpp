@@ -25,8 +25,8 @@ struct OptionsConvertir {
     bool forcer = false;  // replace an existing output file
 };
 
-// The convert command on the application, with its options unless the parse cannot reach it.
-CLI::App* AjouterConvertir(CLI::App& app, OptionsConvertir& o, bool avecOptions = true);
+// The convert command on the application, with its options.
+CLI::App* AjouterConvertir(CLI::App& app, OptionsConvertir& o);
 int CommandeConvertir(const OptionsConvertir& o, std::ostream& out, std::ostream& err);
 
 }  // namespace vimbo

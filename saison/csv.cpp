@@ -149,8 +149,8 @@ VuesCSV LireVuesCSV(std::string_view texte, const std::string& fichier, char sé
     rangées.reserve(finsDeLigne + 1);
     std::size_t ligne = 1, débutRangée = 1;
     uint32_t premièreCellule = 0;
-    // The current cell as its Morceau's eight bytes, written and read whole: as two halves the
-    // processor could not hand the stores on to the load that copies the cell into the table.
+    // The current cell as its Morceau's eight bytes: its start in the low half, its length (and
+    // the mark of a copy) in the high half.
     static_assert(sizeof(Morceau) == 8 && std::endian::native == std::endian::little);
     uint64_t cellule = 0;
     bool celluleCitée = false, rangéeOuverte = false;

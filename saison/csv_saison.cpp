@@ -98,9 +98,8 @@ class ÉcrivainDates {
     }
 
   private:
-    // The day's text kept from the last date of that day (one calendar call a day); the time
-    // written straight to the output (not into the day's text, which would then be read back
-    // while its bytes are in flight).
+    // The day's text kept from the last date of that day (one calendar call a day), then the
+    // time of day after it.
     char* écrire(char* p, int64_t j, int64_t secondes, bool avecHeure) {
         if (j != jour_) {
             jour_ = j;
@@ -182,45 +181,10 @@ class ColonnesDates {
     ÉcrivainDates écrivain_;
 };
 
-// The texts of the Singles written so far, by their bits: the same values come back in other
-// columns and files (a computation's outputs shared by its variants and its details form).
-class TextesSingles {
-  public:
-    TextesSingles() : entrées_(taille) {}
-    // Writes v (finite, not 0) at p, which has room for celluleMax characters.
-    char* écrire(char* p, float v) {
-        uint32_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        Entrée& e = entrées_[(bits * 0x9E3779B1u) >> (32 - bitsTaille)];
-        if (e.bits == bits && e.longueur) {
-            std::memcpy(p, e.texte, sizeof e.texte);
-            return p + e.longueur;
-        }
-        char* f = ÉcrireSingle(p, p + celluleMax, v);
-        const auto n = static_cast<std::size_t>(f - p);
-        if (n <= sizeof e.texte) {
-            e.bits = bits;
-            e.longueur = static_cast<uint8_t>(n);
-            std::memcpy(e.texte, p, sizeof e.texte);  // (p has room past the text)
-        }
-        return f;
-    }
-
-  private:
-    static constexpr int bitsTaille = 12;
-    static constexpr std::size_t taille = std::size_t{1} << bitsTaille;
-    struct Entrée {
-        uint32_t bits = 0;
-        uint8_t longueur = 0;  // 0: empty
-        char texte[11] = {};
-    };
-    std::vector<Entrée> entrées_;
-};
-
 // One output column, its type resolved once, with the text of its last value.
 class Colonne {
   public:
-    Colonne(const Valeur& v, TextesSingles& singles) : singles_(&singles) {
+    explicit Colonne(const Valeur& v) {
         std::visit(
             [&](const auto& x) {
                 using X = std::decay_t<decltype(x)>;
@@ -286,10 +250,7 @@ class Colonne {
                 return q + 1;
             }
             if (!std::isfinite(e)) return copier(q, TexteDouble(e));
-            if constexpr (std::is_same_v<T, float>)
-                return singles_->écrire(q, e);
-            else
-                return std::to_chars(q, q + celluleMax, e).ptr;
+            return std::to_chars(q, q + celluleMax, e).ptr;
         });
     }
 
@@ -318,7 +279,6 @@ class Colonne {
     std::size_t longueur_ = 0;
     char texte_[celluleMax] = {};
     ÉcrivainDates dates_;
-    TextesSingles* singles_;
 };
 
 }  // namespace
@@ -327,7 +287,6 @@ void ÉcrireCSV(const Saison& s,
                const std::function<void(const std::string& nom, std::string_view texte)>& écrire) {
     Tampon tampon;
     ColonnesDates dates;
-    TextesSingles singles;
     std::vector<Colonne> colonnes;
     for (const auto& cs : s.classes)
         for (const auto& c : cs.calculs) {
@@ -342,7 +301,7 @@ void ÉcrireCSV(const Saison& s,
                 p = tampon.place(p, 1);
                 *p++ = ',';
                 p = ajouterCellule(tampon, p, x->first);
-                colonnes.emplace_back(x->second, singles);
+                colonnes.emplace_back(x->second);
             }
             p = tampon.place(p, 1);
             *p++ = '\n';

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "saison/csv.hpp"
 #include "saison/ecriture.hpp"
 #include "saison/options.hpp"
+#include "saison/quantites.hpp"
 #include "saison/releves.hpp"
 #include "saison/texte.hpp"
 
@@ -27,48 +29,19 @@ using namespace QEL_Vimbo10;
 
 namespace {
 
-// Common English headers, compared in their normalised form (see normaliser).
-const std::vector<std::pair<const char*, const char*>> entêtesConnus{
-    {"date", "dateHeure"},
-    {"datetime", "dateHeure"},
-    {"date/time", "dateHeure"},
-    {"timestamp", "dateHeure"},
-    {"temperature", "températureMoyAir"},
-    {"temp", "températureMoyAir"},
-    {"air_temperature", "températureMoyAir"},
-    {"air_temp", "températureMoyAir"},
-    {"tavg", "températureMoyAir"},
-    {"tmean", "températureMoyAir"},
-    {"mean_temperature", "températureMoyAir"},
-    {"tmax", "températureMaxAir"},
-    {"max_temp", "températureMaxAir"},
-    {"max_temperature", "températureMaxAir"},
-    {"temperature_max", "températureMaxAir"},
-    {"tmin", "températureMinAir"},
-    {"min_temp", "températureMinAir"},
-    {"min_temperature", "températureMinAir"},
-    {"temperature_min", "températureMinAir"},
-    {"rh", "humiditéRelative"},
-    {"humidity", "humiditéRelative"},
-    {"rel_hum", "humiditéRelative"},
-    {"relative_humidity", "humiditéRelative"},
-    {"rain", "précipitations"},
-    {"rainfall", "précipitations"},
-    {"precip", "précipitations"},
-    {"precipitation", "précipitations"},
-    {"precip._amount", "précipitations"},
-    {"prcp", "précipitations"},
-    {"rain_start", "débutPluieHeureMinute"},
-    {"solar", "radiationSolaire"},
-    {"solar_radiation", "radiationSolaire"},
-    {"solar_rad", "radiationSolaire"},
-    {"srad", "radiationSolaire"},
-    {"soil_temp_5cm", "températureSol5cm"},
-    {"soil_temperature_5cm", "températureSol5cm"},
-    {"soil_temp", "températureSol5cm"},
-    {"flag", "codeDonnée"},
-    {"code", "codeDonnée"},
-};
+// Common English headers, compared in their normalised form (see normaliser): those of the
+// timestamp, each measurement's from its row of the station table, then the data code's.
+const std::vector<std::pair<std::string_view, std::string_view>> entêtesConnus = [] {
+    std::vector<std::pair<std::string_view, std::string_view>> e{{"date", "dateHeure"},
+                                                                 {"datetime", "dateHeure"},
+                                                                 {"date/time", "dateHeure"},
+                                                                 {"timestamp", "dateHeure"}};
+    for (const QuantitéStation& q : QuantitésStation())
+        for (std::string_view a : q.alias)
+            if (!a.empty()) e.emplace_back(a, q.nom);
+    e.insert(e.end(), {{"flag", "codeDonnée"}, {"code", "codeDonnée"}});
+    return e;
+}();
 
 std::string_view rogner(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -106,7 +79,7 @@ std::string quantitéDe(std::string_view entête) {
     const std::string n = normaliser(entête);
     if (n.empty()) return "";
     for (const auto& [connu, q] : entêtesConnus)
-        if (normaliser(connu) == n) return q;
+        if (normaliser(connu) == n) return std::string(q);
     return "";
 }
 
@@ -115,7 +88,7 @@ std::string plusProche(std::string_view entête) {
     std::vector<std::string> noms{"dateHeure"}, normalisés;
     noms.insert(noms.end(), colonnesMesures.begin(), colonnesMesures.end());
     noms.push_back("codeDonnée");
-    for (const auto& [connu, q] : entêtesConnus) noms.push_back(connu);
+    for (const auto& [connu, q] : entêtesConnus) noms.emplace_back(connu);
     for (const auto& n : noms) normalisés.push_back(normaliser(n));
     const std::string proche = NomProche(normaliser(entête), normalisés);
     if (proche.empty()) return "";
@@ -144,7 +117,7 @@ std::string StationUSCRN(const fs::path& p) {
     return n.substr(14, n.size() - 18);
 }
 
-const std::vector<std::pair<const char*, const char*>>& EntêtesConnus() {
+const std::vector<std::pair<std::string_view, std::string_view>>& EntêtesConnus() {
     return entêtesConnus;
 }
 
@@ -314,7 +287,7 @@ void ÉcrireStationCSV(const Station& s, std::ostream& out) {
         ligne = TexteDate(s.dateHeure[r]);
         for (const auto* c : colonnes) {
             ligne += ',';
-            if (c) ligne.append(nombre, ÉcrireSingle(nombre, nombre + sizeof nombre, (*c)[r]));
+            if (c) ligne.append(nombre, std::to_chars(nombre, nombre + sizeof nombre, (*c)[r]).ptr);
         }
         ligne += ',';
         ligne += CelluleTableur(s.codeDonnée[r]);

@@ -85,6 +85,6 @@ Station Convertir(const std::vector<std::string>& fichiers, const std::string& s
 
 // The known names of the columns, for the documentation and the tests: each English header
 // (compared without regard to case, spaces, punctuation and units in brackets) and its quantity.
-const std::vector<std::pair<const char*, const char*>>& EntêtesConnus();
+const std::vector<std::pair<std::string_view, std::string_view>>& EntêtesConnus();
 
 }  // namespace vimbo

@@ -28,16 +28,6 @@ using namespace QEL_Vimbo10;
 
 namespace {
 
-bool chiffres(std::string_view s, std::size_t début, std::size_t n, int& v) {
-    if (début + n > s.size()) return false;
-    v = 0;
-    for (std::size_t k = début; k < début + n; ++k) {
-        if (s[k] < '0' || s[k] > '9') return false;
-        v = v * 10 + (s[k] - '0');
-    }
-    return true;
-}
-
 // Days since 1970-01-01 of a date of the proleptic Gregorian calendar, and back.
 int64_t joursDepuis1970(int64_t a, unsigned m, unsigned j) {
     a -= m <= 2;
@@ -94,48 +84,6 @@ std::string TexteSecondes(int64_t s) {
                   static_cast<long long>(reste / 3600), static_cast<long long>(reste / 60 % 60),
                   static_cast<long long>(reste % 60));
     return b;
-}
-
-std::optional<Horodatage> LireHorodatage(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    Horodatage h{0, 0, 0, 0, 0, 0, false, std::nullopt};
-    if (s.size() < 10 || !chiffres(s, 0, 4, h.année) || s[4] != '-' || !chiffres(s, 5, 2, h.mois) ||
-        s[7] != '-' || !chiffres(s, 8, 2, h.jour))
-        return std::nullopt;
-    std::size_t i = 10;
-    if (s.size() > 10) {
-        if ((s[10] != 'T' && s[10] != ' ') || !chiffres(s, 11, 2, h.heure) || s.size() < 16 || s[13] != ':' ||
-            !chiffres(s, 14, 2, h.minute))
-            return std::nullopt;
-        h.avecHeure = true;
-        i = 16;
-        if (i < s.size() && s[i] == ':') {
-            if (!chiffres(s, 17, 2, h.seconde)) return std::nullopt;
-            i = 19;
-        }
-        if (i < s.size()) {
-            const std::string_view d = s.substr(i);
-            int hh = 0, mm = 0;
-            if (d == "Z") {
-                h.décalage = 0;
-            } else if ((d[0] == '+' || d[0] == '-') && chiffres(d, 1, 2, hh) &&
-                       (d.size() == 3 || (d.size() == 6 && d[3] == ':' && chiffres(d, 4, 2, mm)) ||
-                        (d.size() == 5 && chiffres(d, 3, 2, mm))) &&
-                       hh <= 23 && mm <= 59) {
-                h.décalage = (d[0] == '-' ? -1 : 1) * (hh * 3600 + mm * 60);
-            } else {
-                return std::nullopt;
-            }
-        }
-    }
-    if (h.année < 100 || h.mois < 1 || h.mois > 12 || h.jour < 1 || h.heure > 23 || h.minute > 59 ||
-        h.seconde > 59)
-        return std::nullopt;
-    static constexpr int jours[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool bissextile = (h.année % 4 == 0 && h.année % 100 != 0) || h.année % 400 == 0;
-    if (h.jour > jours[h.mois - 1] + (h.mois == 2 && bissextile)) return std::nullopt;
-    return h;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "saison/quantites.hpp"
 #include "saison/releves.hpp"
 
 namespace vimbo {
@@ -106,6 +107,13 @@ int64_t pasDeTemps(const Relevés& r) {
     return pas;
 }
 
+// The quantity an hour's rain start is, found from its sub-intervals' rain.
+std::string_view nomDébutPluie() {
+    for (const QuantitéStation& q : QuantitésStation())
+        if (q.heure == Réunion::DébutPluie) return q.nom;
+    return {};
+}
+
 // hhmm of an instant
 float hhmm(int64_t t) {
     const int64_t s = t - divBas(t, 86400) * 86400;
@@ -135,26 +143,23 @@ Relevés horaires(Relevés r, int64_t pas, BaseHoraire base) {
     const auto* min = colonne("températureMinAir");
     const auto* pluie = colonne("précipitations");
     const bool seule = moy && !max && !min;
-    enum class Mode { Moyenne, Max, Min, Total, DébutPluie };
     struct Sortie {
         const std::vector<float>* v;
-        Mode mode;
+        Réunion mode;
         std::vector<float>* sortie;
     };
     std::vector<Sortie> sorties;
     for (const auto& [nom, v] : r.mesures) {
-        if (nom == "débutPluieHeureMinute") continue;  // found again from the sub-intervals' rain
-        const Mode m = nom == "températureMaxAir"   ? Mode::Max
-                       : nom == "températureMinAir" ? Mode::Min
-                       : nom == "précipitations"    ? Mode::Total
-                                                    : Mode::Moyenne;
-        sorties.push_back({&v, m, &h.mesures[nom]});
+        const QuantitéStation* q = QuantitéStationDe(nom);
+        const Réunion m = q ? q->heure : Réunion::Moyenne;
+        if (m != Réunion::DébutPluie) sorties.push_back({&v, m, &h.mesures[nom]});
     }
     if (seule) {
-        sorties.push_back({moy, Mode::Max, &h.mesures["températureMaxAir"]});
-        sorties.push_back({moy, Mode::Min, &h.mesures["températureMinAir"]});
+        sorties.push_back({moy, Réunion::Maximum, &h.mesures["températureMaxAir"]});
+        sorties.push_back({moy, Réunion::Minimum, &h.mesures["températureMinAir"]});
     }
-    if (pluie) sorties.push_back({pluie, Mode::DébutPluie, &h.mesures["débutPluieHeureMinute"]});
+    // the rain start found again from the sub-intervals' rain
+    if (pluie) sorties.push_back({pluie, Réunion::DébutPluie, &h.mesures[std::string(nomDébutPluie())]});
     std::size_t heures = 0;
     for (std::size_t a = 0; a < n;) {
         const int64_t t = r.secondes[a];
@@ -172,7 +177,7 @@ Relevés horaires(Relevés r, int64_t pas, BaseHoraire base) {
         for (std::size_t i = a; i < b && code.empty(); ++i) code = r.codeDonnée[i];
         h.codeDonnée.push_back(std::move(code));
         for (auto& s : sorties) {
-            double cumul = s.mode == Mode::Max ? -1e30 : s.mode == Mode::Min ? 1e30 : 0.0;
+            double cumul = s.mode == Réunion::Maximum ? -1e30 : s.mode == Réunion::Minimum ? 1e30 : 0.0;
             std::size_t c = 0;
             float début = hhmm(étiquette);
             bool pluieVue = false;
@@ -181,13 +186,13 @@ Relevés horaires(Relevés r, int64_t pas, BaseHoraire base) {
                 if (std::isnan(x)) continue;
                 ++c;
                 switch (s.mode) {
-                    case Mode::Max:
+                    case Réunion::Maximum:
                         cumul = std::max<double>(cumul, x);
                         break;
-                    case Mode::Min:
+                    case Réunion::Minimum:
                         cumul = std::min<double>(cumul, x);
                         break;
-                    case Mode::DébutPluie:
+                    case Réunion::DébutPluie:
                         // the start of the first sub-interval with rain
                         if (x > 0 && !pluieVue) {
                             pluieVue = true;
@@ -200,9 +205,9 @@ Relevés horaires(Relevés r, int64_t pas, BaseHoraire base) {
             }
             float v = manque;
             if (2 * c >= k) {
-                v = s.mode == Mode::Moyenne      ? static_cast<float>(cumul / static_cast<double>(c))
-                    : s.mode == Mode::DébutPluie ? début
-                                                 : static_cast<float>(cumul);
+                v = s.mode == Réunion::Moyenne      ? static_cast<float>(cumul / static_cast<double>(c))
+                    : s.mode == Réunion::DébutPluie ? début
+                                                    : static_cast<float>(cumul);
             }
             s.sortie->push_back(v);
         }
@@ -270,181 +275,201 @@ Relevés Joindre(std::vector<Relevés> parties, bool fuseauDonné) {
     return r;
 }
 
-Station Terminer(Relevés r, const OptionsEntrée& o) {
-    // a column without any value counts as absent
+namespace {
+
+// A column without any value counts as absent.
+void retirerColonnesVides(Relevés& r) {
     for (auto c = r.mesures.begin(); c != r.mesures.end();)
         c = std::all_of(c->second.begin(), c->second.end(), [](float x) { return std::isnan(x); })
                 ? r.mesures.erase(c)
                 : std::next(c);
-    int64_t pas = pasDeTemps(r);
-    // A clock springing forward to daylight-saving time skips an hour in the night of a Sunday,
-    // and one falling back repeats an hour in autumn: only the two together tell a local clock,
-    // and the repeated hour is refused as rows out of order (VérifierOrdre). A lone missing hour
-    // is a gap like any other, whatever night it falls in: a file on standard time may lack that
-    // hour, and convert's own output, on standard time, lacks it where the local file kept one
-    // reading of the repeated hour. Where the gap is exactly the hour a common zone's clock
-    // skips, the notes say so beside the missing hours.
-    std::optional<Avertissement> heureSautée;
-    if (!r.heureNormale && o.fuseau.empty() && pas <= 3600)
-        for (std::size_t i = 1; i < r.n() && !heureSautée; ++i) {
-            const int64_t avant = r.secondes[i - 1];
-            if (r.secondes[i] - avant != pas + 3600 || !nuitDeDimanche(avant + pas)) continue;
-            const std::string zone = ZoneSautantLHeure(avant + pas, pas);
-            if (zone.empty()) continue;
-            const std::string heure = TexteSecondes(r.secondes[i]).substr(0, 16);
-            heureSautée = Avertissement{
-                "l'heure manquante avant " + heure +
-                    " est celle que saute une horloge passant à l'heure d'été (comme celle de " + zone +
-                    ") : " + NomOption(o.interface, Option::Fuseau, "ZONE") +
-                    " lit un fichier à l'heure locale",
-                "the hour missing before " + heure +
-                    " is the one a clock springing forward to daylight-saving time skips (as that of " +
-                    zone + " does): " + NomOption(o.interface, Option::Fuseau, "ZONE") +
-                    " reads a file on a local clock"};
-        }
-    if (pas < 3600) {
-        r = horaires(std::move(r), pas, o.base);
-        pas = 3600;
+}
+
+// A clock springing forward to daylight-saving time skips an hour in the night of a Sunday, and
+// one falling back repeats an hour in autumn: only the two together tell a local clock, and the
+// repeated hour is refused as rows out of order (VérifierOrdre). A lone missing hour is a gap like
+// any other, whatever night it falls in: a file on standard time may lack that hour, and
+// convert's own output, on standard time, lacks it where the local file kept one reading of the
+// repeated hour. Where the gap is exactly the hour a common zone's clock skips, the note to put
+// beside the missing hours says so.
+std::optional<Avertissement> heureSautée(const Relevés& r, const OptionsEntrée& o, int64_t pas) {
+    if (r.heureNormale || !o.fuseau.empty() || pas > 3600) return std::nullopt;
+    for (std::size_t i = 1; i < r.n(); ++i) {
+        const int64_t avant = r.secondes[i - 1];
+        if (r.secondes[i] - avant != pas + 3600 || !nuitDeDimanche(avant + pas)) continue;
+        const std::string zone = ZoneSautantLHeure(avant + pas, pas);
+        if (zone.empty()) continue;
+        const std::string heure = TexteSecondes(r.secondes[i]).substr(0, 16);
+        return Avertissement{
+            "l'heure manquante avant " + heure +
+                " est celle que saute une horloge passant à l'heure d'été (comme celle de " + zone +
+                ") : " + NomOption(o.interface, Option::Fuseau, "ZONE") + " lit un fichier à l'heure locale",
+            "the hour missing before " + heure +
+                " is the one a clock springing forward to daylight-saving time skips (as that of " + zone +
+                " does): " + NomOption(o.interface, Option::Fuseau, "ZONE") +
+                " reads a file on a local clock"};
     }
-    const bool journalier = pas == 86400;
-    if (r.mesures.count("températureMoyAir") && !r.mesures.count("températureMaxAir") &&
-        !r.mesures.count("températureMinAir")) {
-        const auto& moy = r.mesures.at("températureMoyAir");
-        r.mesures.emplace("températureMaxAir", moy);
-        r.mesures.emplace("températureMinAir", moy);
-        r.avertissements.push_back(
-            {std::string("températureMaxAir et températureMinAir prises de températureMoyAir, l'unique "
-                         "température de chaque ") +
-                 (journalier ? "jour" : "heure"),
-             std::string("températureMaxAir and températureMinAir taken from "
-                         "températureMoyAir, the one temperature of each ") +
-                 (journalier ? "day" : "hour")});
+    return std::nullopt;
+}
+
+// A station with one temperature for each step: that temperature is also the step's maximum
+// and minimum.
+void extrêmesDeLaTempérature(Relevés& r, bool journalier) {
+    if (!r.mesures.count("températureMoyAir") || r.mesures.count("températureMaxAir") ||
+        r.mesures.count("températureMinAir"))
+        return;
+    const auto& moy = r.mesures.at("températureMoyAir");
+    r.mesures.emplace("températureMaxAir", moy);
+    r.mesures.emplace("températureMinAir", moy);
+    r.avertissements.push_back(
+        {std::string("températureMaxAir et températureMinAir prises de températureMoyAir, l'unique "
+                     "température de chaque ") +
+             (journalier ? "jour" : "heure"),
+         std::string("températureMaxAir and températureMinAir taken from "
+                     "températureMoyAir, the one temperature of each ") +
+             (journalier ? "day" : "hour")});
+}
+
+// The value that fills step k of a run of missing steps a to b − 1 of a quantity, between its
+// values at a − 1 and b.
+float comblement(const std::string& nom, const std::vector<float>& g, const std::vector<int64_t>& temps,
+                 std::size_t a, std::size_t b, std::size_t k) {
+    const QuantitéStation* q = QuantitéStationDe(nom);
+    switch (q ? q->comblement : Comblement::Interpolation) {
+        case Comblement::Zéro:
+            return 0.0f;
+        case Comblement::HeureDuPas:
+            return hhmm(temps[k]);
+        case Comblement::Interpolation:
+            break;
     }
+    const double f = static_cast<double>(k - a + 1) / static_cast<double>(b - a + 1);
+    return static_cast<float>(g[a - 1] + (g[b] - g[a - 1]) * f);
+}
+
+// Gaps filled as asked: each quantity's runs of at most N missing steps between two values, the
+// steps filled marked E in codeDonnée.
+Relevés combler(Relevés r, int64_t pas, const OptionsEntrée& o, bool journalier) {
     const char* unité = journalier ? "day" : "hour";
-
-    // Gaps filled as asked: each quantity's runs of at most N missing steps between two values.
-    std::vector<bool> comblé;
-    if (o.combler > 0 && r.n() > 0) {
-        // The rows and the missing steps of the gaps short enough to fill; a longer gap is a break
-        // that no run of missing values crosses.
-        std::vector<int64_t> temps;
-        std::vector<std::size_t> place;
-        std::vector<bool> rupture;
-        for (std::size_t i = 0; i < r.n(); ++i) {
-            const int64_t manquants = i ? (r.secondes[i] - r.secondes[i - 1]) / pas - 1 : 0;
-            if (manquants <= o.combler)
-                for (int64_t k = 1; k <= manquants; ++k) {
-                    temps.push_back(r.secondes[i - 1] + k * pas);
-                    place.push_back(SIZE_MAX);
-                    rupture.push_back(false);
-                }
-            temps.push_back(r.secondes[i]);
-            place.push_back(i);
-            rupture.push_back(manquants > o.combler);
-        }
-        const std::size_t N = temps.size();
-        comblé.assign(N, false);
-        std::map<std::string, std::vector<float>> grille;
-        for (auto& [nom, v] : r.mesures) {
-            std::vector<float> g(N, manque);
-            for (std::size_t k = 0; k < N; ++k)
-                if (place[k] != SIZE_MAX) g[k] = v[place[k]];
-            for (std::size_t a = 0; a < N;) {
-                if (!std::isnan(g[a])) {
-                    ++a;
-                    continue;
-                }
-                std::size_t b = a;
-                while (b < N && std::isnan(g[b])) ++b;
-                bool bornée = a > 0 && b < N && b - a <= static_cast<std::size_t>(o.combler);
-                for (std::size_t k = a; bornée && k <= b; ++k) bornée = !rupture[k];
-                if (bornée) {
-                    for (std::size_t k = a; k < b; ++k) {
-                        const double f = static_cast<double>(k - a + 1) / static_cast<double>(b - a + 1);
-                        g[k] = nom == "précipitations" ? 0.0f
-                               : nom == "débutPluieHeureMinute"
-                                   ? hhmm(temps[k])
-                                   : static_cast<float>(g[a - 1] + (g[b] - g[a - 1]) * f);
-                        comblé[k] = true;
-                    }
-                }
-                a = b;
+    // The rows and the missing steps of the gaps short enough to fill; a longer gap is a break
+    // that no run of missing values crosses.
+    std::vector<int64_t> temps;
+    std::vector<std::size_t> place;
+    std::vector<bool> rupture;
+    for (std::size_t i = 0; i < r.n(); ++i) {
+        const int64_t manquants = i ? (r.secondes[i] - r.secondes[i - 1]) / pas - 1 : 0;
+        if (manquants <= o.combler)
+            for (int64_t k = 1; k <= manquants; ++k) {
+                temps.push_back(r.secondes[i - 1] + k * pas);
+                place.push_back(SIZE_MAX);
+                rupture.push_back(false);
             }
-            grille.emplace(nom, std::move(g));
-        }
-        // a mean filled beside an observed extreme stays between the extremes
-        if (grille.count("températureMoyAir") && grille.count("températureMaxAir") &&
-            grille.count("températureMinAir")) {
-            auto &moy = grille["températureMoyAir"], &max = grille["températureMaxAir"],
-                 &min = grille["températureMinAir"];
-            for (std::size_t k = 0; k < N; ++k)
-                if (comblé[k]) {
-                    max[k] = std::max(max[k], moy[k]);
-                    min[k] = std::min(min[k], moy[k]);
-                }
-        }
-        Relevés g;
-        g.mesures = std::move(grille);
-        g.secondes.resize(N);
-        g.dateHeure.resize(N);
-        g.codeDonnée.resize(N);
-        g.ligne.resize(N);
-        g.fichier.resize(N);
-        std::size_t remplies = 0;
-        for (std::size_t k = 0; k < N; ++k) {
-            g.secondes[k] = temps[k];
-            if (place[k] != SIZE_MAX) {
-                g.dateHeure[k] = r.dateHeure[place[k]];
-                g.codeDonnée[k] = std::move(r.codeDonnée[place[k]]);
-                g.ligne[k] = r.ligne[place[k]];
-                g.fichier[k] = r.fichier[place[k]];
-            } else {
-                g.dateHeure[k] = DateDeSecondes(g.secondes[k]);
-            }
-            if (comblé[k] && !estManquant(g, k)) {
-                g.codeDonnée[k] = "E";
-                ++remplies;
-            }
-        }
-        g.avertissements = std::move(r.avertissements);
-        g.site = std::move(r.site);
-        g.nom = std::move(r.nom);
-        g.fichiers = std::move(r.fichiers);
-        g.aCodeDonnée = r.aCodeDonnée || remplies > 0;
-        if (remplies)
-            g.avertissements.push_back(
-                {std::to_string(remplies) + (journalier ? " jour(s)" : " heure(s)") + " remplie(s) par " +
-                     NomOption(o.interface, Option::Combler, std::to_string(o.combler)) +
-                     ", marquée(s) E dans codeDonnée",
-                 std::to_string(remplies) + " " + unité + "(s) filled by " +
-                     NomOption(o.interface, Option::Combler, std::to_string(o.combler)) +
-                     ", marked E in codeDonnée"});
-        // the rows that are neither read nor filled are no rows
-        std::vector<bool> garder(N);
-        for (std::size_t k = 0; k < N; ++k) garder[k] = place[k] != SIZE_MAX || !estManquant(g, k);
-        std::size_t m = 0;
-        for (std::size_t k = 0; k < N; ++k)
-            if (garder[k]) {
-                g.secondes[m] = g.secondes[k];
-                g.dateHeure[m] = g.dateHeure[k];
-                if (m != k) g.codeDonnée[m] = std::move(g.codeDonnée[k]);
-                g.ligne[m] = g.ligne[k];
-                g.fichier[m] = g.fichier[k];
-                for (auto& [nom, v] : g.mesures) v[m] = v[k];
-                ++m;
-            }
-        g.secondes.resize(m);
-        g.dateHeure.resize(m);
-        g.codeDonnée.resize(m);
-        g.ligne.resize(m);
-        g.fichier.resize(m);
-        for (auto& [nom, v] : g.mesures) v.resize(m);
-        r = std::move(g);
+        temps.push_back(r.secondes[i]);
+        place.push_back(i);
+        rupture.push_back(manquants > o.combler);
     }
+    const std::size_t N = temps.size();
+    std::vector<bool> comblé(N, false);
+    std::map<std::string, std::vector<float>> grille;
+    for (auto& [nom, v] : r.mesures) {
+        std::vector<float> g(N, manque);
+        for (std::size_t k = 0; k < N; ++k)
+            if (place[k] != SIZE_MAX) g[k] = v[place[k]];
+        for (std::size_t a = 0; a < N;) {
+            if (!std::isnan(g[a])) {
+                ++a;
+                continue;
+            }
+            std::size_t b = a;
+            while (b < N && std::isnan(g[b])) ++b;
+            bool bornée = a > 0 && b < N && b - a <= static_cast<std::size_t>(o.combler);
+            for (std::size_t k = a; bornée && k <= b; ++k) bornée = !rupture[k];
+            if (bornée) {
+                for (std::size_t k = a; k < b; ++k) {
+                    g[k] = comblement(nom, g, temps, a, b, k);
+                    comblé[k] = true;
+                }
+            }
+            a = b;
+        }
+        grille.emplace(nom, std::move(g));
+    }
+    // a mean filled beside an observed extreme stays between the extremes
+    if (grille.count("températureMoyAir") && grille.count("températureMaxAir") &&
+        grille.count("températureMinAir")) {
+        auto &moy = grille["températureMoyAir"], &max = grille["températureMaxAir"],
+             &min = grille["températureMinAir"];
+        for (std::size_t k = 0; k < N; ++k)
+            if (comblé[k]) {
+                max[k] = std::max(max[k], moy[k]);
+                min[k] = std::min(min[k], moy[k]);
+            }
+    }
+    Relevés g;
+    g.mesures = std::move(grille);
+    g.secondes.resize(N);
+    g.dateHeure.resize(N);
+    g.codeDonnée.resize(N);
+    g.ligne.resize(N);
+    g.fichier.resize(N);
+    std::size_t remplies = 0;
+    for (std::size_t k = 0; k < N; ++k) {
+        g.secondes[k] = temps[k];
+        if (place[k] != SIZE_MAX) {
+            g.dateHeure[k] = r.dateHeure[place[k]];
+            g.codeDonnée[k] = std::move(r.codeDonnée[place[k]]);
+            g.ligne[k] = r.ligne[place[k]];
+            g.fichier[k] = r.fichier[place[k]];
+        } else {
+            g.dateHeure[k] = DateDeSecondes(g.secondes[k]);
+        }
+        if (comblé[k] && !estManquant(g, k)) {
+            g.codeDonnée[k] = "E";
+            ++remplies;
+        }
+    }
+    g.avertissements = std::move(r.avertissements);
+    g.site = std::move(r.site);
+    g.nom = std::move(r.nom);
+    g.fichiers = std::move(r.fichiers);
+    g.aCodeDonnée = r.aCodeDonnée || remplies > 0;
+    if (remplies)
+        g.avertissements.push_back({std::to_string(remplies) + (journalier ? " jour(s)" : " heure(s)") +
+                                        " remplie(s) par " +
+                                        NomOption(o.interface, Option::Combler, std::to_string(o.combler)) +
+                                        ", marquée(s) E dans codeDonnée",
+                                    std::to_string(remplies) + " " + unité + "(s) filled by " +
+                                        NomOption(o.interface, Option::Combler, std::to_string(o.combler)) +
+                                        ", marked E in codeDonnée"});
+    // the rows that are neither read nor filled are no rows
+    std::vector<bool> garder(N);
+    for (std::size_t k = 0; k < N; ++k) garder[k] = place[k] != SIZE_MAX || !estManquant(g, k);
+    std::size_t m = 0;
+    for (std::size_t k = 0; k < N; ++k)
+        if (garder[k]) {
+            g.secondes[m] = g.secondes[k];
+            g.dateHeure[m] = g.dateHeure[k];
+            if (m != k) g.codeDonnée[m] = std::move(g.codeDonnée[k]);
+            g.ligne[m] = g.ligne[k];
+            g.fichier[m] = g.fichier[k];
+            for (auto& [nom, v] : g.mesures) v[m] = v[k];
+            ++m;
+        }
+    g.secondes.resize(m);
+    g.dateHeure.resize(m);
+    g.codeDonnée.resize(m);
+    g.ligne.resize(m);
+    g.fichier.resize(m);
+    for (auto& [nom, v] : g.mesures) v.resize(m);
+    return g;
+}
 
-    // Rows with a missing value are left out: their hours are gaps, listed below.
-    // (taken column by column: a row's columns are apart in memory)
-    // (flags of 32 bits, which the compiler knows are not the floats: the loop is vectorised)
+// Rows with a missing value are left out: their hours are gaps, noted by noterLesTrous. The
+// station of the rows kept, and their instants in secondes.
+Station sansLignesManquantes(Relevés r, const OptionsEntrée& o, int64_t pas, bool journalier,
+                             std::vector<int64_t>& secondes) {
+    const char* unité = journalier ? "day" : "hour";
+    // the rows with a NaN in any column
     std::vector<uint32_t> manquant(r.n(), 0);
     for (const auto& [nom, v] : r.mesures)
         for (std::size_t i = 0; i < r.n(); ++i) manquant[i] |= v[i] != v[i];
@@ -456,7 +481,6 @@ Station Terminer(Relevés r, const OptionsEntrée& o) {
     s.pas = static_cast<int>(pas / 60);
     s.aCodeDonnée = r.aCodeDonnée;
     s.avertissements = std::move(r.avertissements);
-    std::vector<int64_t> secondes;
     if (sansValeur == 0) {
         s.dateHeure = std::move(r.dateHeure);
         s.mesures = std::move(r.mesures);
@@ -484,8 +508,12 @@ Station Terminer(Relevés r, const OptionsEntrée& o) {
         if (s.dateHeure.empty()) r.Faute(0, "no row with all its values");
     }
     s.codeDonnée.resize(s.dateHeure.size());
+    return s;
+}
 
-    // Missing steps: a warning listing the gaps (the models treat a missing hour in their own way).
+// Missing steps: a warning listing the gaps (the models treat a missing hour in their own way).
+void noterLesTrous(Station& s, const std::vector<int64_t>& secondes, int64_t pas, bool journalier) {
+    const char* unité = journalier ? "day" : "hour";
     std::vector<std::string> trous;
     std::size_t manquantes = 0;
     const std::size_t largeur = journalier ? 10 : 16;
@@ -507,7 +535,28 @@ Station Terminer(Relevés r, const OptionsEntrée& o) {
                  (journalier ? " jour(s) manquant(s) : " : " heure(s) manquante(s) : ") + liste,
              std::to_string(manquantes) + " missing " + unité + "(s): " + liste});
     }
-    if (heureSautée) s.avertissements.push_back(std::move(*heureSautée));
+}
+
+}  // namespace
+
+// The station in named steps: empty columns dropped, the time step found (with the clock's
+// skipped hour noted), sub-hourly rows gathered into hours, the one temperature taken as the
+// extremes, gaps filled as asked, rows still missing a value left out and their gaps noted.
+Station Terminer(Relevés r, const OptionsEntrée& o) {
+    retirerColonnesVides(r);
+    int64_t pas = pasDeTemps(r);
+    std::optional<Avertissement> sautée = heureSautée(r, o, pas);
+    if (pas < 3600) {
+        r = horaires(std::move(r), pas, o.base);
+        pas = 3600;
+    }
+    const bool journalier = pas == 86400;
+    extrêmesDeLaTempérature(r, journalier);
+    if (o.combler > 0 && r.n() > 0) r = combler(std::move(r), pas, o, journalier);
+    std::vector<int64_t> secondes;
+    Station s = sansLignesManquantes(std::move(r), o, pas, journalier, secondes);
+    noterLesTrous(s, secondes, pas, journalier);
+    if (sautée) s.avertissements.push_back(std::move(*sautée));
     return s;
 }
 

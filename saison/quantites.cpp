@@ -2,23 +2,49 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace vimbo {
 
 namespace {
 
+using enum Impériale;
+using enum Réunion;
+using enum Comblement;
+
+// One row per quantity a station measures. Temperatures are read in °F and rain in inches when
+// the user says the file is imperial; radiation is the hour's mean power (a daily station's, the
+// day's), so a day's is its energy.
 // clang-format off
-const Quantité quantités[] = {
-    // inputs (hourly radiation in W/m²; the daily series the host builds are in MJ/m²)
-    {"températureMaxAir",     "°C",   "°C",   "température maximale de l'air", "maximum air temperature"},
-    {"températureMinAir",     "°C",   "°C",   "température minimale de l'air", "minimum air temperature"},
-    {"températureMoyAir",     "°C",   "°C",   "température moyenne de l'air",  "mean air temperature"},
-    {"températureSol5cm",     "°C",   "°C",   "température du sol à 5 cm",     "soil temperature at 5 cm"},
-    {"humiditéRelative",      "%",    "%",    "humidité relative",             "relative humidity"},
-    {"précipitations",        "mm",   "mm",   "précipitations",                "rainfall"},
-    {"radiationSolaire",      "W/m²", "W/m²", "rayonnement solaire",           "solar radiation"},
-    {"débutPluieHeureMinute", "hhmm", "hhmm", "début de la pluie",             "rain start"},
-    // outputs
+constexpr QuantitéStation quantitésStation[] = {
+    {"températureMoyAir", -60, 60, "temperature outside −60 to 60 °C", Fahrenheit, Moyenne, Moyenne, Interpolation,
+     {"temperature", "temp", "air_temperature", "air_temp", "tavg", "tmean", "mean_temperature"},
+     "°C", "°C", "température moyenne de l'air", "mean air temperature", {10, "T_HR_AVG", 0}},
+    {"températureMaxAir", -60, 60, "temperature outside −60 to 60 °C", Fahrenheit, Maximum, Maximum, Interpolation,
+     {"tmax", "max_temp", "max_temperature", "temperature_max"},
+     "°C", "°C", "température maximale de l'air", "maximum air temperature", {11, "T_MAX", 0}},
+    {"températureMinAir", -60, 60, "temperature outside −60 to 60 °C", Fahrenheit, Minimum, Minimum, Interpolation,
+     {"tmin", "min_temp", "min_temperature", "temperature_min"},
+     "°C", "°C", "température minimale de l'air", "minimum air temperature", {12, "T_MIN", 0}},
+    {"humiditéRelative", 0, 100, "humidity outside 0 to 100 %", Aucune, Moyenne, Moyenne, Interpolation,
+     {"rh", "humidity", "rel_hum", "relative_humidity"},
+     "%", "%", "humidité relative", "relative humidity", {27, "RH_HR_AVG", 28}},
+    {"précipitations", 0, 1000, "rain negative or above 1000 mm in an hour", Pouces, Total, Total, Zéro,
+     {"rain", "rainfall", "precip", "precipitation", "precip._amount", "prcp"},
+     "mm", "mm", "précipitations", "rainfall", {13, "P_CALC", 0}},
+    {"débutPluieHeureMinute", 0, 2359, "rain start outside 0000 to 2359", Aucune, DébutPluie, Moyenne, HeureDuPas,
+     {"rain_start"},
+     "hhmm", "hhmm", "début de la pluie", "rain start", {}},
+    {"radiationSolaire", 0, 2000, "solar radiation outside 0 to 2000 W/m²", Aucune, Moyenne, Énergie, Interpolation,
+     {"solar", "solar_radiation", "solar_rad", "srad"},
+     "W/m²", "W/m²", "rayonnement solaire", "solar radiation", {14, "SOLARAD", 15}},
+    {"températureSol5cm", -60, 60, "temperature outside −60 to 60 °C", Fahrenheit, Moyenne, Moyenne, Interpolation,
+     {"soil_temp_5cm", "soil_temperature_5cm", "soil_temp"},
+     "°C", "°C", "température du sol à 5 cm", "soil temperature at 5 cm", {34, "SOIL_TEMP_5", 0}},
+};
+
+// The models' outputs (the inputs are the station's quantities above).
+const Quantité sorties[] = {
     {"outputDegJourCumul",               "°C·jour", "°C·day", "degrés-jours cumulés",             "cumulative degree-days"},
     {"outputPourcPopul1",                "%",       "%",      "population, 1re génération",       "population, 1st generation"},
     {"outputPourcPopul2",                "%",       "%",      "population, 2e génération",        "population, 2nd generation"},
@@ -44,12 +70,34 @@ const Quantité quantités[] = {
 };
 // clang-format on
 
+const std::vector<Quantité>& quantités() {
+    static const std::vector<Quantité> toutes = [] {
+        std::vector<Quantité> q;
+        for (const QuantitéStation& s : quantitésStation)
+            q.push_back({s.nom, s.unitéFr, s.unitéEn, s.nomFr, s.nomEn});
+        q.insert(q.end(), std::begin(sorties), std::end(sorties));
+        return q;
+    }();
+    return toutes;
+}
+
 }  // namespace
 
+std::span<const QuantitéStation> QuantitésStation() {
+    return quantitésStation;
+}
+
+const QuantitéStation* QuantitéStationDe(std::string_view nom) {
+    const auto q = std::find_if(std::begin(quantitésStation), std::end(quantitésStation),
+                                [&](const QuantitéStation& x) { return x.nom == nom; });
+    return q == std::end(quantitésStation) ? nullptr : q;
+}
+
 const Quantité* QuantitéDe(std::string_view paramètre) {
-    const auto q = std::find_if(std::begin(quantités), std::end(quantités),
-                                [&](const Quantité& x) { return x.paramètre == paramètre; });
-    return q == std::end(quantités) ? nullptr : q;
+    const auto& q = quantités();
+    const auto i =
+        std::find_if(q.begin(), q.end(), [&](const Quantité& x) { return x.paramètre == paramètre; });
+    return i == q.end() ? nullptr : &*i;
 }
 
 }  // namespace vimbo

@@ -4,7 +4,6 @@
 #include "saison/rapport.hpp"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -31,7 +30,7 @@ using namespace rapport;
 
 namespace {
 // exact, so the comparison with one half is too.
-char* dixièmesLong(char* b, double v) {
+char* dixièmes(char* b, double v) {
     const double y = std::isfinite(v) ? std::clamp(v, -1e15, 1e15) * 10 : 0.0, a = std::fabs(y);
     auto n = static_cast<long long>(a);
     n += a - static_cast<double>(n) >= 0.5;
@@ -40,39 +39,6 @@ char* dixièmesLong(char* b, double v) {
     *b++ = '.';
     *b++ = static_cast<char>('0' + n % 10);
     return b;
-}
-
-// The texts of 0.0 to 999.9, for the coordinates on a chart's canvas: eight bytes each, the
-// last its length, so that a point's coordinate is one copy.
-struct Dixième {
-    char c[7];
-    std::uint8_t n;
-};
-constexpr auto dixièmesCourts = [] {
-    std::array<Dixième, 10000> t{};
-    for (unsigned u = 0; u < t.size(); ++u) {
-        Dixième& x = t[u];
-        const unsigned e = u / 10;
-        if (e >= 100) x.c[x.n++] = static_cast<char>('0' + e / 100);
-        if (e >= 10) x.c[x.n++] = static_cast<char>('0' + e / 10 % 10);
-        x.c[x.n++] = static_cast<char>('0' + e % 10);
-        x.c[x.n++] = '.';
-        x.c[x.n++] = static_cast<char>('0' + u % 10);
-    }
-    return t;
-}();
-
-// On the canvas (0.0 to 999.9) it copies 8 bytes, the text first: the writer leaves room past
-// the end.
-inline char* dixièmes(char* b, double v) {
-    const double y = v * 10;
-    if (y >= 0 && y < 9999.5) {
-        auto n = static_cast<unsigned>(y);
-        n += y - static_cast<double>(n) >= 0.5;
-        std::memcpy(b, &dixièmesCourts[n], 8);
-        return b + dixièmesCourts[n].n;
-    }
-    return dixièmesLong(b, v);
 }
 
 // The points of a path, written into a block and appended to their text a block at a time (a

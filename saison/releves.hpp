@@ -44,15 +44,23 @@ struct Relevés {
 
 constexpr int32_t sansDécalage = INT32_MIN;
 
-// ---- timestamps (fuseau.cpp) ----------------------------------------------------------
+// ---- timestamps (texte.cpp reads them, fuseau.cpp puts them on a clock) ----------------
 
 struct Horodatage {
     int année, mois, jour, heure, minute, seconde;
     bool avecHeure;                   // a time of day was written
     std::optional<int32_t> décalage;  // UTC offset in seconds (Z: 0)
 };
-// YYYY-MM-DD, YYYY-MM-DDTHH:MM[:SS] or with a space for T, then optionally Z or ±HH[:MM].
+// YYYY-MM-DD, YYYY-MM-DDTHH:MM[:SS] or with a space for T, then optionally Z or ±HH[:MM]
+// (blanks around it ignored): the one reader of a written date and time, for the station files,
+// the USCRN files, the Date values of `run` and the dates of the options.
 std::optional<Horodatage> LireHorodatage(std::string_view texte);
+// Whether the day exists in the proleptic Gregorian calendar (31 April and 29 February 2023 do not).
+bool JourExiste(int année, int mois, int jour);
+// A time of the day: 00:00:00 to 23:59:59.
+constexpr bool HeureValide(int heure, int minute, int seconde) {
+    return heure >= 0 && heure <= 23 && minute >= 0 && minute <= 59 && seconde >= 0 && seconde <= 59;
+}
 int64_t Secondes(int année, int mois, int jour, int heure, int minute, int seconde);
 int64_t Secondes(QEL_Vimbo10::Date d);
 // The date of an instant, as DateHeure gives it from the instant's fields.
@@ -63,7 +71,6 @@ inline QEL_Vimbo10::Date DateDeSecondes(int64_t s) {
     // here, without the calendar.
     constexpr int64_t origine = int64_t{25569} * 86400, fin = int64_t{2958466} * 86400;
     if (s >= -origine && s < fin - origine) {
-        // (unsigned: a quotient and remainder by a constant, not a division instruction)
         const auto u = static_cast<uint64_t>(s + origine), jours = u / 86400;
         return QEL_Vimbo10::Date{static_cast<double>(jours) +
                                  static_cast<double>(u - jours * 86400) / 86400.0};

@@ -14,6 +14,7 @@
 
 #include "saison/arret.hpp"
 #include "saison/csv.hpp"
+#include "saison/quantites.hpp"
 #include "saison/releves.hpp"
 #include "saison/texte.hpp"
 
@@ -21,93 +22,41 @@ namespace vimbo {
 
 using namespace QEL_Vimbo10;
 
-const std::vector<std::string> colonnesMesures{
-    "températureMoyAir", "températureMaxAir",     "températureMinAir", "humiditéRelative",
-    "précipitations",    "débutPluieHeureMinute", "radiationSolaire",  "températureSol5cm"};
+const std::vector<std::string> colonnesMesures = [] {
+    std::vector<std::string> noms;
+    for (const QuantitéStation& q : QuantitésStation()) noms.emplace_back(q.nom);
+    return noms;
+}();
 
 namespace {
 
-struct Plage {
-    const char* colonne;
-    double min, max;
-    const char* quoi;
-};
-const Plage plages[] = {{"températureMoyAir", -60, 60, "temperature outside −60 to 60 °C"},
-                        {"températureMaxAir", -60, 60, "temperature outside −60 to 60 °C"},
-                        {"températureMinAir", -60, 60, "temperature outside −60 to 60 °C"},
-                        {"températureSol5cm", -60, 60, "temperature outside −60 to 60 °C"},
-                        {"humiditéRelative", 0, 100, "humidity outside 0 to 100 %"},
-                        {"précipitations", 0, 1000, "rain negative or above 1000 mm in an hour"},
-                        {"radiationSolaire", 0, 2000, "solar radiation outside 0 to 2000 W/m²"},
-                        {"débutPluieHeureMinute", 0, 2359, "rain start outside 0000 to 2359"}};
-
-// The cells of a station file as views: split directly when the file has no quotes (the
-// usual case, and much faster), otherwise through the general RFC 4180 reader. The text is
-// valid UTF-8 (checked before).
-struct Cellules {
-    TableCSV table;                   // holds the text of the cells in the general case
-    std::vector<std::string_view> v;  // row-major, largeur per row
-    std::vector<std::size_t> lignes;  // file line of each row
-    std::size_t largeur = 0;
-
-    std::size_t n() const { return lignes.size(); }
-    std::string_view operator()(std::size_t r, std::size_t c) const { return v[r * largeur + c]; }
-};
-
-Cellules cellules(const std::string& texte, const std::string& fichier, char séparateur) {
-    Cellules c;
-    if (texte.find('"') != std::string::npos) {
-        c.table = LireCSV(texte, fichier, séparateur);
-        c.largeur = c.table.entêtes.size();
-        for (std::size_t r = 0; r < c.table.lignes.size(); ++r) {
-            for (const auto& x : c.table.lignes[r]) c.v.emplace_back(x);
-            c.lignes.push_back(c.table.numéros[r]);
-        }
-        return c;
-    }
-    std::string_view t(texte);
-    const std::size_t finEntête = std::min(t.find('\n'), t.size());
-    c.table = LireCSV(t.substr(0, finEntête), fichier, séparateur);  // header checks only
-    c.largeur = c.table.entêtes.size();
-    std::size_t ligne = 1;
-    for (std::size_t i = finEntête + 1; i < t.size();) {
-        ++ligne;
-        std::size_t fin = t.find('\n', i);
-        if (fin == std::string_view::npos) fin = t.size();
-        std::string_view l = t.substr(i, fin - i);
-        i = fin + 1;
-        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-        if (l.empty() && c.largeur > 1) continue;  // blank line
-        const std::size_t début = c.v.size();
-        for (std::size_t k = 0;;) {
-            const std::size_t virgule = l.find(séparateur, k);
-            c.v.push_back(
-                l.substr(k, virgule == std::string_view::npos ? std::string_view::npos : virgule - k));
-            if (virgule == std::string_view::npos) break;
-            k = virgule + 1;
-        }
-        const std::size_t nb = c.v.size() - début;
-        if (nb > c.largeur)
-            throw ErreurEntrée(
-                fichier, ligne, c.largeur + 1,
-                "row has " + std::to_string(nb) + " cells, the header " + std::to_string(c.largeur));
-        c.v.resize(début + c.largeur);
-        c.lignes.push_back(ligne);
-    }
-    return c;
+std::vector<std::string> entêtes(const VuesCSV& t) {
+    std::vector<std::string> e;
+    for (std::size_t c = 0; c < t.Colonnes(); ++c) e.emplace_back(t.Entête(c));
+    return e;
 }
 
-// A finite Single in x. (A flag and an out value rather than an optional: its two halves,
-// stored apart and read back as one, would wait on each other for every cell.)
+// A finite Single in x, or false.
 bool lireSingle(std::string_view texte, float& x) {
-    if (LireDécimalCourt(texte, x)) return true;  // what the reader below gives, sooner
+    if (LireDécimalCourt(texte, x)) return true;  // a short decimal, as the reader below reads it
     std::string raison;
     return LireScalaire(texte, TypeAuto{TypeBase::Single}, x, raison) && std::isfinite(x);
 }
 
-std::optional<float> single(std::string_view texte) {
+// The number of a measurement's cell: with ';' or a tab between the cells (virgule), a decimal
+// comma is a decimal point.
+bool lireNombre(std::string_view texte, bool virgule, float& x) {
+    if (virgule && texte.find(',') != std::string_view::npos) {
+        std::string point(texte);
+        std::replace(point.begin(), point.end(), ',', '.');
+        return lireSingle(point, x);
+    }
+    return lireSingle(texte, x);
+}
+
+std::optional<float> single(std::string_view texte, bool virgule = false) {
     float x;
-    if (!lireSingle(texte, x)) return std::nullopt;
+    if (!lireNombre(texte, virgule, x)) return std::nullopt;
     return x;
 }
 
@@ -120,30 +69,24 @@ std::optional<Horodatage> champs(Date d) {
 // The cells of a station file, for the checks below. With ';' or a tab between the cells a
 // decimal comma is a decimal point.
 struct SourceFichier {
-    const Cellules& t;
+    const VuesCSV& t;
     const std::string& fichier;
     bool virgule = false;
 
-    std::size_t n() const { return t.n(); }
-    std::size_t ligne(std::size_t r) const { return t.lignes[r]; }
-    bool vide(std::size_t r, std::size_t c) const { return t(r, c).empty(); }
-    std::string texte(std::size_t r, std::size_t c) const { return std::string(t(r, c)); }
+    std::size_t n() const { return t.Lignes(); }
+    std::size_t ligne(std::size_t r) const { return t.LigneFichier(r); }
+    bool vide(std::size_t r, std::size_t c) const { return t.Cellule(r, c).empty(); }
+    std::string texte(std::size_t r, std::size_t c) const { return std::string(t.Cellule(r, c)); }
     std::optional<Horodatage> horodatage(std::size_t r, std::size_t c, Date& d) const {
-        auto h = LireHorodatage(t(r, c));
+        auto h = LireHorodatage(t.Cellule(r, c));
         if (h) d = DateHeure(h->année, h->mois, h->jour, h->heure, h->minute, h->seconde);
         return h;
     }
     std::optional<float> nombre(std::size_t r, std::size_t c) const {
-        const std::string_view x = t(r, c);
-        if (virgule && x.find(',') != std::string_view::npos) {
-            std::string point(x);
-            std::replace(point.begin(), point.end(), ',', '.');
-            return single(point);
-        }
-        return single(x);
+        return single(t.Cellule(r, c), virgule);
     }
     [[noreturn]] void faute(std::size_t r, std::size_t c, const std::string& message) const {
-        throw ErreurEntrée(fichier, t.lignes[r], c + 1, message);
+        throw ErreurEntrée(fichier, t.LigneFichier(r), c + 1, message);
     }
     // a fault of the header (ligne 1) or of the rows as a whole (ligne 2)
     [[noreturn]] void faute(std::size_t ligne, const std::string& message) const {
@@ -227,10 +170,6 @@ struct SourceMémoire {
     }
 };
 
-bool estTempérature(const std::string& q) {
-    return q.rfind("température", 0) == 0;
-}
-
 // The readings from the cells: the checks a station passes, whatever holds it. quantités gives
 // the quantity each column holds ("" for a column not read).
 template <class Source>
@@ -269,10 +208,7 @@ Relevés construire(const Source& t, const std::vector<std::string>& quantités,
         bool vide = true;
         for (std::size_t i = 0; i < n && vide; ++i) vide = t.vide(i, colonne(c));
         if (vide) continue;  // an empty column counts as absent
-        const Plage* plage = nullptr;
-        for (const auto& p : plages)
-            if (nom == p.colonne) plage = &p;
-        const bool température = estTempérature(nom);
+        const QuantitéStation& q = *QuantitéStationDe(nom);
         std::vector<float> v(n);
         for (std::size_t i = 0; i < n; ++i) {
             VérifierArrêt(i);
@@ -287,23 +223,20 @@ Relevés construire(const Source& t, const std::vector<std::string>& quantités,
             const auto x = t.nombre(i, colonne(c));
             if (!x)
                 t.faute(i, colonne(c), nom + " \"" + Extrait(t.texte(i, colonne(c))) + "\" is not a number");
-            v[i] = *x;
-            if (o.impériales && température)
-                v[i] = static_cast<float>((static_cast<double>(*x) - 32) * 5 / 9);
-            else if (o.impériales && nom == "précipitations")
-                v[i] = static_cast<float>(static_cast<double>(*x) * 25.4);
-            if (plage && (v[i] < plage->min || v[i] > plage->max)) {
-                std::string m = nom + " " + Extrait(t.texte(i, colonne(c))) + ": " + plage->quoi;
-                if (température && !o.impériales) {
-                    // Several readings beyond −60 to 60, and every one a plausible °F reading:
+            v[i] = q.Métrique(*x, o.impériales);
+            if (!q.DansLaPlage(v[i])) {
+                std::string m = nom + " " + Extrait(t.texte(i, colonne(c))) + ": " + std::string(q.horsPlage);
+                if (q.impériale == Impériale::Fahrenheit && !o.impériales) {
+                    // Several readings beyond the range, and every one within the range in °F:
                     // a column in °F rather than one bad reading.
+                    const double basF = q.min * 9 / 5 + 32, hautF = q.max * 9 / 5 + 32;
                     std::size_t dehors = 0;
                     bool fahrenheit = true;
                     for (std::size_t k = 0; k < n && fahrenheit; ++k) {
                         const auto y = t.vide(k, colonne(c)) ? std::nullopt : t.nombre(k, colonne(c));
                         if (!y) continue;
-                        dehors += *y < -60 || *y > 60;
-                        fahrenheit = *y >= -76 && *y <= 140;
+                        dehors += !q.DansLaPlage(*y);
+                        fahrenheit = *y >= basF && *y <= hautF;
                     }
                     if (fahrenheit && dehors >= 3)
                         m += "; the column looks like °F: " +
@@ -398,8 +331,7 @@ class Horodatages {
     bool MêmeJour(const char* p, int64_t& secondes) const {
         int h, mi, se;
         if (connu_ && std::memcmp(p, jour_, 10) == 0 && (p[10] == 'T' || p[10] == ' ') && p[13] == ':' &&
-            p[16] == ':' && deux(p, 11, h) && deux(p, 14, mi) && deux(p, 17, se) && h <= 23 && mi <= 59 &&
-            se <= 59) {
+            p[16] == ':' && deux(p, 11, h) && deux(p, 14, mi) && deux(p, 17, se) && HeureValide(h, mi, se)) {
             secondes = minuit_ + h * 3600 + mi * 60 + se;
             return true;
         }
@@ -442,13 +374,13 @@ class Horodatages {
 std::optional<Relevés> relevésDirects(std::string_view t, const std::string& fichier, char séparateur,
                                       const OptionsEntrée& o) {
     const std::size_t finEntête = std::min(t.find('\n'), t.size());
-    const TableCSV entête = LireCSV(t.substr(0, finEntête), fichier, séparateur);  // header checks
+    const VuesCSV entête = LireVuesCSV(t.substr(0, finEntête), fichier, séparateur);  // header checks
     Relevés r;
     r.fichiers = {fichier};
     r.nom = std::filesystem::path(fichier).stem().string();
     std::size_t colonne = 0;
     std::string message;
-    const auto quantités = Quantités(entête.entêtes, o, r.avertissements, colonne, message);
+    const auto quantités = Quantités(entêtes(entête), o, r.avertissements, colonne, message);
     if (!message.empty()) return std::nullopt;
     const auto trouver = [&](const std::string& q) -> long {
         const auto i = std::find(quantités.begin(), quantités.end(), q);
@@ -456,26 +388,20 @@ std::optional<Relevés> relevésDirects(std::string_view t, const std::string& f
     };
     const long cd = trouver("dateHeure"), cc = trouver("codeDonnée");
     if (cd < 0) return std::nullopt;
-    const std::size_t largeur = entête.entêtes.size();
+    const std::size_t largeur = entête.Colonnes();
     const std::size_t lignes = finsDeLigne(t) + 1;
     struct Mesure {
         const std::string* nom;
         std::size_t colonne;
-        const Plage* plage;
-        bool température, pluie;
+        const QuantitéStation* q;
         std::vector<float> v;
         float* p = nullptr;                 // v's data: one value a row
         bool valeur = false, vide = false;  // a cell with a value, an empty cell
     };
     std::vector<Mesure> mesures;
     for (const std::string& nom : colonnesMesures)
-        if (const long c = trouver(nom); c >= 0) {
-            const Plage* plage = nullptr;
-            for (const auto& p : plages)
-                if (nom == p.colonne) plage = &p;
-            mesures.push_back(
-                {&nom, static_cast<std::size_t>(c), plage, estTempérature(nom), nom == "précipitations", {}});
-        }
+        if (const long c = trouver(nom); c >= 0)
+            mesures.push_back({&nom, static_cast<std::size_t>(c), QuantitéStationDe(nom), {}});
     // What each column of a row is read into; the arrays sized for every line and cut to the
     // rows at the end.
     enum class Genre : uint8_t { Ignorée, Date, Code, Mesure };
@@ -502,11 +428,8 @@ std::optional<Relevés> relevésDirects(std::string_view t, const std::string& f
     std::size_t rangées = 0, ligne = 1;
     // the value of a measurement's cell, converted and checked
     const auto valeur = [&](Mesure& m, float v) {
-        if (o.impériales && m.température)
-            v = static_cast<float>((static_cast<double>(v) - 32) * 5 / 9);
-        else if (o.impériales && m.pluie)
-            v = static_cast<float>(static_cast<double>(v) * 25.4);
-        if (m.plage && (v < m.plage->min || v > m.plage->max)) return false;
+        v = m.q->Métrique(v, o.impériales);
+        if (!m.q->DansLaPlage(v)) return false;
         m.p[rangées] = v;
         m.valeur = true;
         return true;
@@ -545,15 +468,8 @@ std::optional<Relevés> relevésDirects(std::string_view t, const std::string& f
                     j = délimiteur(d, i, n, séparateur);
                     std::size_t fin = j;
                     if ((j == n || d[j] == '\n') && fin > i && d[fin - 1] == '\r') --fin;
-                    const std::string_view x(d + i, fin - i);
-                    if (virgule && x.find(',') != std::string_view::npos) {
-                        std::string point(x);
-                        std::replace(point.begin(), point.end(), ',', '.');
-                        if (!lireSingle(point, v)) return std::nullopt;
-                    } else if (!lireSingle(x, v)) {
+                    if (!lireNombre(std::string_view(d + i, fin - i), virgule, v) || !valeur(m, v))
                         return std::nullopt;
-                    }
-                    if (!valeur(m, v)) return std::nullopt;
                 }
             } else if (rôle.genre == Genre::Date && i + 19 <= n &&
                        (i + 19 == n || d[i + 19] == séparateur || d[i + 19] == '\n') &&
@@ -623,13 +539,13 @@ Relevés RelevésCSV(std::string texte, const std::string& fichier, const Option
     const char séparateur = séparateurDe(texte);
     if (texte.find('"') == std::string::npos)
         if (auto r = relevésDirects(texte, fichier, séparateur, o)) return std::move(*r);
-    const Cellules c = cellules(texte, fichier, séparateur);
+    const VuesCSV c = LireVuesCSV(texte, fichier, séparateur);
     Relevés r;
     r.fichiers = {fichier};
     r.nom = std::filesystem::path(fichier).stem().string();
     std::size_t colonne = 0;
     std::string message;
-    const auto quantités = Quantités(c.table.entêtes, o, r.avertissements, colonne, message);
+    const auto quantités = Quantités(entêtes(c), o, r.avertissements, colonne, message);
     if (!message.empty()) throw ErreurEntrée(fichier, 1, colonne == SIZE_MAX ? 0 : colonne + 1, message);
     return construire(SourceFichier{c, fichier, séparateur != ','}, quantités, o, std::move(r));
 }
@@ -688,31 +604,17 @@ Date JourDe(Date d, BaseHoraire base) {
 }
 
 namespace {
-// The running value of each day of a column, op applied over the day's rows in order, four days
-// side by side: four chains of operations apart, which the processor runs together (one day's
-// sum waits on each of its additions).
+// How a column's hours make its day (a mean for a column the table does not know).
+Réunion réunion(const std::string& nom) {
+    const QuantitéStation* q = QuantitéStationDe(nom);
+    return q ? q->jour : Réunion::Moyenne;
+}
+
+// The value of each day of a column: op applied over the day's rows in order.
 template <class Op>
 void cumuler(const float* v, const std::vector<std::size_t>& débuts, double initial, Op op,
              std::vector<double>& cumul) {
-    const std::size_t jours = débuts.size() - 1;
-    std::size_t k = 0;
-    for (; k + 4 <= jours; k += 4) {
-        double c[4];
-        std::size_t a[4], n[4], commun = SIZE_MAX;
-        for (int q = 0; q < 4; ++q) {
-            c[q] = initial;
-            a[q] = débuts[k + q];
-            n[q] = débuts[k + q + 1] - a[q];
-            commun = std::min(commun, n[q]);
-        }
-        for (std::size_t t = 0; t < commun; ++t)
-            for (int q = 0; q < 4; ++q) c[q] = op(c[q], v[a[q] + t]);
-        for (int q = 0; q < 4; ++q) {
-            for (std::size_t t = commun; t < n[q]; ++t) c[q] = op(c[q], v[a[q] + t]);
-            cumul[k + q] = c[q];
-        }
-    }
-    for (; k < jours; ++k) {
+    for (std::size_t k = 0; k + 1 < débuts.size(); ++k) {
         double c = initial;
         for (std::size_t r = débuts[k]; r < débuts[k + 1]; ++r) c = op(c, v[r]);
         cumul[k] = c;
@@ -729,7 +631,7 @@ Journalier Agréger(const Station& s, BaseHoraire base) {
         for (const auto& [nom, v] : s.mesures) {
             auto& sortie = j.mesures[nom];
             sortie = v;
-            if (nom == "radiationSolaire")
+            if (réunion(nom) == Réunion::Énergie)  // the day's mean power
                 for (auto& x : sortie) x = static_cast<float>(static_cast<double>(x) * 86400 / 1e6);
         }
         return j;
@@ -758,26 +660,24 @@ Journalier Agréger(const Station& s, BaseHoraire base) {
     std::vector<double> cumul(jours);
     for (const auto& [nom, v] : s.mesures) {
         const float* x = v.data();
-        if (nom == "températureMaxAir")
+        const Réunion r = réunion(nom);
+        if (r == Réunion::Maximum)
             cumuler(
                 x, débuts, -1e30, [](double c, float y) { return std::max(c, static_cast<double>(y)); },
                 cumul);
-        else if (nom == "températureMinAir")
+        else if (r == Réunion::Minimum)
             cumuler(
                 x, débuts, 1e30, [](double c, float y) { return std::min(c, static_cast<double>(y)); },
                 cumul);
         else
             cumuler(
                 x, débuts, 0.0, [](double c, float y) { return c + static_cast<double>(y); }, cumul);
-        const bool énergie = nom == "radiationSolaire", moyenne = !énergie && nom != "températureMaxAir" &&
-                                                                  nom != "températureMinAir" &&
-                                                                  nom != "précipitations";
         std::vector<float>& sortie = j.mesures[nom];
         sortie.resize(jours);
         for (std::size_t k = 0; k < jours; ++k) {
             double c = cumul[k];
-            if (énergie) c = c * 3600 / 1e6;
-            if (moyenne) c /= static_cast<double>(débuts[k + 1] - débuts[k]);
+            if (r == Réunion::Énergie) c = c * 3600 / 1e6;  // hours of mean W/m²
+            if (r == Réunion::Moyenne) c /= static_cast<double>(débuts[k + 1] - débuts[k]);
             sortie[k] = static_cast<float>(c);
         }
     }

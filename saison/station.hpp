@@ -15,7 +15,8 @@
 
 namespace vimbo {
 
-// The measurement columns a station file may carry, in their usual order.
+// The measurement columns a station file may carry, in their usual order: the quantities of the
+// station table (saison/quantites.hpp).
 extern const std::vector<std::string> colonnesMesures;
 
 struct Station {
@@ -38,8 +39,8 @@ struct Station {
 };
 
 // Reads and validates: a dateHeure column of increasing timestamps (a duplicate or a step
-// back is an error naming its row), values within physical ranges (temperature −60 to 60 °C,
-// humidity 0 to 100 %, rain not negative), no empty cell in a column that has values.
+// back is an error naming its row), values within their quantity's physical range (temperature
+// −60 to 60 °C, humidity 0 to 100 %, rain not negative…), no empty cell in a column that has values.
 // Missing hours are a warning listing the gaps. Throws ErreurEntrée. The input layer
 // (saison/entree.hpp) reads other layouts too; these read a file with its default options.
 Station LireStation(const std::string& chemin);
@@ -79,10 +80,10 @@ struct Journalier {
 QEL_Vimbo10::Date JourDe(QEL_Vimbo10::Date dateHeure, BaseHoraire base);
 
 // Daily series over the days that have rows (a daily station's rows are its days, its
-// radiationSolaire the day's mean W/m²):
-// températureMaxAir the maximum of the hourly maxima, températureMinAir the minimum of the
-// minima, températureMoyAir, humiditéRelative and températureSol5cm the mean, précipitations
-// the total, radiationSolaire the daily energy in MJ/m² from hourly mean W/m² (W/m² × 3600 s).
+// radiationSolaire the day's mean W/m²), each quantity's hours made its day as its row of the
+// station table says: températureMaxAir the maximum of the hourly maxima, températureMinAir the
+// minimum of the minima, précipitations the total, radiationSolaire the daily energy in MJ/m²
+// from hourly mean W/m² (W/m² × 3600 s), the others the mean.
 Journalier Agréger(const Station& s, BaseHoraire base);
 
 }  // namespace vimbo

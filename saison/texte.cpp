@@ -1,6 +1,7 @@
 #include "saison/texte.hpp"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -38,43 +39,74 @@ bool décimal(std::string_view s, T& v, std::string& raison) {
     return ec == std::errc() && p == s.data() + s.size();
 }
 
-bool champ(std::string_view s, std::size_t pos, std::size_t n, int& v) {
-    if (pos + n > s.size()) return false;
+}  // namespace
+
+namespace {
+
+bool chiffres(std::string_view s, std::size_t début, std::size_t n, int& v) {
+    if (début + n > s.size()) return false;
     v = 0;
-    for (std::size_t k = pos; k < pos + n; ++k) {
+    for (std::size_t k = début; k < début + n; ++k) {
         if (s[k] < '0' || s[k] > '9') return false;
         v = v * 10 + (s[k] - '0');
     }
     return true;
 }
 
-}  // namespace
-
-namespace {
-// (A flag and an out value rather than an optional, whose two halves, stored apart and read back
-// as one, would wait on each other for every cell of a column of dates.)
+// A date and time without a UTC offset, as DateHeure gives it.
 bool lireDate(std::string_view s, Date& d) {
-    s = rogner(s);
-    int a, mo, j, h = 0, mi = 0, se = 0;
-    if (s.size() < 10 || !champ(s, 0, 4, a) || s[4] != '-' || !champ(s, 5, 2, mo) || s[7] != '-' ||
-        !champ(s, 8, 2, j))
-        return false;
-    if (s.size() > 10) {
-        if ((s[10] != 'T' && s[10] != ' ') || s.size() < 16 || !champ(s, 11, 2, h) || s[13] != ':' ||
-            !champ(s, 14, 2, mi))
-            return false;
-        if (s.size() > 16 && (s.size() != 19 || s[16] != ':' || !champ(s, 17, 2, se))) return false;
-        if (s[10] == 'T' && s.size() != 19) return false;
-    }
-    if (a < 100 || mo < 1 || mo > 12 || j < 1 || h > 23 || mi > 59 || se > 59) return false;
-    static constexpr int jours[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool bissextile = (a % 4 == 0 && a % 100 != 0) || a % 400 == 0;
-    if (j > jours[mo - 1] + (mo == 2 && bissextile)) return false;  // 31 April and the like
-    // the date of DateHeure, a valid one being in the calendar
-    d = DateDeSecondes(Secondes(a, mo, j, h, mi, se));
+    const auto h = LireHorodatage(s);
+    if (!h || h->décalage) return false;  // a Date is on no zone's clock
+    d = DateDeSecondes(Secondes(h->année, h->mois, h->jour, h->heure, h->minute, h->seconde));
     return true;
 }
+
 }  // namespace
+
+bool JourExiste(int année, int mois, int jour) {
+    using namespace std::chrono;
+    return mois >= 1 && mois <= 12 && jour >= 1 && jour <= 31 &&
+           year_month_day{year{année}, month{static_cast<unsigned>(mois)}, day{static_cast<unsigned>(jour)}}
+               .ok();
+}
+
+std::optional<Horodatage> LireHorodatage(std::string_view s) {
+    s = rogner(s);
+    Horodatage h{0, 0, 0, 0, 0, 0, false, std::nullopt};
+    if (s.size() < 10 || !chiffres(s, 0, 4, h.année) || s[4] != '-' || !chiffres(s, 5, 2, h.mois) ||
+        s[7] != '-' || !chiffres(s, 8, 2, h.jour))
+        return std::nullopt;
+    std::size_t i = 10;
+    if (s.size() > 10) {
+        if ((s[10] != 'T' && s[10] != ' ') || !chiffres(s, 11, 2, h.heure) || s.size() < 16 || s[13] != ':' ||
+            !chiffres(s, 14, 2, h.minute))
+            return std::nullopt;
+        h.avecHeure = true;
+        i = 16;
+        if (i < s.size() && s[i] == ':') {
+            if (!chiffres(s, 17, 2, h.seconde)) return std::nullopt;
+            i = 19;
+        }
+        if (i < s.size()) {
+            const std::string_view d = s.substr(i);
+            int hh = 0, mm = 0;
+            if (d == "Z") {
+                h.décalage = 0;
+            } else if ((d[0] == '+' || d[0] == '-') && chiffres(d, 1, 2, hh) &&
+                       (d.size() == 3 || (d.size() == 6 && d[3] == ':' && chiffres(d, 4, 2, mm)) ||
+                        (d.size() == 5 && chiffres(d, 3, 2, mm))) &&
+                       hh <= 23 && mm <= 59) {
+                h.décalage = (d[0] == '-' ? -1 : 1) * (hh * 3600 + mm * 60);
+            } else {
+                return std::nullopt;
+            }
+        }
+    }
+    // years from 100: the calendar of the automation dates
+    if (h.année < 100 || !JourExiste(h.année, h.mois, h.jour) || !HeureValide(h.heure, h.minute, h.seconde))
+        return std::nullopt;
+    return h;
+}
 
 std::optional<Date> LireDate(std::string_view s) {
     Date d;
@@ -181,58 +213,11 @@ std::optional<Valeur> LireValeur(std::string_view brut, const TypeAuto& t, std::
     return std::nullopt;
 }
 
-char* ÉcrireSingle(char* b, char* fin, float v) {
-    const float a = std::fabs(v);
-    if (a >= 0.01f && a < 10000.0f) {
-        // Within this range the shortest decimal is written in fixed notation, and it is the
-        // nearest k-decimal number m·10^−k for the least k that reads back to v: m < 2^24 and
-        // 10^k are exact floats, so their quotient is the correctly rounded reading.
-        static constexpr float p10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
-        // a·10^k is an exact double below 2^52: adding and taking off 2^52 leaves it rounded to a
-        // whole number as nearbyint does (half to even in the current mode), without a call
-        const auto m = [&](int k) {
-            constexpr double deux52 = 4503599627370496.0;
-            return (static_cast<double>(a) * static_cast<double>(p10[k]) + deux52) - deux52;
-        };
-        const auto relit = [&](int k) { return static_cast<float>(m(k)) / p10[k] == a; };
-        // More decimals never read back worse, so the least k is found by halving [0, kMax], kMax
-        // being the most decimals whose mantissa stays below 2^24.
-        static constexpr double limites[] = {16777215.5, 1677721.55, 167772.155, 16777.2155,  1677.72155,
-                                             167.772155, 16.7772155, 1.67772155, 0.167772155, 0.0167772155};
-        int kMax = 0;
-        while (kMax < 9 && static_cast<double>(a) < limites[kMax + 1]) ++kMax;
-        if (kMax > 0 && m(kMax) >= 16777216.0) --kMax;
-        if (relit(kMax)) {
-            int bas = 0, haut = kMax;
-            while (bas < haut) {
-                const int milieu = (bas + haut) / 2;
-                if (relit(milieu))
-                    haut = milieu;
-                else
-                    bas = milieu + 1;
-            }
-            const int k = bas;
-            char chiffres[12];
-            int n = 0;
-            for (auto x = static_cast<uint32_t>(m(k)); x || n <= k; x /= 10)
-                chiffres[n++] = static_cast<char>('0' + x % 10);
-            char* p = b;
-            if (v < 0) *p++ = '-';
-            for (int i = n - 1; i >= 0; --i) {
-                *p++ = chiffres[i];
-                if (i == k && k > 0) *p++ = '.';
-            }
-            return p;
-        }
-    }
-    return std::to_chars(b, fin, v).ptr;
-}
-
 std::string TexteSingle(float v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
     char b[64];
-    return std::string(b, ÉcrireSingle(b, b + sizeof b, v));
+    return std::string(b, std::to_chars(b, b + sizeof b, v).ptr);
 }
 
 std::string TexteDouble(double v) {

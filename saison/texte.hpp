@@ -11,7 +11,8 @@
 namespace vimbo {
 
 // A scalar of type t from its text: Single and Double decimals, Integer and Long whole numbers,
-// Date as YYYY-MM-DDTHH:MM:SS (also "YYYY-MM-DD HH:MM[:SS]" and "YYYY-MM-DD"), Boolean,
+// Date as LireHorodatage reads a timestamp without an offset (YYYY-MM-DD, or with THH:MM[:SS]
+// or a space for the T), Boolean,
 // an enumeration by number or member name, String verbatim. nullopt with a reason on failure.
 std::optional<QEL_Vimbo10::Valeur> LireValeur(std::string_view texte, const QEL_Vimbo10::TypeAuto& t,
                                               std::string& raison);
@@ -111,8 +112,6 @@ bool LireScalaire(std::string_view texte, const QEL_Vimbo10::TypeAuto& t, std::s
 
 // Shortest decimal that reads back to the same float (as std::to_chars writes it).
 std::string TexteSingle(float v);
-// The same into a buffer of at least 64 characters, for a finite v; returns the end.
-char* ÉcrireSingle(char* b, char* fin, float v);
 std::string TexteDouble(double v);
 // "YYYY-MM-DDTHH:MM:SS", or the serial number for a value outside the calendar.
 std::string TexteDate(QEL_Vimbo10::Date d);

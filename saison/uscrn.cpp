@@ -3,11 +3,13 @@
 // hour labelled by its end in local standard time (LST_DATE, LST_TIME) and in UTC. A missing
 // value is the lowest its format allows (−9999.0, −99999, −99.000); a value whose quality flag is
 // not 0 is missing too. Neither is ever a number here: their hours are gaps.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 
 #include "saison/csv.hpp"
+#include "saison/quantites.hpp"
 #include "saison/releves.hpp"
 #include "saison/texte.hpp"
 
@@ -51,26 +53,14 @@ std::optional<int64_t> instant(std::string_view date, std::string_view heure) {
     return Secondes(h->année, h->mois, h->jour, h->heure, h->minute, 0);
 }
 
-struct Champ {
-    std::size_t numéro;  // 1-based, as NOAA numbers them
-    const char* nom;
-    const char* quantité;
-    std::size_t drapeau;  // the number of its flag field, 0 for none
-};
-const Champ champsLus[] = {
-    {10, "T_HR_AVG", "températureMoyAir", 0},   {11, "T_MAX", "températureMaxAir", 0},
-    {12, "T_MIN", "températureMinAir", 0},      {13, "P_CALC", "précipitations", 0},
-    {14, "SOLARAD", "radiationSolaire", 15},    {27, "RH_HR_AVG", "humiditéRelative", 28},
-    {34, "SOIL_TEMP_5", "températureSol5cm", 0}};
-
-struct Plage {
-    double min, max;
-};
-Plage plage(const std::string& q) {
-    if (q == "humiditéRelative") return {0, 100};
-    if (q == "précipitations") return {0, 1000};
-    if (q == "radiationSolaire") return {0, 2000};
-    return {-60, 60};
+// The quantities the product gives, in the order of their fields.
+std::vector<const QuantitéStation*> champsLus() {
+    std::vector<const QuantitéStation*> q;
+    for (const QuantitéStation& x : QuantitésStation())
+        if (x.uscrn.numéro) q.push_back(&x);
+    std::sort(q.begin(), q.end(),
+              [](const auto* a, const auto* b) { return a->uscrn.numéro < b->uscrn.numéro; });
+    return q;
 }
 
 std::string texteHeures(int64_t secondes) {
@@ -97,8 +87,9 @@ Relevés RelevésUSCRN(const std::string& texte, const std::string& fichier, con
         throw ErreurEntrée(fichier, 0, 0,
                            "a USCRN file is metric: " + NomOption(o.interface, Option::Unités, "imperial") +
                                " does not apply");
+    const std::vector<const QuantitéStation*> lus = champsLus();
     std::vector<std::vector<float>*> sorties;
-    for (const auto& c : champsLus) sorties.push_back(&r.mesures[c.quantité]);
+    for (const auto* q : lus) sorties.push_back(&r.mesures[std::string(q->nom)]);
     auto& débutPluie = r.mesures["débutPluieHeureMinute"];
     std::string station;
     constexpr float manque = std::numeric_limits<float>::quiet_NaN();
@@ -147,8 +138,9 @@ Relevés RelevésUSCRN(const std::string& texte, const std::string& fichier, con
         r.ligne.push_back(ligne);
         r.fichier.push_back(0);
         r.codeDonnée.emplace_back();
-        for (std::size_t k = 0; k < std::size(champsLus); ++k) {
-            const Champ& ch = champsLus[k];
+        for (std::size_t k = 0; k < lus.size(); ++k) {
+            const QuantitéStation& q = *lus[k];
+            const ChampUSCRN& ch = q.uscrn;
             const std::string_view texteValeur = c[ch.numéro - 1];
             std::string raison;
             const auto v = LireValeur(texteValeur, TypeAuto{TypeBase::Single}, raison);
@@ -157,11 +149,10 @@ Relevés RelevésUSCRN(const std::string& texte, const std::string& fichier, con
                                    std::string(ch.nom) + " \"" + Extrait(texteValeur) + "\" is not a number");
             float x = std::get<float>(*v);
             if (x <= -99 || (ch.drapeau && c[ch.drapeau - 1] != "0")) x = manque;
-            const Plage p = plage(ch.quantité);
-            if (!std::isnan(x) && (x < p.min || x > p.max))
+            if (!std::isnan(x) && !q.DansLaPlage(x))
                 throw ErreurEntrée(fichier, ligne, ch.numéro,
                                    std::string(ch.nom) + " " + std::string(texteValeur) + " is outside " +
-                                       TexteDouble(p.min) + " to " + TexteDouble(p.max));
+                                       TexteDouble(q.min) + " to " + TexteDouble(q.max));
             sorties[k]->push_back(x);
         }
         // the product gives no minute of rain start: the hour itself

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <random>
 
 #include "dossier_temporaire.hpp"
 #include "saison/csv.hpp"
@@ -170,23 +169,3 @@ TEST(Csv, StringColumnsKeepEmptyCellsAndNumbersStopAtTheLastFilledOne) {
 }
 
 }  // namespace
-
-// The fast writer of Singles gives exactly std::to_chars's shortest form.
-TEST(TexteSingle, SameTextAsTheShortestRoundTrip) {
-    std::mt19937 aléa(12345);
-    std::uniform_real_distribution<double> exposant(-4, 5);
-    std::uniform_int_distribution<int> chiffres(0, 999999), décimales(0, 6);
-    const auto vérifier = [](float v) {
-        char attendu[64], obtenu[64];
-        const std::string a(attendu, std::to_chars(attendu, attendu + 64, v).ptr);
-        const std::string o(obtenu, vimbo::ÉcrireSingle(obtenu, obtenu + 64, v));
-        ASSERT_EQ(o, a) << std::hexfloat << v;
-    };
-    for (int i = 0; i < 300000; ++i) {
-        vérifier(static_cast<float>(std::pow(10.0, exposant(aléa))) * (i % 2 ? 1.f : -1.f));  // any float
-        vérifier(static_cast<float>(chiffres(aléa) / std::pow(10.0, décimales(aléa))));  // short decimals
-    }
-    for (float v :
-         {0.01f, 0.1f, 1.f, 9999.999f, 10000.f, 0.00999f, 1e-8f, 123456.f, 16777216.f, 2.5e-3f, 7.2f, 32.2f})
-        vérifier(v), vérifier(-v);
-}

@@ -4,7 +4,6 @@
 // zero of either sign, the shortest decimal of each number, strings quoted when they must be.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -172,27 +171,6 @@ TEST(CsvSaison, EveryCellIsTheTextOfThePlainWriter) {
     EXPECT_NE(écrits[5].second.find("\n1900-02-28,0.5\n1900-03-01,"), std::string::npos);
     EXPECT_NE(écrits[5].second.find("\n2024-02-28,0.5\n2024-02-29,"), std::string::npos);
     EXPECT_NE(écrits[6].second.find("\n9999-12-31T18:00:00,"), std::string::npos);
-}
-
-// The Single writer against std::to_chars where a faster rounding could slip: the ends of the
-// fixed range, powers of two (the gap below is half the gap above), mantissas at the 2^24
-// limit of the fixed forms, products a·10^k falling exactly half-way, and values needing the
-// most decimals. (Every float was checked once against the former writer and std::to_chars.)
-TEST(CsvSaison, SinglesAtTheHardCasesAreWrittenAsToChars) {
-    std::vector<float> cas = {
-        0.01f,  10000.f,    0.015625f,  8192.f,     0.0078125f,   1.f,          0.5f,        2.f,
-        1024.f, 1.6777215f, 1.6777216f, 16.777216f, 167.77216f,   1677.7216f,   0.16777216f, 0.125f,
-        0.375f, 2.5f,       0.0625f,    1234.5f,    9999.5f,      0.011164945f, 0.1f,        0.3f,
-        0.7f,   3.1415927f, 7.2f,       32.2f,      0.012345679f, 9.999999f,    99.99999f};
-    for (uint32_t bits : {0x3C23D70Au, 0x3C23D709u, 0x3C23D70Bu, 0x461C3FFFu, 0x461C4000u, 0x3C800000u,
-                          0x3C7FFFFFu, 0x3F800001u, 0x3F7FFFFFu, 0x45FFFFFFu, 0x46000000u, 0x4B7FFFFFu})
-        cas.push_back(std::bit_cast<float>(bits));
-    for (float v : cas)
-        for (float x : {v, -v}) {
-            char attendu[64], obtenu[64];
-            const std::string a(attendu, std::to_chars(attendu, attendu + 64, x).ptr);
-            EXPECT_EQ(std::string(obtenu, ÉcrireSingle(obtenu, obtenu + 64, x)), a) << std::hexfloat << x;
-        }
 }
 
 }  // namespace
