@@ -90,7 +90,7 @@ struct Objet {
 // late-bound call (objet.Méthode(...)) and so kept to three pointers. One made by
 // Méthode.__new__(Méthode) alone has no object and refuses every use.
 struct ObjetMéthode {
-    PyObject ob_base;  // what every Python object begins with
+    PyObject ob_base;        // what every Python object begins with
     PyObject* propriétaire;  // the Python Objet, kept alive
     ObjetAuto* objet;
     const DescriptionMembre* membre;

@@ -9,8 +9,11 @@
 namespace vimbo {
 
 Station LireSource(const SourceStation& source, const OptionsEntrée& o) {
-    return source.fichiers.empty() ? StationDepuisColonnes(source.colonnes, o)
-                                   : LireEntrée(source.fichiers, o);
+    Station s =
+        source.fichiers.empty() ? StationDepuisColonnes(source.colonnes, o) : LireEntrée(source.fichiers, o);
+    s.avertissements.insert(s.avertissements.end(), source.avertissements.begin(),
+                            source.avertissements.end());
+    return s;
 }
 
 Station StationPréparée(const SourceStation& source, const SourceStation* prévision, const OptionsSaison& opt,

@@ -16,9 +16,11 @@ namespace vimbo {
 struct SourceStation {
     std::vector<std::string> fichiers;
     std::vector<ColonneMémoire> colonnes;
+    // the caller's own notes on the source (columns it left out, say), after the reader's
+    std::vector<Avertissement> avertissements;
 };
 
-// The station a source makes, checked. Throws ErreurEntrée.
+// The station a source makes, checked, with the source's notes. Throws ErreurEntrée.
 Station LireSource(const SourceStation& source, const OptionsEntrée& o);
 
 // The steps of a season, in order.

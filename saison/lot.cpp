@@ -77,7 +77,7 @@ BilanStation traiter(const std::vector<std::string>& fichiers, const std::string
     b.issue = Protéger(
         fichier,
         [&] {
-            const SourceStation source{fichiers, {}}, prévision{{o.prévision}, {}};
+            const SourceStation source{fichiers, {}, {}}, prévision{{o.prévision}, {}, {}};
             Station s;
             const Saison saison = ExécuterSaison(source, o.prévision.empty() ? nullptr : &prévision, opt, s);
             // a model that ran out of memory: its failure is reported, and the station is one
