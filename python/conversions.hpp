@@ -3,6 +3,7 @@
 // dates, series back to a lower bound and a NumPy array.
 #pragma once
 
+#include <cxxabi.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
@@ -45,10 +46,12 @@ inline constexpr const char* créationSérie = "create it with qel_vimbo10.Séri
 // exceptions of a kind (value_error...), memory, and any other std::exception as RuntimeError.
 // Returns false with the error set.
 template <class F>
-bool Protégé(F&& f) noexcept {
+bool Protégé(F&& f) {
     try {
         f();
         return true;
+    } catch (abi::__forced_unwind&) {
+        throw;  // a thread cancelled: its unwinding goes on
     } catch (py::error_already_set& e) {
         e.restore();
     } catch (const py::builtin_exception& e) {
@@ -64,7 +67,7 @@ bool Protégé(F&& f) noexcept {
 }
 // The same for a slot that returns a new reference (null on failure).
 template <class F>
-PyObject* ProtégéObjet(F&& f) noexcept {
+PyObject* ProtégéObjet(F&& f) {
     PyObject* r = nullptr;
     if (!Protégé([&] { r = f().release().ptr(); })) return nullptr;
     return r;

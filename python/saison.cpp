@@ -480,7 +480,7 @@ py::object colonne(const Tableau<T>& t, std::size_t n) {
         return a.attr("view")("datetime64[s]");
     } else if constexpr (std::is_same_v<T, std::string>) {
         py::list l;
-        for (std::size_t i = 0; i < n; ++i) l.append(i < m ? VersPython(Valeur(v[i])) : py::str(""));
+        for (std::size_t i = 0; i < n; ++i) l.append(i < m ? TextePython(v[i]) : py::str(""));
         return Réf().array(l, py::arg("dtype") = "U");
     } else if constexpr (std::is_floating_point_v<T>) {
         auto a = NouveauTableau<T>(n);
