@@ -85,6 +85,9 @@ def main():
          lambda: méthode(températureMaxAir=tmax, températureMinAir=tmin), 5000, 15),
         ("VimboTavelureQelVorp, 24 hours, late-bound", "BM_RegistreTavelureQelVorp",
          lambda: tavelure.VimboTavelureQelVorp(*séries), 2000, 15),
+        # the same with each output's values read, which makes its NumPy array
+        ("VimboTavelureQelVorp, every output read", "BM_RegistreTavelureQelVorp",
+         lambda: [s.valeurs for s in tavelure.VimboTavelureQelVorp(*séries).values()], 2000, 15),
     ]
     # Rounds of the Python cases, each followed by the C++ ones, so that both sides of a
     # comparison see the same load of a shared machine; the medians of the rounds are printed.

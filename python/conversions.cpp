@@ -387,39 +387,238 @@ Valeur série(int32_t borneInf, std::vector<T> valeurs) {
     }
 }
 
+// The NumPy array of a series' values.
+template <class T>
+py::array tableauDe(const std::vector<T>& v) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        py::list l;
+        for (const auto& e : v) l.append(TextePython(e));
+        return Réf().array(l, py::arg("dtype") = "U");
+    } else if constexpr (std::is_same_v<T, Date>) {
+        auto a = NouveauTableau<int64_t>(v.size());
+        auto* p = a.mutable_data();
+        for (std::size_t i = 0; i < v.size(); ++i) p[i] = SecondesUnix(v[i]);
+        return a.attr("view")("datetime64[s]");
+    } else {
+        auto a = NouveauTableau<T>(v.size());
+        std::copy(v.begin(), v.end(), a.mutable_data());
+        return a;
+    }
+}
+
+// ---- Série ------------------------------------------------------------------------------
+//
+// A type of the Python C API rather than a class of pybind11: a model call gives out one per
+// output, and most scripts read one or two of them, so a Série is cheap to make and makes its
+// NumPy array only when its values are first read. One made by Série.__new__(Série) alone holds
+// nothing (`initialisée` false) and refuses every use.
+
+struct ObjetSérie {
+    PyObject ob_base;  // what every Python object begins with
+    bool initialisée;
+    bool enAttente;  // the C++ series in `série`, its array not made yet
+    int32_t borneInf;
+    Py_ssize_t taille;
+    PyObject* valeurs;  // the NumPy array, once made
+    alignas(Valeur) unsigned char série[sizeof(Valeur)];
+
+    Valeur& SérieCpp() { return *std::launder(reinterpret_cast<Valeur*>(série)); }
+};
+
+PyTypeObject* typeSérieC = nullptr;
+
+ObjetSérie* enSérie(PyObject* o) {
+    return reinterpret_cast<ObjetSérie*>(o);
+}
+
+// The instance's value, or TypeError for one that holds none.
+ObjetSérie& exiger(PyObject* o) {
+    ObjetSérie& s = *enSérie(o);
+    if (!s.initialisée) RefuserNonInitialisé(o, créationSérie);
+    return s;
+}
+
+// Its values, made from the C++ series the first time.
+py::array valeursDe(ObjetSérie& s) {
+    if (s.enAttente) {
+        py::array a = std::visit(
+            [](auto& x) -> py::array {
+                using X = std::decay_t<decltype(x)>;
+                if constexpr (estTableau<X>)
+                    return tableauDe(x.Valeurs());
+                else
+                    return py::array();
+            },
+            s.SérieCpp());
+        s.SérieCpp().~Valeur();
+        s.enAttente = false;
+        s.valeurs = a.release().ptr();
+    }
+    return py::reinterpret_borrow<py::array>(s.valeurs);
+}
+
+// A Série taking over a dimensioned C++ series.
+py::object nouvelleSérie(Valeur&& v, int32_t borneInf, std::size_t taille) {
+    if (!typeSérieC) throw std::logic_error("the type Série is not ready");
+    PyObject* o = typeSérieC->tp_alloc(typeSérieC, 0);
+    if (!o) throw py::error_already_set();
+    ObjetSérie& s = *enSérie(o);
+    new (s.série) Valeur(std::move(v));
+    s.enAttente = true;
+    s.borneInf = borneInf;
+    s.taille = static_cast<Py_ssize_t>(taille);
+    s.initialisée = true;
+    return py::reinterpret_steal<py::object>(o);
+}
+
 template <class T>
 py::object tableauPython(const Tableau<T>& t) {
     if (!t.EstDimensionné()) return py::none();
-    const auto& v = t.Valeurs();
-    // the values made first: a Série made empty would make an empty array of its own
-    const auto valeurs = [&]() -> py::array {
-        if constexpr (std::is_same_v<T, std::string>) {
-            py::list l;
-            for (const auto& e : v) l.append(VersPython(Valeur(e)));
-            return Réf().array(l, py::arg("dtype") = "U");
-        } else if constexpr (std::is_same_v<T, Date>) {
-            auto a = NouveauTableau<int64_t>(v.size());
-            auto* p = a.mutable_data();
-            for (std::size_t i = 0; i < v.size(); ++i) p[i] = SecondesUnix(v[i]);
-            return a.attr("view")("datetime64[s]");
-        } else {
-            auto a = NouveauTableau<T>(v.size());
-            std::copy(v.begin(), v.end(), a.mutable_data());
-            return a;
-        }
-    };
-    return VersPython(Série{t.BorneInf(), valeurs()});
+    return nouvelleSérie(Valeur(t), t.BorneInf(), t.Valeurs().size());
 }
+
+PyObject* série_new(PyTypeObject* type, PyObject*, PyObject*) {
+    return type->tp_alloc(type, 0);  // zeroed: not initialised
+}
+
+void série_dealloc(PyObject* o) {
+    ObjetSérie& s = *enSérie(o);
+    if (s.enAttente) s.SérieCpp().~Valeur();
+    Py_XDECREF(s.valeurs);
+    PyTypeObject* type = Py_TYPE(o);
+    type->tp_free(o);
+    Py_DECREF(type);
+}
+
+// Série(borne_inf, valeurs); a second __init__ leaves the value as it was.
+int série_init(PyObject* o, PyObject* args, PyObject* kwargs) {
+    if (enSérie(o)->initialisée) return 0;
+    static const char* noms[] = {"borne_inf", "valeurs", nullptr};
+    PyObject *borne = nullptr, *valeurs = nullptr;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO:Série", const_cast<char**>(noms), &borne, &valeurs))
+        return -1;
+    return Protégé([&] {
+        int32_t borneInf = 0;
+        try {
+            borneInf = std::get<int32_t>(VersScalaire(borne, TypeAuto{TypeBase::Long}));
+            RefuserMasqués(valeurs);
+        } catch (const ErreurConversion& e) {
+            Lever(e.deType ? PyExc_TypeError : PyExc_ValueError, "Série: " + e.texte);
+        }
+        auto a = py::reinterpret_borrow<py::array>(Réf().asarray(py::handle(valeurs)));
+        if (a.ndim() != 1) throw py::value_error("Série: the values must be one-dimensional");
+        if (borneInf + static_cast<int64_t>(a.size()) - 1 > INT32_MAX)
+            throw py::value_error("Série: the upper bound runs past the Long range");
+        ObjetSérie& s = *enSérie(o);
+        s.borneInf = borneInf;
+        s.taille = a.size();
+        s.valeurs = a.release().ptr();
+        s.initialisée = true;
+    })
+               ? 0
+               : -1;
+}
+
+PyObject* série_borneInf(PyObject* o, void*) {
+    return ProtégéObjet([&] { return py::int_(exiger(o).borneInf); });
+}
+PyObject* série_borneSup(PyObject* o, void*) {
+    return ProtégéObjet([&] {
+        const ObjetSérie& s = exiger(o);
+        return py::int_(static_cast<int64_t>(s.borneInf) + s.taille - 1);
+    });
+}
+PyObject* série_valeurs(PyObject* o, void*) {
+    return ProtégéObjet([&] { return valeursDe(exiger(o)); });
+}
+Py_ssize_t série_len(PyObject* o) {
+    Py_ssize_t n = -1;
+    Protégé([&] { n = exiger(o).taille; });
+    return n;
+}
+
+// pickled as the call that makes it again, whatever the protocol
+PyObject* série_reduce(PyObject* o, PyObject*) {
+    return ProtégéObjet([&] {
+        if (!enSérie(o)->initialisée) RefuserDécapage(o, créationSérie);
+        ObjetSérie& s = *enSérie(o);
+        return py::make_tuple(py::type::handle_of(o), py::make_tuple(s.borneInf, valeursDe(s)));
+    });
+}
+
+PyObject* série_array(PyObject* o, PyObject* args, PyObject* kwargs) {
+    static const char* noms[] = {"dtype", "copy", nullptr};
+    PyObject *dtype = Py_None, *copie = Py_None;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|OO:__array__", const_cast<char**>(noms), &dtype, &copie))
+        return nullptr;
+    return ProtégéObjet([&] { return Réf().asarray(valeursDe(exiger(o)), py::handle(dtype)); });
+}
+
+PyObject* série_repr(PyObject* o) {
+    return ProtégéObjet([&] {
+        ObjetSérie& s = exiger(o);
+        return py::str("Série(borne_inf=" + std::to_string(s.borneInf) +
+                       ", valeurs=" + py::repr(valeursDe(s)).cast<std::string>() + ")");
+    });
+}
+
+// Equal to another Série of the same lower bound and values; anything else is not compared.
+PyObject* série_richcompare(PyObject* a, PyObject* b, int op) {
+    if ((op != Py_EQ && op != Py_NE) || !PyObject_TypeCheck(b, typeSérieC)) Py_RETURN_NOTIMPLEMENTED;
+    return ProtégéObjet([&] {
+        ObjetSérie &x = exiger(a), &y = exiger(b);
+        const bool égales =
+            x.borneInf == y.borneInf &&
+            py::module_::import("numpy").attr("array_equal")(valeursDe(x), valeursDe(y)).cast<bool>();
+        return py::bool_(égales == (op == Py_EQ));
+    });
+}
+
+PyGetSetDef sérieAttributs[] = {
+    {"borne_inf", &série_borneInf, nullptr, "Lower bound", nullptr},
+    {"valeurs", &série_valeurs, nullptr, "Values, in index order (NumPy array)", nullptr},
+    {"borne_sup", &série_borneSup, nullptr, "Upper bound (borne_inf − 1 for an empty series)", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+PyMethodDef sérieMéthodes[] = {
+    {"__reduce__", &série_reduce, METH_NOARGS, nullptr},
+    {"__array__", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&série_array)),
+     METH_VARARGS | METH_KEYWORDS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
 
 }  // namespace
 
-py::object VersPython(Série s) {
-    // pybind11's own cast, with the type's record looked up once
-    static const py::detail::type_info* const type = py::detail::get_type_info(typeid(Série), true);
-    return py::reinterpret_steal<py::object>(py::detail::type_caster_generic::cast(
-        &s, py::return_value_policy::move, {}, type, nullptr, [](const void* p) -> void* {
-            return new Série(std::move(*const_cast<Série*>(static_cast<const Série*>(p))));
-        }));
+void DéfinirSérie(py::module_& m) {
+    static PyType_Slot slots[] = {
+        {Py_tp_new, reinterpret_cast<void*>(&série_new)},
+        {Py_tp_init, reinterpret_cast<void*>(&série_init)},
+        {Py_tp_dealloc, reinterpret_cast<void*>(&série_dealloc)},
+        {Py_tp_repr, reinterpret_cast<void*>(&série_repr)},
+        {Py_tp_richcompare, reinterpret_cast<void*>(&série_richcompare)},
+        {Py_sq_length, reinterpret_cast<void*>(&série_len)},
+        {Py_tp_getset, sérieAttributs},
+        {Py_tp_methods, sérieMéthodes},
+        {Py_tp_doc,
+         const_cast<char*>(
+             "A series: its lower bound (borne_inf) and its values (valeurs, a NumPy array).\n"
+             "Série(borne_inf, valeurs) makes one to pass as an input: it keeps its own lower bound\n"
+             "(valeurs may be a masked array only when none of its elements is masked).")},
+        {0, nullptr},
+    };
+    static PyType_Spec spec = {"qel_vimbo10.Série", sizeof(ObjetSérie), 0,
+                               Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE, slots};
+    auto type = py::reinterpret_steal<py::object>(PyType_FromSpec(&spec));
+    if (!type) throw py::error_already_set();
+    typeSérieC = reinterpret_cast<PyTypeObject*>(type.ptr());
+    m.attr("Série") = type;
+    Réf().typeSérie = type;  // kept to the end of the process, as Réf() is
+}
+
+std::optional<VueSérie> LireSérie(py::handle x) {
+    if (!typeSérieC || !PyObject_TypeCheck(x.ptr(), typeSérieC)) return std::nullopt;
+    ObjetSérie& s = exiger(x.ptr());
+    return VueSérie{s.borneInf, valeursDe(s)};
 }
 
 void RefuserMasqués(py::handle x) {
@@ -456,13 +655,6 @@ py::str TextePython(std::string_view texte) {
     return s;
 }
 
-bool Initialisé(py::handle h, const std::type_info& type) {
-    const py::detail::type_info* info = py::detail::get_type_info(type);
-    if (!info || !PyObject_TypeCheck(h.ptr(), info->type)) return true;
-    const auto vh = reinterpret_cast<py::detail::instance*>(h.ptr())->get_value_and_holder(info, false);
-    return vh.inst && vh.holder_constructed();
-}
-
 namespace {
 std::string nonInitialisé(py::handle h, const char* création) {
     const std::string classe = py::type::handle_of(h).attr("__name__").cast<std::string>();
@@ -474,8 +666,7 @@ void RefuserNonInitialisé(py::handle h, const char* création) {
     Lever(PyExc_TypeError, nonInitialisé(h, création));
 }
 
-void RefuserDécapage(py::handle h, const std::type_info& type, const char* création) {
-    if (Initialisé(h, type)) return;
+void RefuserDécapage(py::handle h, const char* création) {
     Lever(py::module_::import("pickle").attr("PicklingError").ptr(),
           "cannot pickle: " + nonInitialisé(h, création));
 }
@@ -583,10 +774,10 @@ Valeur VersScalaire(py::handle x, const TypeAuto& t) {
 }
 
 Valeur VersTableau(py::handle x, const TypeAuto& t, int32_t borneInf) {
-    if (!EstTableauExact(x) && py::isinstance(x, Réf().typeSérie)) {
-        const auto& s = x.cast<const Série&>();
-        borneInf = s.borneInf;
-        x = s.valeurs;
+    std::optional<VueSérie> s;
+    if (!EstTableauExact(x) && (s = LireSérie(x))) {
+        borneInf = s->borneInf;
+        x = s->valeurs;
     }
     switch (t.base) {
         case TypeBase::String:
@@ -649,6 +840,18 @@ py::object VersPython(const Valeur& v, const TypeAuto* t) {
             }
         },
         v);
+}
+
+py::object VersPython(Valeur&& v, const TypeAuto* t) {
+    const auto série = std::visit(
+        [](const auto& x) -> std::optional<std::pair<int32_t, std::size_t>> {
+            if constexpr (estTableau<std::decay_t<decltype(x)>>)
+                if (x.EstDimensionné()) return std::pair{x.BorneInf(), x.Valeurs().size()};
+            return std::nullopt;
+        },
+        v);
+    if (série) return nouvelleSérie(std::move(v), série->first, série->second);
+    return VersPython(static_cast<const Valeur&>(v), t);
 }
 
 }  // namespace qel_python

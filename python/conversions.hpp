@@ -3,13 +3,15 @@
 // dates, series back to a lower bound and a NumPy array.
 #pragma once
 
+#include <cxxabi.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <typeinfo>
 #include <vector>
 
 #include "frame/valeur.hpp"
@@ -25,38 +27,53 @@ struct ErreurConversion {
     std::string texte;
 };
 
-// A series returned by a member, or given to one: its lower bound and its values.
-struct Série {
+// What a Série holds, as the conversions of an input series read it: its lower bound and its
+// values.
+struct VueSérie {
     int32_t borneInf = 0;
     py::array valeurs;
-    static constexpr const char* création = "create it with qel_vimbo10.Série(borne_inf, valeurs)";
 };
+inline constexpr const char* créationSérie = "create it with qel_vimbo10.Série(borne_inf, valeurs)";
 
-// Whether h, if an instance of the class bound to type (or of a subclass), holds its C++ value:
-// one made by Class.__new__(Class) and never initialised holds none. Anything else is true: its
-// cast refuses it its own way.
-bool Initialisé(py::handle h, const std::type_info& type);
-// Raises TypeError for an instance that holds no C++ value, saying how to make a usable one.
+// Raises TypeError for an instance that holds no C++ value (made by Class.__new__(Class) and
+// never initialised), saying how to make a usable one.
 [[noreturn]] void RefuserNonInitialisé(py::handle h, const char* création);
 // Raises pickle.PicklingError for the same, as pickling refuses what it cannot save.
-void RefuserDécapage(py::handle h, const std::type_info& type, const char* création);
+[[noreturn]] void RefuserDécapage(py::handle h, const char* création);
 
-// The cast of a class of the module: pybind11 would hand an instance that holds no value to the
-// methods as memory allocated there and then, never constructed. Such an instance is refused at
-// every use instead.
-template <class T>
-struct CastInitialisé : py::detail::type_caster_base<T> {
-    bool load(py::handle src, bool convertir) {
-        if (src && !Initialisé(src, typeid(T))) RefuserNonInitialisé(src, T::création);
-        return py::detail::type_caster_base<T>::load(src, convertir);
+// A C++ exception leaving a slot of the module's own types, turned into the Python exception
+// pybind11 makes of it for the functions it binds: a Python error as it stands, pybind11's
+// exceptions of a kind (value_error...), memory, and any other std::exception as RuntimeError.
+// Returns false with the error set.
+template <class F>
+bool Protégé(F&& f) {
+    try {
+        f();
+        return true;
+    } catch (abi::__forced_unwind&) {
+        throw;  // a thread cancelled: its unwinding goes on
+    } catch (py::error_already_set& e) {
+        e.restore();
+    } catch (const py::builtin_exception& e) {
+        e.set_error();
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+    } catch (const std::exception& e) {
+        PyErr_SetString(PyExc_RuntimeError, e.what());
+    } catch (...) {
+        PyErr_SetString(PyExc_SystemError, "unknown C++ exception");
     }
-};
+    return false;
+}
+// The same for a slot that returns a new reference (null on failure).
+template <class F>
+PyObject* ProtégéObjet(F&& f) {
+    PyObject* r = nullptr;
+    if (!Protégé([&] { r = f().release().ptr(); })) return nullptr;
+    return r;
+}
 
 }  // namespace qel_python
-
-template <>
-class pybind11::detail::type_caster<qel_python::Série>
-    : public qel_python::CastInitialisé<qel_python::Série> {};
 
 namespace qel_python {
 
@@ -87,19 +104,18 @@ inline bool EstTableauExact(py::handle x) {
 }
 
 // A new one-dimensional array of n elements of T, left to be filled: C-contiguous, owning its
-// data, as py::array_t<T>(n) makes it, without the shape and strides lists on the way.
+// data.
 template <class T>
 py::array_t<T> NouveauTableau(std::size_t n) {
-    const auto& api = py::detail::npy_api::get();
-    Py_intptr_t forme[1] = {static_cast<Py_intptr_t>(n)};
-    auto a = py::reinterpret_steal<py::array_t<T>>(api.PyArray_NewFromDescr_(
-        api.PyArray_Type_, py::dtype::of<T>().release().ptr(), 1, forme, nullptr, nullptr, 0, nullptr));
-    if (!a) throw py::error_already_set();
-    return a;
+    return py::array_t<T>(static_cast<py::ssize_t>(n));
 }
 
-// A Série as the Python object the module gives out.
-py::object VersPython(Série s);
+// Adds the class Série to the module. The type it makes is the one of every Série the
+// conversions give out; Réf().typeSérie names it.
+void DéfinirSérie(py::module_& m);
+// The lower bound and values of an instance of Série (or of a subclass), its values made now if
+// they were not yet; none for anything else. Refuses an instance that holds no value.
+std::optional<VueSérie> LireSérie(py::handle x);
 
 // Text of the library (UTF-8, possibly holding NUL) as a Python str, invalid bytes replaced.
 py::str TextePython(std::string_view texte);
@@ -124,8 +140,12 @@ std::vector<QEL_Vimbo10::Date> VersDates(py::handle x, bool scalaire);
 
 // A value coming back: numbers as int, numpy.float32 (Single) or float, dates as
 // numpy.datetime64[s], enumerations as their member, series as Série (None when never
-// dimensioned). t, when given, names the enumeration of a Long.
+// dimensioned). t, when given, names the enumeration of a Long. A Série keeps the C++ series and
+// makes its NumPy array when its values are first read: a call whose outputs are not all read
+// makes no array for the others.
 py::object VersPython(const QEL_Vimbo10::Valeur& v, const QEL_Vimbo10::TypeAuto* t = nullptr);
+// The same, the series taken over rather than copied.
+py::object VersPython(QEL_Vimbo10::Valeur&& v, const QEL_Vimbo10::TypeAuto* t = nullptr);
 
 // Seconds since 1970-01-01 of an automation date, to the nearest second (as its fields are
 // read); INT64_MIN (NaT) for a value that is no date.

@@ -19,8 +19,8 @@
 #include "python/saison.hpp"
 #include "saison/csv.hpp"
 #include "saison/entree.hpp"
+#include "saison/execution.hpp"
 #include "saison/installation.hpp"
-#include "saison/prevision.hpp"
 #include "saison/titres.hpp"
 
 namespace qel_python {
@@ -72,8 +72,8 @@ one row per station: help(qel_vimbo10.Titres) describes its columns. The station
 `jobs` threads with the GIL released; a station that fails is a row with its status and error,
 never an exception that loses the others.
 
-sources: an iterable of stations, each the path of a station file (str, bytes, os.PathLike) or a
-    mapping of its columns, as saison() takes them (a column it does not read is a warning of
+sources: an iterable of stations, each the path of a station file (str, bytes, os.PathLike), a
+    list of the paths of one station's files or a mapping of its columns, as saison() takes them (a column it does not read is a warning of
     its row). Columns are converted as each station starts, so the batch holds only the
     converted columns of the stations running.
 jobs: the threads (0: one per core)
@@ -90,63 +90,51 @@ options: those of saison() (heure_début, année, langue, scénario, biofix, bou
     throw py::value_error("saisons(): " + texte);
 }
 
+// The words of the column statut, in the order of the issues, as Titres gives them and the Dask
+// layer indexes them (qel_vimbo10.dask.STATUTS).
+constexpr const char* statuts[] = {"succès", "échec_calcul", "entrée", "échec"};
 const char* texteIssue(vimbo::BilanStation::Issue i) {
+    using I = vimbo::BilanStation::Issue;
     switch (i) {
-        case vimbo::BilanStation::Issue::Succès:
-            return "succès";
-        case vimbo::BilanStation::Issue::ÉchecCalcul:
-            return "échec_calcul";
-        case vimbo::BilanStation::Issue::Entrée:
-            return "entrée";
-        case vimbo::BilanStation::Issue::Échec:
-            return "échec";
+        case I::Succès:
+        case I::ÉchecCalcul:
+        case I::Entrée:
+        case I::Échec:
+            return statuts[static_cast<std::size_t>(i)];
     }
-    return "échec";
+    return statuts[static_cast<std::size_t>(I::Échec)];
 }
+static_assert(static_cast<std::size_t>(vimbo::BilanStation::Issue::Échec) + 1 == std::size(statuts));
 
 bool estDate(vimbo::GenreTitre g) {
     return g == vimbo::GenreTitre::Date || g == vimbo::GenreTitre::Fin;
 }
 
-// One source of the batch: a station file or the columns of a mapping, or why it is neither.
-struct Source {
-    std::optional<std::string> chemin;
-    py::object colonnes;
-    std::string faute;
-};
-
-std::vector<Source> lireSources(py::handle sources) {
+std::vector<SourcePython> lireSources(py::handle sources) {
     if (PyUnicode_Check(sources.ptr()) || PyBytes_Check(sources.ptr()) || py::hasattr(sources, "keys"))
         throw py::type_error(
-            "saisons(): sources: expected an iterable of stations (paths or mappings of "
-            "columns), got one station; pass [station]");
-    const py::module_ os = py::module_::import("os");
-    const py::object cheminOS = os.attr("PathLike"), encoder = os.attr("fsencode");
-    std::vector<Source> r;
-    for (auto s : py::iter(sources)) {
-        Source x;
-        if (PyUnicode_Check(s.ptr()) || PyBytes_Check(s.ptr()) || py::isinstance(s, cheminOS))
-            x.chemin = encoder(s).cast<std::string>();
-        else if (py::hasattr(s, "keys") && py::hasattr(s, "__getitem__"))
-            x.colonnes = py::reinterpret_borrow<py::object>(s);
-        else
-            x.faute = std::string("expected the path of a station file or a mapping of columns, got ") +
-                      Py_TYPE(s.ptr())->tp_name;
-        r.push_back(std::move(x));
-    }
+            "saisons(): sources: expected an iterable of stations (paths, lists of one station's paths or "
+            "mappings of columns), got one station; pass [station]");
+    std::vector<SourcePython> r;
+    for (auto s : py::iter(sources)) r.push_back(DécoderSource(s));
     return r;
 }
 
-// A station of columns, converted with the GIL taken for that time only; a conversion fault is
-// that station's input fault.
-vimbo::Station depuisColonnes(const py::object& source, const vimbo::OptionsEntrée& entrée) {
-    std::vector<vimbo::ColonneMémoire> colonnes;
+// The source of a station as the host takes it, its columns converted with the GIL taken for that
+// time only; a fault of the source or of its conversion is that station's input fault.
+vimbo::SourceStation sourceHôte(const SourcePython& s, const vimbo::OptionsEntrée& entrée) {
+    if (s.faute) throw vimbo::ErreurEntrée("", s.faute->texte);
+    vimbo::SourceStation r;
+    if (!s.fichiers.empty()) {
+        r.fichiers = s.fichiers;
+        return r;
+    }
     std::vector<std::string> ignorées;
     std::optional<std::string> faute;
     {
         py::gil_scoped_acquire gil;
         try {
-            colonnes = ColonnesPython(source, entrée, ignorées);
+            r.colonnes = ColonnesPython(s.colonnes, entrée, ignorées);
         } catch (py::error_already_set& e) {
             faute = e.what();
         } catch (const std::exception& e) {
@@ -154,14 +142,13 @@ vimbo::Station depuisColonnes(const py::object& source, const vimbo::OptionsEntr
         }
     }
     if (faute) throw vimbo::ErreurEntrée("", *faute);
-    vimbo::Station s = vimbo::StationDepuisColonnes(colonnes, entrée);
     if (!ignorées.empty()) {
         std::string liste;
         for (std::size_t k = 0; k < ignorées.size(); ++k) liste += (k ? ", '" : "'") + ignorées[k] + "'";
-        s.avertissements.push_back({"colonne(s) ignorée(s), la saison n'en lit aucune : " + liste,
+        r.avertissements.push_back({"colonne(s) ignorée(s), la saison n'en lit aucune : " + liste,
                                     "column(s) ignored, the season reads none of them: " + liste});
     }
-    return s;
+    return r;
 }
 
 py::object colonneTexte(const std::vector<std::string>& t) {
@@ -203,7 +190,7 @@ py::object saisons(py::handle sources, py::handle jobs, py::handle colonnes, con
             demandées->push_back(*col);
         }
     }
-    const std::vector<Source> liste = lireSources(sources);
+    const std::vector<SourcePython> liste = lireSources(sources);
 
     std::vector<vimbo::LigneTitres> lignes;
     {
@@ -211,12 +198,7 @@ py::object saisons(py::handle sources, py::handle jobs, py::handle colonnes, con
         lignes = vimbo::TitresLot(
             liste.size(),
             [&](std::size_t k) {
-                const Source& s = liste[k];
-                if (!s.faute.empty()) throw vimbo::ErreurEntrée("", s.faute);
-                vimbo::Station st = s.chemin ? vimbo::LireEntrée({*s.chemin}, opt.entrée)
-                                             : depuisColonnes(s.colonnes, opt.entrée);
-                vimbo::Préparer(st, nullptr, opt);
-                return st;
+                return vimbo::StationPréparée(sourceHôte(liste[k], opt.entrée), nullptr, opt);
             },
             opt, demandées ? &*demandées : nullptr, static_cast<unsigned>(fils));
     }
@@ -309,6 +291,9 @@ void DéfinirLots(py::module_& m) {
     py::list mesures;
     for (const auto& c : vimbo::colonnesMesures) mesures.append(py::str(c));
     m.attr("_colonnes_mesures") = py::tuple(mesures);
+    py::list mots;
+    for (const char* s : statuts) mots.append(py::str(s));
+    m.attr("_statuts") = py::tuple(mots);
     Réf().classeTitres = m.attr("Titres");
     m.def("vérifier_installation", &vérifierInstallation,
           "vérifier_installation() -> dict\n\n"

@@ -86,27 +86,17 @@ struct Objet {
     static constexpr const char* création = "create it with qel_vimbo10.créer(classe)";
 };
 
-// A method of an object, as its attribute returns it.
-struct Méthode {
-    py::object propriétaire;  // the Python Objet, kept alive
+// A method of an object, as its attribute returns it: a type of the Python C API, made at each
+// late-bound call (objet.Méthode(...)) and so kept to three pointers. One made by
+// Méthode.__new__(Méthode) alone has no object and refuses every use.
+struct ObjetMéthode {
+    PyObject ob_base;        // what every Python object begins with
+    PyObject* propriétaire;  // the Python Objet, kept alive
     ObjetAuto* objet;
     const DescriptionMembre* membre;
-    static constexpr const char* création =
-        "a method is an attribute of an object of qel_vimbo10.créer(classe)";
 };
-
-}  // namespace
-}  // namespace qel_python
-
-template <>
-class pybind11::detail::type_caster<qel_python::Objet>
-    : public qel_python::CastInitialisé<qel_python::Objet> {};
-template <>
-class pybind11::detail::type_caster<qel_python::Méthode>
-    : public qel_python::CastInitialisé<qel_python::Méthode> {};
-
-namespace qel_python {
-namespace {
+using Méthode = ObjetMéthode;
+constexpr const char* créationMéthode = "a method is an attribute of an object of qel_vimbo10.créer(classe)";
 
 struct Module {
     py::object membreInconnu, normaliser, signature, paramètre, objetDir;
@@ -117,25 +107,45 @@ Module& Mod() {
     return *m;
 }
 
-// The C++ value of an instance of Objet or Méthode: read from the instance when it is of the
-// type itself and holds one, through pybind11's cast otherwise (which refuses what is none, and
-// an instance made by __new__ alone).
-template <class T>
-T& valeurDe(py::handle h, PyTypeObject* type) {
-    if (Py_TYPE(h.ptr()) == type)
-        if (const auto vh = reinterpret_cast<py::detail::instance*>(h.ptr())->get_value_and_holder();
-            vh.holder_constructed())
-            return *vh.value_ptr<std::remove_const_t<T>>();
-    return h.cast<T&>();
+// The C++ value of an Objet, held by a shared_ptr, the instance owning it as long as it lives;
+// none for an instance made by Objet.__new__(Objet) alone, whose holder was never made and
+// which pybind11's cast to the holder refuses.
+std::shared_ptr<Objet> valeurObjet(py::handle h) {
+    try {
+        return h.cast<std::shared_ptr<Objet>>();
+    } catch (const py::cast_error&) {
+        return nullptr;
+    }
+}
+bool initialisé(py::handle h) {
+    return valeurObjet(h) != nullptr;
+}
+// The same, refused with TypeError for an instance that holds none or for anything else.
+Objet& objetDe(py::handle h) {
+    if (!PyObject_TypeCheck(h.ptr(), Mod().typeObjet))
+        Lever(PyExc_TypeError, std::string("expected an Objet, got ") + Py_TYPE(h.ptr())->tp_name);
+    const auto o = valeurObjet(h);
+    if (!o) RefuserNonInitialisé(h, Objet::création);
+    return *o;
 }
 
-// A new Méthode object, by pybind11's cast with the type's record looked up once.
-py::object nouvelleMéthode(Méthode me) {
-    static const py::detail::type_info* const type = py::detail::get_type_info(typeid(Méthode), true);
-    return py::reinterpret_steal<py::object>(py::detail::type_caster_generic::cast(
-        &me, py::return_value_policy::move, {}, type, nullptr, [](const void* p) -> void* {
-            return new Méthode(std::move(*const_cast<Méthode*>(static_cast<const Méthode*>(p))));
-        }));
+// The method an instance of Méthode is; TypeError for one that holds none.
+const Méthode& méthodeDe(PyObject* o) {
+    const auto& me = *reinterpret_cast<const Méthode*>(o);
+    if (!me.propriétaire) RefuserNonInitialisé(o, créationMéthode);
+    return me;
+}
+
+// A new Méthode of an object's member.
+py::object nouvelleMéthode(py::handle propriétaire, ObjetAuto* objet, const DescriptionMembre* membre) {
+    PyTypeObject* type = Mod().typeMéthode;
+    PyObject* o = type->tp_alloc(type, 0);
+    if (!o) throw py::error_already_set();
+    auto& me = *reinterpret_cast<Méthode*>(o);
+    me.propriétaire = propriétaire.inc_ref().ptr();
+    me.objet = objet;
+    me.membre = membre;
+    return py::reinterpret_steal<py::object>(o);
 }
 
 // The by-reference parameters a member fills come back in the result instead of being passed.
@@ -427,37 +437,14 @@ py::object appeler(const Méthode& me, py::handle args, py::handle kwargs) {
 
     const Statut s = me.objet->Invoquer(m.nom, arguments);
     py::dict sorties;
-    for (const auto& [k, nom] : forme.sorties) sorties[nom] = VersPython(arguments[k]);
+    for (const auto& [k, nom] : forme.sorties) sorties[nom] = VersPython(std::move(arguments[k]));
     if (!s.ok()) leverErreurVimbo(s, sorties);
     return sorties;
 }
 
-// A C++ exception leaving a slot of the module's types, turned into a Python exception as
-// pybind11 turns those of the functions it binds.
-template <class F>
-PyObject* protégé(F f) {
-    try {
-        return f().release().ptr();
-    } catch (py::error_already_set& e) {
-        e.restore();
-        return nullptr;
-    } catch (abi::__forced_unwind&) {
-        throw;
-    } catch (...) {
-        if (py::detail::apply_exception_translators(
-                py::detail::get_local_internals().registered_exception_translators) ||
-            py::detail::apply_exception_translators(
-                py::detail::get_internals().registered_exception_translators))
-            return nullptr;
-        PyErr_SetString(PyExc_SystemError, "Exception escaped from default exception translator!");
-        return nullptr;
-    }
-}
-
-// The call slot of Méthode, which __call__ also names: the arguments reach appeler as the
-// interpreter passes them.
+// The call slot of Méthode: the arguments reach appeler as the interpreter passes them.
 PyObject* appelerSlot(PyObject* soi, PyObject* args, PyObject* kwargs) {
-    return protégé([&] { return appeler(valeurDe<const Méthode>(soi, Mod().typeMéthode), args, kwargs); });
+    return ProtégéObjet([&] { return appeler(méthodeDe(soi), args, kwargs); });
 }
 
 py::object lirePropriété(ObjetAuto& o, const DescriptionMembre& m) {
@@ -487,13 +474,13 @@ std::string documentationObjet(Objet& o) {
 }
 
 py::object attribut(const py::object& soi, const py::str& nom) {
-    auto& o = valeurDe<Objet>(soi, Mod().typeObjet);
+    auto& o = objetDe(soi);
     const DescriptionMembre* m = trouverMembre(o.objet->Classe(), nom);
     if (!m)
         Lever(Mod().membreInconnu.ptr(), "'" + o.objet->Classe().nom + "' object has no member '" +
                                              nomAffiché(nom) + "' (dir() lists its members)");
     if (m->genre == Genre::Propriété) return lirePropriété(*o.objet, *m);
-    return nouvelleMéthode(Méthode{soi, o.objet.get(), m});
+    return nouvelleMéthode(soi, o.objet.get(), m);
 }
 
 const DescriptionClasse& trouverClasse(const std::string& nom) {
@@ -521,7 +508,7 @@ getattrofunc attributGénérique = nullptr;
 // AttributeError on the way.
 PyObject* attributSlot(PyObject* soi, PyObject* nom) {
     if (Py_TYPE(soi) == Mod().typeObjet && PyUnicode_Check(nom) && !_PyType_Lookup(Py_TYPE(soi), nom))
-        return protégé([&] {
+        return ProtégéObjet([&] {
             return attribut(py::reinterpret_borrow<py::object>(soi), py::reinterpret_borrow<py::str>(nom));
         });
     return attributGénérique(soi, nom);
@@ -533,6 +520,75 @@ void placerDansClasse(const py::object& classe, const char* nom, const py::objec
     auto* type = reinterpret_cast<PyTypeObject*>(classe.ptr());
     if (PyDict_SetItemString(type->tp_dict, nom, valeur.ptr()) != 0) throw py::error_already_set();
     PyType_Modified(type);
+}
+
+// ---- The type Méthode --------------------------------------------------------------------
+
+PyObject* méthode_new(PyTypeObject* type, PyObject*, PyObject*) {
+    return type->tp_alloc(type, 0);  // zeroed: no object
+}
+// A method is had from its object, not made.
+int méthode_init(PyObject* soi, PyObject*, PyObject*) {
+    PyErr_Format(PyExc_TypeError, "'%s' has no constructor: %s", Py_TYPE(soi)->tp_name, créationMéthode);
+    return -1;
+}
+void méthode_dealloc(PyObject* soi) {
+    Py_XDECREF(reinterpret_cast<Méthode*>(soi)->propriétaire);
+    PyTypeObject* type = Py_TYPE(soi);
+    type->tp_free(soi);
+    Py_DECREF(type);
+}
+// Got from a class or an instance, a method is itself.
+PyObject* méthode_get(PyObject* soi, PyObject*, PyObject*) {
+    Py_INCREF(soi);
+    return soi;
+}
+PyObject* méthode_repr(PyObject* soi) {
+    return ProtégéObjet([&] {
+        const Méthode& me = méthodeDe(soi);
+        return py::str("<method " + me.objet->Classe().nom + "." + appelCourt(*me.membre) + ">");
+    });
+}
+// pickled as its object's attribute of that name
+PyObject* méthode_reduce(PyObject* soi, PyObject*) {
+    return ProtégéObjet([&] {
+        const auto& me = *reinterpret_cast<const Méthode*>(soi);
+        if (!me.propriétaire) RefuserDécapage(soi, créationMéthode);
+        return py::make_tuple(py::module_::import("builtins").attr("getattr"),
+                              py::make_tuple(py::handle(me.propriétaire), py::str(me.membre->nom)));
+    });
+}
+PyObject* méthode_documentation(PyObject* soi, PyObject*) {
+    return ProtégéObjet([&] { return py::str(documentationMéthode(méthodeDe(soi))); });
+}
+PyObject* méthode_signature(PyObject* soi, PyObject*) {
+    return ProtégéObjet([&] { return signatureMéthode(méthodeDe(soi)); });
+}
+
+PyMethodDef méthodeMéthodes[] = {
+    {"__reduce__", &méthode_reduce, METH_NOARGS, nullptr},
+    {"_documentation", &méthode_documentation, METH_NOARGS, nullptr},
+    {"_signature", &méthode_signature, METH_NOARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+void DéfinirMéthode(py::module_& m) {
+    static PyType_Slot slots[] = {
+        {Py_tp_new, reinterpret_cast<void*>(&méthode_new)},
+        {Py_tp_init, reinterpret_cast<void*>(&méthode_init)},
+        {Py_tp_dealloc, reinterpret_cast<void*>(&méthode_dealloc)},
+        {Py_tp_call, reinterpret_cast<void*>(&appelerSlot)},
+        {Py_tp_descr_get, reinterpret_cast<void*>(&méthode_get)},
+        {Py_tp_repr, reinterpret_cast<void*>(&méthode_repr)},
+        {Py_tp_methods, méthodeMéthodes},
+        {0, nullptr},
+    };
+    static PyType_Spec spec = {"qel_vimbo10.Méthode", sizeof(Méthode), 0, Py_TPFLAGS_DEFAULT, slots};
+    auto type = py::reinterpret_steal<py::object>(PyType_FromSpec(&spec));
+    if (!type) throw py::error_already_set();
+    m.attr("Méthode") = type;
+    Mod().typeMéthode = reinterpret_cast<PyTypeObject*>(type.ptr());
+    type.inc_ref();  // kept to the end of the process, as Mod() is
 }
 
 }  // namespace
@@ -578,61 +634,13 @@ PYBIND11_MODULE(_qel_vimbo10, m) {
     py::delattr(m, "_ParInstance");
     py::delattr(m, "_types");
 
-    py::class_<Série>(
-        m, "Série",
-        "A series: its lower bound (borne_inf) and its values (valeurs, a NumPy array).\n"
-        "Série(borne_inf, valeurs) makes one to pass as an input: it keeps its own lower bound\n"
-        "(valeurs may be a masked array only when none of its elements is masked).")
-        .def(py::init([](int32_t borneInf, py::handle valeurs) {
-                 try {
-                     RefuserMasqués(valeurs);
-                 } catch (const ErreurConversion& e) {
-                     leverConversion(e, "Série: ");
-                 }
-                 auto a = py::reinterpret_borrow<py::array>(Réf().asarray(valeurs));
-                 if (a.ndim() != 1) throw py::value_error("Série: the values must be one-dimensional");
-                 if (borneInf + static_cast<int64_t>(a.size()) - 1 > INT32_MAX)
-                     throw py::value_error("Série: the upper bound runs past the Long range");
-                 return Série{borneInf, a};
-             }),
-             py::arg("borne_inf"), py::arg("valeurs"))
-        .def_readonly("borne_inf", &Série::borneInf, "Lower bound")
-        .def_readonly("valeurs", &Série::valeurs, "Values, in index order (NumPy array)")
-        .def_property_readonly(
-            "borne_sup",
-            [](const Série& s) { return s.borneInf + static_cast<int64_t>(s.valeurs.size()) - 1; },
-            "Upper bound (borne_inf − 1 for an empty series)")
-        .def("__len__", [](const Série& s) { return s.valeurs.size(); })
-        // pickled as the call that makes it again, whatever the protocol
-        .def("__reduce__",
-             [](py::handle soi) {
-                 RefuserDécapage(soi, typeid(Série), Série::création);
-                 const auto& s = soi.cast<const Série&>();
-                 return py::make_tuple(py::type::handle_of(soi), py::make_tuple(s.borneInf, s.valeurs));
-             })
-        .def(
-            "__array__",
-            [](const Série& s, py::object dtype, py::object) { return Réf().asarray(s.valeurs, dtype); },
-            py::arg("dtype") = py::none(), py::arg("copy") = py::none())
-        .def("__eq__",
-             [](const Série& a, py::object b) -> py::object {
-                 if (!py::isinstance(b, Réf().typeSérie))
-                     return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-                 const auto& s = b.cast<const Série&>();
-                 return py::bool_(
-                     a.borneInf == s.borneInf &&
-                     py::module_::import("numpy").attr("array_equal")(a.valeurs, s.valeurs).cast<bool>());
-             })
-        .def("__repr__", [](const Série& s) {
-            return "Série(borne_inf=" + std::to_string(s.borneInf) +
-                   ", valeurs=" + py::repr(s.valeurs).cast<std::string>() + ")";
-        });
-    r.typeSérie = m.attr("Série");
+    DéfinirSérie(m);
 
-    py::class_<Objet>(m, "Objet")
+    py::class_<Objet, std::shared_ptr<Objet>>(m, "Objet")
         .def("__getattr__", &attribut)
         .def("__setattr__",
-             [](Objet& o, const py::str& nom, py::handle) {
+             [](py::handle soi, const py::str& nom, py::handle) {
+                 const auto& o = objetDe(soi);
                  const DescriptionMembre* d = trouverMembre(o.objet->Classe(), nom);
                  Lever(PyExc_AttributeError,
                        d ? "'" + d->nom + "' of " + o.objet->Classe().nom + " is read-only"
@@ -640,46 +648,31 @@ PYBIND11_MODULE(_qel_vimbo10, m) {
              })
         .def("__dir__",
              [](py::object soi) {
+                 const auto& o = objetDe(soi);
                  py::list l = Mod().objetDir(soi);
-                 for (const auto& d : soi.cast<Objet&>().objet->Classe().membres) l.append(py::str(d.nom));
+                 for (const auto& d : o.objet->Classe().membres) l.append(py::str(d.nom));
                  return l;
              })
-        .def("__repr__", [](Objet& o) { return "<" + o.objet->Classe().progid + " object>"; })
+        .def("__repr__",
+             [](py::handle soi) { return "<" + objetDe(soi).objet->Classe().progid + " object>"; })
         .def(py::init(&créerObjet), py::arg("classe"))
         // An object keeps no state between calls: its class identifier is all of it.
         .def("__reduce__",
              [](py::handle soi) {
-                 RefuserDécapage(soi, typeid(Objet), Objet::création);
+                 if (PyObject_TypeCheck(soi.ptr(), Mod().typeObjet) && !initialisé(soi))
+                     RefuserDécapage(soi, Objet::création);
                  return py::make_tuple(py::type::handle_of(soi),
-                                       py::make_tuple(soi.cast<const Objet&>().objet->Classe().progid));
+                                       py::make_tuple(objetDe(soi).objet->Classe().progid));
              })
-        .def("_documentation", &documentationObjet);
+        .def("_documentation", [](py::handle soi) { return documentationObjet(objetDe(soi)); });
+    mod.typeObjet = reinterpret_cast<PyTypeObject*>(m.attr("Objet").ptr());
     m.attr("Objet").attr("__doc__") = parInstance(
         "_documentation",
         "An object of a registered class, made by créer(). Its attributes are its interface's members:\n"
         "a property gives its value, a method is called with its parameters; help() on an object lists\n"
         "them, help(objet.Method) describes one.");
 
-    py::class_<Méthode>(m, "Méthode")
-        .def("__call__", [](const Méthode& me, const py::args& args,
-                            const py::kwargs& kwargs) { return appeler(me, args, kwargs); })
-        .def(
-            "__get__", [](py::object soi, py::handle, py::handle) { return soi; }, py::arg("objet"),
-            py::arg("type") = py::none())
-        .def("__repr__",
-             [](const Méthode& me) {
-                 return "<method " + me.objet->Classe().nom + "." + appelCourt(*me.membre) + ">";
-             })
-        // its object's attribute of that name
-        .def("__reduce__",
-             [](py::handle soi) {
-                 RefuserDécapage(soi, typeid(Méthode), Méthode::création);
-                 const auto& me = soi.cast<const Méthode&>();
-                 return py::make_tuple(py::module_::import("builtins").attr("getattr"),
-                                       py::make_tuple(me.propriétaire, py::str(me.membre->nom)));
-             })
-        .def("_documentation", &documentationMéthode)
-        .def("_signature", &signatureMéthode);
+    DéfinirMéthode(m);
     // A method has __get__ and no __set__, so inspect and help() take it for a routine and show
     // its signature and docstring from the type library.
     m.attr("Méthode").attr("__doc__") =
@@ -688,15 +681,15 @@ PYBIND11_MODULE(_qel_vimbo10, m) {
     m.attr("Méthode").attr("__signature__") = parInstance("_signature", py::none());
     // __name__ and __qualname__ of the instances: setting them on the class would rename it.
     const auto propriété = py::module_::import("builtins").attr("property");
-    placerDansClasse(m.attr("Méthode"), "__name__",
-                     propriété(py::cpp_function([](const Méthode& me) { return me.membre->nom; })));
-    placerDansClasse(m.attr("Méthode"), "__qualname__", propriété(py::cpp_function(&qualifié)));
+    placerDansClasse(
+        m.attr("Méthode"), "__name__",
+        propriété(py::cpp_function([](py::handle soi) { return méthodeDe(soi.ptr()).membre->nom; })));
+    placerDansClasse(
+        m.attr("Méthode"), "__qualname__",
+        propriété(py::cpp_function([](py::handle soi) { return qualifié(méthodeDe(soi.ptr())); })));
 
-    // The two slots of a model call, filled directly rather than through pybind11's dispatch of
-    // __getattr__ and __call__ (which stay, and do the same).
-    mod.typeMéthode = reinterpret_cast<PyTypeObject*>(m.attr("Méthode").ptr());
-    mod.typeMéthode->tp_call = &appelerSlot;
-    mod.typeObjet = reinterpret_cast<PyTypeObject*>(m.attr("Objet").ptr());
+    // The attribute slot of Objet, filled directly rather than through pybind11's dispatch of
+    // __getattr__ (which stays, and does the same).
     if (mod.typeObjet->tp_dictoffset == 0) {
         attributGénérique = mod.typeObjet->tp_getattro;
         mod.typeObjet->tp_getattro = &attributSlot;

@@ -22,6 +22,7 @@
 #include "python/conversions.hpp"
 #include "saison/calcul.hpp"
 #include "saison/csv.hpp"
+#include "saison/execution.hpp"
 #include "saison/options.hpp"
 #include "saison/prevision.hpp"
 #include "saison/station.hpp"
@@ -479,7 +480,7 @@ py::object colonne(const Tableau<T>& t, std::size_t n) {
         return a.attr("view")("datetime64[s]");
     } else if constexpr (std::is_same_v<T, std::string>) {
         py::list l;
-        for (std::size_t i = 0; i < n; ++i) l.append(i < m ? VersPython(Valeur(v[i])) : py::str(""));
+        for (std::size_t i = 0; i < n; ++i) l.append(i < m ? TextePython(v[i]) : py::str(""));
         return Réf().array(l, py::arg("dtype") = "U");
     } else if constexpr (std::is_floating_point_v<T>) {
         auto a = NouveauTableau<T>(n);
@@ -523,53 +524,63 @@ py::dict table(const vimbo::Calcul& c, Dates& dates) {
     return t;
 }
 
-// A station as the user gives it: the path of a file, a list of one station's files, or its
-// columns (checked as the host checks a file's, without the GIL).
-struct Source {
-    std::vector<std::string> chemins;
-    std::vector<vimbo::ColonneMémoire> colonnes;
-    vimbo::Station Lire(const vimbo::OptionsEntrée& o) const {
-        return chemins.empty() ? vimbo::StationDepuisColonnes(colonnes, o) : vimbo::LireEntrée(chemins, o);
+// The source of a season as the host takes it, its columns converted now; a path that names
+// no file or a folder is refused as Python's own file functions refuse it.
+vimbo::SourceStation sourceHôte(py::handle x, const std::string& quoi, const vimbo::OptionsEntrée& o) {
+    SourcePython source = DécoderSource(x);
+    if (source.faute) {
+        if (source.faute->deType) fauteType(quoi + ": " + source.faute->texte);
+        fauteValeur(quoi + ": " + source.faute->texte);
     }
-};
-
-Source sourceDe(py::handle source, const std::string& quoi, const vimbo::OptionsEntrée& o) {
-    Source r;
+    vimbo::SourceStation r;
+    if (source.fichiers.empty()) {
+        r.colonnes = colonnes(source.colonnes, o);
+        return r;
+    }
     const py::module_ os = py::module_::import("os");
-    const auto estChemin = [&](py::handle x) {
-        return PyUnicode_Check(x.ptr()) || PyBytes_Check(x.ptr()) || py::isinstance(x, os.attr("PathLike"));
-    };
-    const auto fichier = [&](py::handle x) {
-        std::string c = os.attr("fsencode")(x).cast<std::string>();
+    for (const auto& f : source.fichiers) {
         std::error_code e;
-        const auto état = std::filesystem::status(c, e);
+        const auto état = std::filesystem::status(f, e);
         const auto leverOS = [&](PyObject* type, int numéro) {
-            PyErr_SetObject(type, py::make_tuple(numéro, std::strerror(numéro), x).ptr());
+            const py::object nom = os.attr("fsdecode")(py::bytes(f));
+            PyErr_SetObject(type, py::make_tuple(numéro, std::strerror(numéro), nom).ptr());
             throw py::error_already_set();
         };
         if (!std::filesystem::exists(état)) leverOS(PyExc_FileNotFoundError, ENOENT);
         if (std::filesystem::is_directory(état)) leverOS(PyExc_IsADirectoryError, EISDIR);
-        return c;
-    };
-    if (estChemin(source)) {
-        r.chemins.push_back(fichier(source));
-    } else if (PyList_Check(source.ptr()) || PyTuple_Check(source.ptr())) {
-        // the files of one station
-        for (auto x : source) {
-            if (!estChemin(x)) fauteType(quoi + ": expected a list of paths, got an element " + nomType(x));
-            r.chemins.push_back(fichier(x));
-        }
-        if (r.chemins.empty()) fauteValeur(quoi + ": an empty list of files");
-    } else if (py::hasattr(source, "keys") && py::hasattr(source, "__getitem__")) {
-        r.colonnes = colonnes(source, o);
-    } else {
-        fauteType(quoi + ": expected the path of a station file or a mapping of columns, got " +
-                  nomType(source));
     }
+    r.fichiers = std::move(source.fichiers);
     return r;
 }
 
 }  // namespace
+
+SourcePython DécoderSource(py::handle source) {
+    SourcePython r;
+    const py::module_ os = py::module_::import("os");
+    const auto estChemin = [&](py::handle x) {
+        return PyUnicode_Check(x.ptr()) || PyBytes_Check(x.ptr()) || py::isinstance(x, os.attr("PathLike"));
+    };
+    const auto chemin = [&](py::handle x) { return os.attr("fsencode")(x).cast<std::string>(); };
+    if (estChemin(source)) {
+        r.fichiers.push_back(chemin(source));
+    } else if (PyList_Check(source.ptr()) || PyTuple_Check(source.ptr())) {
+        for (auto x : source) {
+            if (!estChemin(x)) {
+                r.faute = ErreurConversion{true, "expected a list of paths, got an element " + nomType(x)};
+                return r;
+            }
+            r.fichiers.push_back(chemin(x));
+        }
+        if (r.fichiers.empty()) r.faute = ErreurConversion{false, "an empty list of files"};
+    } else if (py::hasattr(source, "keys") && py::hasattr(source, "__getitem__")) {
+        r.colonnes = py::reinterpret_borrow<py::object>(source);
+    } else {
+        r.faute = ErreurConversion{
+            true, "expected the path of a station file or a mapping of columns, got " + nomType(source)};
+    }
+    return r;
+}
 
 vimbo::OptionsSaison OptionsSaisonPython(const py::args& o) {
     if (o.size() != nombreOptions)
@@ -590,33 +601,28 @@ namespace {
 py::object saison(py::handle source, const py::args& options) {
     const vimbo::OptionsSaison opt = OptionsSaisonPython(options);
     const py::handle prévision = options[indicePrévision];
-    const Source principale = sourceDe(source, "source", opt.entrée);
-    const std::optional<Source> prévue =
-        prévision.is_none() ? std::nullopt : std::optional(sourceDe(prévision, "prévision", opt.entrée));
-    const bool chemin = !principale.chemins.empty();
+    const vimbo::SourceStation principale = sourceHôte(source, "source", opt.entrée);
+    const std::optional<vimbo::SourceStation> prévue =
+        prévision.is_none() ? std::nullopt : std::optional(sourceHôte(prévision, "prévision", opt.entrée));
+    const bool chemin = !principale.fichiers.empty();
 
-    std::optional<vimbo::Station> station;
+    vimbo::Station station;
     std::optional<vimbo::Saison> résultat;
     std::optional<vimbo::ErreurEntrée> fauteEntrée;
     std::optional<Erreur> fauteModèle;
-    bool fautePrévision = false;
+    vimbo::Étape étape = vimbo::Étape::Lecture;
     {
         py::gil_scoped_release libre;
         try {
-            station = principale.Lire(opt.entrée);
-            std::optional<vimbo::Station> p;
-            fautePrévision = true;
-            if (prévue) p = prévue->Lire(opt.entrée);
-            fautePrévision = false;
-            vimbo::Préparer(*station, p ? &*p : nullptr, opt);
-            résultat = vimbo::CalculerSaison(*station, opt);
+            résultat = vimbo::ExécuterSaison(principale, prévue ? &*prévue : nullptr, opt, station, &étape);
         } catch (const vimbo::ErreurEntrée& e) {
             fauteEntrée = e;
         } catch (const Erreur& e) {
             fauteModèle = e;
         }
     }
-    if (fauteEntrée && fautePrévision && prévue->chemins.empty())
+    const bool fautePrévision = étape == vimbo::Étape::LecturePrévision;
+    if (fauteEntrée && fautePrévision && prévue->fichiers.empty())
         fauteValeur("prévision: " + std::string(fauteEntrée->what()));
     if (fauteEntrée) {
         if (!chemin) fauteValeur(fauteEntrée->what());
@@ -654,14 +660,14 @@ py::object saison(py::handle source, const py::args& options) {
             if (c.Lancé()) tables[clé] = table(c, dates);
         }
     }
-    for (const auto& av : station->avertissements) {
+    for (const auto& av : station.avertissements) {
         const std::string& a = av.Texte(opt.anglais);
         avertissements.append(py::str(a));
-        const std::string m = (chemin ? station->nom + ": " : std::string()) + a;
+        const std::string m = (chemin ? station.nom + ": " : std::string()) + a;
         if (PyErr_WarnEx(PyExc_UserWarning, m.c_str(), 2) != 0) throw py::error_already_set();
     }
     return Réf().classeSaison(tables, résultat->année,
-                              chemin ? py::object(py::str(station->nom)) : py::object(py::none()), état,
+                              chemin ? py::object(py::str(station.nom)) : py::object(py::none()), état,
                               fenêtres, stades, avertissements);
 }
 

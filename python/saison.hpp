@@ -4,9 +4,11 @@
 
 #include <pybind11/pybind11.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "python/conversions.hpp"
 #include "saison/options.hpp"
 #include "saison/station.hpp"
 
@@ -22,6 +24,17 @@ vimbo::OptionsSaison OptionsSaisonPython(const pybind11::args& options);
 // column); the names of the others are added to ignorées.
 std::vector<vimbo::ColonneMémoire> ColonnesPython(pybind11::handle source, const vimbo::OptionsEntrée& entrée,
                                                   std::vector<std::string>& ignorées);
+
+// A station as the user gives it to saison() and saisons(): the path of a station file (str,
+// bytes or os.PathLike), a list or tuple of the paths of one station's files (yearly USCRN
+// files, joined in time order), or a mapping of its columns (anything with keys() and []).
+struct SourcePython {
+    std::vector<std::string> fichiers;  // the paths, encoded as the file system takes them
+    pybind11::object colonnes;          // the mapping, when there are no paths
+    // why it is none of them: a TypeError (deType) or a ValueError of that text
+    std::optional<ErreurConversion> faute;
+};
+SourcePython DécoderSource(pybind11::handle source);
 
 // Adds saison() and the class Saison of its results to the module.
 void DéfinirSaison(pybind11::module_& m);

@@ -15,6 +15,7 @@
 #include "saison/csv.hpp"
 #include "saison/ecriture.hpp"
 #include "saison/evenements.hpp"
+#include "saison/execution.hpp"
 #include "saison/prevision.hpp"
 #include "saison/rapport.hpp"
 #include "saison/texte.hpp"
@@ -76,14 +77,9 @@ BilanStation traiter(const std::vector<std::string>& fichiers, const std::string
     b.issue = Protéger(
         fichier,
         [&] {
-            Station s = LireEntrée(fichiers, opt.entrée);
-            const std::optional<Station> prévision =
-                o.prévision.empty() ? std::nullopt : std::optional(LireEntrée({o.prévision}, opt.entrée));
-            VérifierArrêt();
-            Préparer(s, prévision ? &*prévision : nullptr, opt);
-            VérifierArrêt();
-            const Saison saison = CalculerSaison(s, opt);
-            VérifierArrêt();
+            const SourceStation source{fichiers, {}, {}}, prévision{{o.prévision}, {}, {}};
+            Station s;
+            const Saison saison = ExécuterSaison(source, o.prévision.empty() ? nullptr : &prévision, opt, s);
             // a model that ran out of memory: its failure is reported, and the station is one
             // to run again alone if others ran beside it
             for (const auto& cs : saison.classes)

@@ -99,7 +99,7 @@ def schéma(sources, *, essais=8, **options):
         if k >= essais:
             break
         t = qv.saisons([s], **options)
-        if t["statut"][0] in ("succès", "échec_calcul") and t.titres:
+        if t["statut"][0] in STATUTS[:2] and t.titres:  # a success, or a failed computation
             return list(t.titres)
     warnings.warn(f"qel_vimbo10.dask: none of the first {essais} stations ran: the table has no headline",
                   stacklevel=2)
@@ -184,7 +184,8 @@ def titres(sources, taille_lot=TAILLE_LOT, *, titres=None, **options):
 
 # ---- Grids ----------------------------------------------------------------------------------
 
-STATUTS = ("succès", "échec_calcul", "entrée", "échec")
+# The words of saisons()' column statut, in the module's order: succès, échec_calcul, entrée, échec.
+STATUTS = qv._qel_vimbo10._statuts
 # The error of a cell, in characters: text of a fixed width writes without being computed first.
 LARGEUR_ERREUR = 96
 
