@@ -1,7 +1,7 @@
 // Timestamps and clocks: the text of a timestamp (with its UTC offset, if any), the time line
 // in seconds, and the local clock of a zone turned into its local standard time, the time
 // basis of the models. The zone rules are those of the system's time zone database
-// (/usr/share/zoneinfo), read through the date library, never written here.
+// (/usr/share/zoneinfo), read by vimbo's time-zone module, never written here.
 #ifdef QEL_FUSEAUX_CHARGES
 #include <dlfcn.h>
 #include <unistd.h>
@@ -140,10 +140,11 @@ std::optional<Horodatage> LireHorodatage(std::string_view s) {
 
 namespace {
 
-// A period of a zone's clock: its first instant (seconds since 1970 UTC), its offset from UTC
-// (seconds), and whether it is daylight-saving time.
+// A period of a zone's clock: its first instant and the first after it (seconds since 1970 UTC;
+// the least and greatest numbers for none), its offset from UTC (seconds), and whether it is
+// daylight-saving time.
 struct Période {
-    int64_t début;
+    int64_t début, fin;
     int32_t décalage;
     bool été;
 };
@@ -164,7 +165,8 @@ struct Lecture {
 extern "C" {
 const void* qel_fuseau_zone(const char* nom);
 const char* qel_fuseau_raison();
-int qel_fuseau_periode(const void* zone, int64_t utc, int64_t* début, int32_t* décalage, int32_t* été);
+int qel_fuseau_intervalle(const void* zone, int64_t utc, int64_t* début, int64_t* fin, int32_t* décalage,
+                          int32_t* été);
 int qel_fuseau_lecture(const void* zone, int64_t local, int32_t* résultat, int32_t* premier, int32_t* second);
 }
 
@@ -175,7 +177,7 @@ namespace {
 struct ModuleFuseaux {
     decltype(&qel_fuseau_zone) zone;
     decltype(&qel_fuseau_raison) raison;
-    decltype(&qel_fuseau_periode) période;
+    decltype(&qel_fuseau_intervalle) période;
     decltype(&qel_fuseau_lecture) lecture;
 };
 
@@ -223,7 +225,7 @@ ModuleFuseaux chargerModule() {
     ModuleFuseaux m{};
     fonction(m.zone, "qel_fuseau_zone");
     fonction(m.raison, "qel_fuseau_raison");
-    fonction(m.période, "qel_fuseau_periode");
+    fonction(m.période, "qel_fuseau_intervalle");
     fonction(m.lecture, "qel_fuseau_lecture");
     return m;
 }
@@ -231,7 +233,7 @@ ModuleFuseaux chargerModule() {
 #else
 
 ModuleFuseaux chargerModule() {
-    return {qel_fuseau_zone, qel_fuseau_raison, qel_fuseau_periode, qel_fuseau_lecture};
+    return {qel_fuseau_zone, qel_fuseau_raison, qel_fuseau_intervalle, qel_fuseau_lecture};
 }
 
 #endif
@@ -250,7 +252,7 @@ class Zone {
     Période À(int64_t utc) const {
         Période p{};
         int32_t été = 0;
-        if (module().période(zone_, utc, &p.début, &p.décalage, &été))
+        if (module().période(zone_, utc, &p.début, &p.fin, &p.décalage, &été))
             throw std::runtime_error(module().raison());
         p.été = été != 0;
         return p;
@@ -338,16 +340,48 @@ std::string ZoneSautantLHeure(int64_t local, int64_t pas) {
     return "";
 }
 
+namespace {
+
+// The local times that a period of a zone's clock alone holds, read without asking the zone:
+// [local début, local fin), those past the ends where the clock sprang forward or fell back
+// left out, with the period's offset and that of its standard time.
+struct PériodeLocale {
+    int64_t début = 0, fin = 0;  // empty until a period is kept
+    int32_t décalage = 0, normal = 0;
+
+    static PériodeLocale De(const Zone& zone, int64_t utc) {
+        const Période p = zone.À(utc);
+        PériodeLocale l;
+        l.décalage = p.décalage;
+        l.normal = normale(zone, utc);
+        l.début =
+            p.début == INT64_MIN ? INT64_MIN : p.début + std::max(p.décalage, zone.À(p.début - 1).décalage);
+        l.fin = p.fin == INT64_MAX ? INT64_MAX : p.fin + std::min(p.décalage, zone.À(p.fin).décalage);
+        return l;
+    }
+    bool Tient(int64_t local) const { return local >= début && local < fin; }
+};
+
+}  // namespace
+
 void Horloge(Relevés& r, const OptionsEntrée& o) {
     const bool décalages = !r.décalage.empty();
     if (!r.heureNormale && !o.fuseau.empty()) {
         const Zone zone(o.fuseau);
         int64_t utcAvant = INT64_MIN;
+        // The period in force, kept: the zone is asked again only for a time outside it (about
+        // twice a year), and the exact reading below is for the hours next to a change.
+        PériodeLocale période;
         for (std::size_t i = 0; i < r.n(); ++i) {
             const int64_t local = r.secondes[i];
             int64_t utc;
+            int32_t normal;
             if (décalages && r.décalage[i] != sansDécalage) {
                 utc = local - r.décalage[i];
+                normal = normale(zone, utc);
+            } else if (période.Tient(local)) {
+                utc = local - période.décalage;
+                normal = période.normal;
             } else {
                 const Lecture info = zone.Lire(local);
                 switch (info.résultat) {
@@ -363,9 +397,11 @@ void Horloge(Relevés& r, const OptionsEntrée& o) {
                         utc = utcAvant != INT64_MIN && été <= utcAvant ? hiver : été;
                     }
                 }
+                période = PériodeLocale::De(zone, utc);
+                normal = période.normal;
             }
             utcAvant = utc;
-            const int64_t lst = utc + normale(zone, utc);
+            const int64_t lst = utc + normal;
             if (lst != local) {
                 r.secondes[i] = lst;
                 r.dateHeure[i] = DateDeSecondes(lst);
