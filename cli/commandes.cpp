@@ -381,7 +381,8 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
     const std::string_view seule = SeuleCommande(argc, argv);
     const auto avecOptions = [&](std::string_view commande) { return seule.empty() || seule == commande; };
 
-    // for the commands that read the phenology database or load the time-zone module
+    // for the commands that read the phenology database (and convert, which once loaded a module
+    // from there and still takes the option)
     std::string dossierDonnées;
     const auto optionDonnées = [&](CLI::App* commande) {
         commande

@@ -1,16 +1,8 @@
 // Timestamps and clocks: the text of a timestamp (with its UTC offset, if any), the time line
 // in seconds, and the local clock of a zone turned into its local standard time, the time
 // basis of the models. The zone rules are those of the system's time zone database
-// (/usr/share/zoneinfo), read by vimbo's time-zone module, never written here.
-#ifdef QEL_FUSEAUX_CHARGES
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <filesystem>
-
-#include "frame/fichiers_surs.hpp"
-#include "saison/options.hpp"
-#endif
+// (/usr/share/zoneinfo), read from the zone's own file (saison/module_fuseaux.cpp), never written
+// here.
 
 #include <algorithm>
 #include <chrono>
@@ -160,8 +152,8 @@ struct Lecture {
 
 }  // namespace vimbo
 
-// The zone rules, from the C functions of vimbo's time-zone module (saison/module_fuseaux.cpp), the
-// only code that reads the date library.
+// The zone rules, from the zone files of the database (saison/module_fuseaux.cpp, whose
+// interface stays in numbers and text).
 extern "C" {
 const void* qel_fuseau_zone(const char* nom);
 const char* qel_fuseau_raison();
@@ -174,94 +166,25 @@ namespace vimbo {
 
 namespace {
 
-struct ModuleFuseaux {
-    decltype(&qel_fuseau_zone) zone;
-    decltype(&qel_fuseau_raison) raison;
-    decltype(&qel_fuseau_intervalle) période;
-    decltype(&qel_fuseau_lecture) lecture;
-};
-
-#ifdef QEL_FUSEAUX_CHARGES
-
-// vimbo links its own C++ runtime, and the date library needs the shared one: the module is
-// loaded on first use, and the two sides exchange numbers and text only. It is code that runs
-// with the rights of whoever runs vimbo, so it comes only from vimbo's installation — the build
-// folder for the build tree's vimbo, the libraries' folder lib/qel_vimbo10 of an installed one —
-// or from the folder --data-dir (QEL_VIMBO10_DATA) names, never from beside another copy of the
-// program; and only when no other user can have put it there or changed it. The loader is given
-// the very file checked, by its descriptor: nothing can be swapped in between.
-ModuleFuseaux chargerModule() {
-    static constexpr const char* nom = "vimbo_fuseaux.so";
-    std::filesystem::path chemin;
-    try {
-        const auto donné = DossierDonnées();
-        chemin = (donné ? *donné
-                        : DossierInstallé(
-                              QEL_PROGRAMMES_CONSTRUCTION, QEL_MODULE_CONSTRUCTION,
-                              std::filesystem::path(QEL_BIBLIOTHEQUES_DEPUIS_PROGRAMMES) / "qel_vimbo10")) /
-                 nom;
-    } catch (const Erreur& e) {
-        // an installation without it: a fault of the option that needs it
-        throw ErreurOption("--tz: vimbo's time-zone module cannot be found: " + e.description());
-    }
-    const FichierSûr fichier(chemin);
-    const auto refus = [&](const std::string& raison) {
-        return ErreurOption("--tz: vimbo's time-zone module " + fichier.Chemin().string() +
-                            " cannot be loaded: " + raison);
-    };
-    if (const std::string raison = RaisonObjetPartagé(fichier); !raison.empty()) throw refus(raison);
-    const std::string parDescripteur = "/proc/self/fd/" + std::to_string(fichier.Descripteur());
-    if (::access(parDescripteur.c_str(), R_OK) != 0)
-        throw refus("/proc/self/fd, through which the file checked is loaded, is unavailable");
-    void* module = dlopen(parDescripteur.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        const char* raison = dlerror();
-        throw refus(raison ? raison : "the loader refuses it");
-    }
-    const auto fonction = [&](auto& f, const char* symbole) {
-        f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(dlsym(module, symbole));
-        if (!f) throw refus(std::string("it has no function ") + symbole);
-    };
-    ModuleFuseaux m{};
-    fonction(m.zone, "qel_fuseau_zone");
-    fonction(m.raison, "qel_fuseau_raison");
-    fonction(m.période, "qel_fuseau_intervalle");
-    fonction(m.lecture, "qel_fuseau_lecture");
-    return m;
-}
-
-#else
-
-ModuleFuseaux chargerModule() {
-    return {qel_fuseau_zone, qel_fuseau_raison, qel_fuseau_intervalle, qel_fuseau_lecture};
-}
-
-#endif
-
-const ModuleFuseaux& module() {
-    static const ModuleFuseaux m = chargerModule();
-    return m;
-}
-
-// A zone of the database; an unknown one throws what the date library throws.
+// A zone of the database; an unknown one throws why it is none.
 class Zone {
   public:
-    explicit Zone(const std::string& nom) : zone_(module().zone(nom.c_str())) {
-        if (!zone_) throw std::runtime_error(module().raison());
+    explicit Zone(const std::string& nom) : zone_(qel_fuseau_zone(nom.c_str())) {
+        if (!zone_) throw std::runtime_error(qel_fuseau_raison());
     }
     Période À(int64_t utc) const {
         Période p{};
         int32_t été = 0;
-        if (module().période(zone_, utc, &p.début, &p.fin, &p.décalage, &été))
-            throw std::runtime_error(module().raison());
+        if (qel_fuseau_intervalle(zone_, utc, &p.début, &p.fin, &p.décalage, &été))
+            throw std::runtime_error(qel_fuseau_raison());
         p.été = été != 0;
         return p;
     }
     Lecture Lire(int64_t local) const {
         Lecture l{};
         int32_t résultat = 0;
-        if (module().lecture(zone_, local, &résultat, &l.premier, &l.second))
-            throw std::runtime_error(module().raison());
+        if (qel_fuseau_lecture(zone_, local, &résultat, &l.premier, &l.second))
+            throw std::runtime_error(qel_fuseau_raison());
         l.résultat = static_cast<Lecture::Résultat>(résultat);
         return l;
     }
@@ -273,7 +196,6 @@ class Zone {
 }  // namespace
 
 bool FuseauConnu(const std::string& zone) {
-    (void)module();  // a module that cannot be loaded is no unknown zone
     try {
         (void)Zone(zone);
         return true;
@@ -335,7 +257,7 @@ std::string ZoneSautantLHeure(int64_t local, int64_t pas) {
                 return nom;
         }
     } catch (const std::exception&) {
-        // without the zones (a module that cannot be loaded), no note: the gap is listed all the same
+        // without the zones (a database missing or damaged), no note: the gap is listed all the same
     }
     return "";
 }

@@ -1,10 +1,8 @@
-// vimbo's time-zone module: the zone rules of the system's time zone database
-// (/usr/share/zoneinfo), behind C functions. Only the zone asked for is opened: its compiled
-// file is read once (the TZif format of RFC 8536: the transitions and their local time types,
-// then the POSIX TZ rule, section 8.3 of IEEE Std 1003.1, that goes on after the last one).
-// vimbo links its own C++ runtime and loads this module, built on the shared one, only when a
-// file's clock is a zone's (--tz); the two sides exchange numbers and text, never a C++ object
-// or an exception.
+// The zone rules of the system's time zone database (/usr/share/zoneinfo), behind C functions
+// that exchange numbers and text. Only the zone asked for is opened: its compiled file is read
+// once (the TZif format of RFC 8536: the transitions and their local time types, then the POSIX
+// TZ rule, section 8.3 of IEEE Std 1003.1, that goes on after the last one). vimbo holds this
+// code itself, with its own C++ runtime: a zone costs one file read, no library loaded.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
