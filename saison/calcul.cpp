@@ -358,18 +358,20 @@ bool Saison::Prévu(Date d, bool horaire) const {
     return horaire ? d >= *débutPrévision : d >= JourDe(*débutPrévision, options.base);
 }
 
-Saison CalculerSaison(const Station& s, const OptionsSaison& opt) {
+Saison CalculerSaison(const Station& s, const OptionsSaison& opt, const Journalier* jours) {
     VérifierAvecStation(s, opt);
     Saison r;
     r.station = &s;
     r.options = opt;
     // the place the file gives, unless the user gave one
     for (const auto& [nom, valeur] : s.site) r.options.arguments.try_emplace(nom, valeur);
-    r.année = opt.année.value_or(annéeMajoritaire(s));
+    r.année = opt.année ? *opt.année : annéeMajoritaire(s);  // (a pass over every row: only when asked)
     const std::size_t observées = s.premièrePrévue.value_or(s.dateHeure.size());
     if (observées < s.dateHeure.size()) r.débutPrévision = s.dateHeure[observées];
     r.aujourdhui = opt.aujourdhui.value_or(JourDe(s.dateHeure[observées ? observées - 1 : 0], opt.base));
-    const Journalier tousLesJours = Agréger(s, opt.base);
+    std::optional<Journalier> agrégés;
+    if (!jours) jours = &agrégés.emplace(Agréger(s, opt.base));
+    const Journalier& tousLesJours = *jours;
     for (const auto& d : Registre::Instance().Classes()) {
         VérifierArrêt();  // a class takes a moment on a long station: Ctrl-C need not wait for all
         ClasseSaison cs;

@@ -83,7 +83,8 @@ void VérifierAvecStation(const Station& s, const OptionsSaison& opt);
 std::vector<int> AnnéesSaison(const Station& s, const OptionsSaison& o);
 
 // Runs every registered class on the station. Never throws for a model's failure: each one
-// is recorded with its status.
-Saison CalculerSaison(const Station& s, const OptionsSaison& o);
+// is recorded with its status. jours: the station's days (Agréger with o.base), when the caller
+// runs several seasons of one station and so aggregates them once; else they are made here.
+Saison CalculerSaison(const Station& s, const OptionsSaison& o, const Journalier* jours = nullptr);
 
 }  // namespace vimbo

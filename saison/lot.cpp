@@ -89,13 +89,14 @@ BilanStation traiter(const std::vector<std::string>& fichiers, const std::string
             // over years; each year's folder is written (all or nothing) before the next is run.
             const std::vector<int> années = AnnéesSaison(s, opt);
             const bool parents = plusieurs || années.size() > 1;
+            const Journalier jours = Agréger(s, opt.base);  // the days of every season
             for (const int année : années) {
                 OptionsSaison oa = opt;
                 oa.année = année;
                 if (années.size() > 1)  // a biofix is the start of its own year's season
                     std::erase_if(oa.biofix,
                                   [&](const auto& e) { return Décomposer(e.second).année != année; });
-                const Saison saison = CalculerSaison(s, oa);
+                const Saison saison = CalculerSaison(s, oa, &jours);
                 VérifierArrêt();
                 // a model that ran out of memory: its failure is reported, and the station is one
                 // to run again alone if others ran beside it

@@ -1,4 +1,4 @@
-// The zone rules as vimbo's time-zone module reads them from a zone's own file: the periods of a
+// The zone rules as vimbo reads them from a zone's own file: the periods of a
 // clock (offset, daylight-saving time, first and next instants), past the file's last transition
 // by its rule; what a local time is on a clock; names that are no zone of the database. And the
 // clock of a converted file, read with the period in force kept, against each row asked alone.
