@@ -108,13 +108,10 @@ TEST(FuseauxPériodes, NamesOutsideTheDatabaseAndFilesThatAreNoZoneAreRefused) {
     EXPECT_EQ(qel_fuseau_zone("Europe/Paris"), qel_fuseau_zone("Europe/Paris"));
 }
 
-// Every local hour of two years and a half on New York's clock, but the hours sprung over, with
-// the repeated hour twice: converted, each is the standard time of its instant.
+// Every local hour of two years and a half on a zone's clock (northern and southern summers, a
+// zone at UTC in winter), but the hours sprung over, with the repeated hour twice: converted,
+// each is the standard time of its instant.
 TEST(FuseauxPériodes, AConvertedClockKeepsItsPeriodsAndIsEachRowsStandardTime) {
-    const void* z = zone("America/New_York");
-    std::ostringstream csv;
-    csv << "dateHeure,températureMoyAir\n";
-    std::vector<int64_t> attendus;  // each row's standard time, read from its instant alone
     const auto texte = [](int64_t t) {
         const int64_t jours = t / 86400, s = t % 86400;
         // civil date from days since 1970 (t is after 1970 here)
@@ -129,30 +126,38 @@ TEST(FuseauxPériodes, AConvertedClockKeepsItsPeriodsAndIsEachRowsStandardTime) 
                       static_cast<long long>(m), static_cast<long long>(j), static_cast<long long>(s / 3600));
         return std::string(b);
     };
-    // from 1 January 2021 05:00 UTC, local midnight, hour by hour in UTC
-    for (int64_t utc = 1609477200; utc < 1609477200 + 913 * 86400; utc += h) {
-        int64_t début, fin;
-        int32_t décalage, été;
-        ASSERT_EQ(qel_fuseau_intervalle(z, utc, &début, &fin, &décalage, &été), 0);
-        int32_t normal = décalage;
-        if (été) {
-            int32_t e2;
-            ASSERT_EQ(qel_fuseau_intervalle(z, début - 1, &début, &fin, &normal, &e2), 0);
+    for (const char* nom : {"America/New_York", "Australia/Sydney", "Europe/London"}) {
+        SCOPED_TRACE(nom);
+        const void* z = zone(nom);
+        std::ostringstream csv;
+        csv << "dateHeure,températureMoyAir\n";
+        std::vector<int64_t> attendus;  // each row's standard time, read from its instant alone
+        // from 1 January 2021 05:00 UTC, hour by hour in UTC
+        for (int64_t utc = 1609477200; utc < 1609477200 + 913 * 86400; utc += h) {
+            int64_t début, fin;
+            int32_t décalage, été;
+            ASSERT_EQ(qel_fuseau_intervalle(z, utc, &début, &fin, &décalage, &été), 0);
+            int32_t normal = décalage;
+            if (été) {
+                int32_t e2;
+                ASSERT_EQ(qel_fuseau_intervalle(z, début - 1, &début, &fin, &normal, &e2), 0);
+            }
+            csv << texte(utc + décalage) << "," << (utc % 41) << "\n";
+            attendus.push_back(utc + normal);
         }
-        csv << texte(utc + décalage) << "," << (utc % 41) << "\n";
-        attendus.push_back(utc + normal);
+        DossierTemporaire d;
+        const std::string entrée = d.Fichier("local.csv", csv.str()),
+                          sortie = (d.Chemin() / "lst.csv").string();
+        const auto r = vimbo_test::Lancer({"convert", entrée, "--tz", nom, "--out", sortie});
+        ASSERT_EQ(r.code, 0) << r.erreurs;
+        std::ifstream f(sortie);
+        std::string ligne;
+        std::getline(f, ligne);
+        std::size_t k = 0;
+        for (; std::getline(f, ligne) && k < attendus.size(); ++k)
+            ASSERT_EQ(ligne.substr(0, 19), texte(attendus[k])) << "row " << k + 1;
+        EXPECT_EQ(k, attendus.size());
     }
-    DossierTemporaire d;
-    const std::string entrée = d.Fichier("local.csv", csv.str()), sortie = (d.Chemin() / "lst.csv").string();
-    const auto r = vimbo_test::Lancer({"convert", entrée, "--tz", "America/New_York", "--out", sortie});
-    ASSERT_EQ(r.code, 0) << r.erreurs;
-    std::ifstream f(sortie);
-    std::string ligne;
-    std::getline(f, ligne);
-    std::size_t k = 0;
-    for (; std::getline(f, ligne) && k < attendus.size(); ++k)
-        ASSERT_EQ(ligne.substr(0, 19), texte(attendus[k])) << "row " << k + 1;
-    EXPECT_EQ(k, attendus.size());
 }
 
 }  // namespace
