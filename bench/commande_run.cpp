@@ -2,7 +2,8 @@
 // bundled season (1 March to 31 October 2022, 5,880 hours, the method's seven columns), whole
 // and by stage: reading the CSV (the table of views against the table of strings it replaced),
 // the arrays from its columns, the model, the JSON (written as it goes against the JSON
-// library's tree); and `vimbo list`. The whole process, start-up included, is measured by
+// library's tree), the floor's plain reading, a property read through the command line; and
+// `vimbo list`. The whole process, start-up included, is measured by
 // bench/processus/mesurer.sh.
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/processus/lecture_plancher.hpp"
 #include "cli/commandes.hpp"
 #include "cli/json_run.hpp"
 #include "frame/registre.hpp"
@@ -111,6 +113,14 @@ std::vector<Valeur> arguments(const vimbo::VuesCSV& t) {
     return a;
 }
 
+// The floor's reading of the same text into the seven arrays (no checks): against the views
+// and the arrays from their columns, what the general reader adds.
+void BM_LecturePlancher(benchmark::State& état) {
+    const std::string& texte = saison().texte;
+    for (auto _ : état) benchmark::DoNotOptimize(plancher::Lire(texte).dates.size());
+}
+BENCHMARK(BM_LecturePlancher)->Unit(benchmark::kMillisecond);
+
 void BM_Colonnes(benchmark::State& état) {
     const vimbo::VuesCSV t = vimbo::LireVuesCSV(saison().texte, "saison.csv");
     for (auto _ : état) benchmark::DoNotOptimize(arguments(t).size());
@@ -170,6 +180,17 @@ void BM_JsonArbre(benchmark::State& état) {
     }
 }
 BENCHMARK(BM_JsonArbre)->Unit(benchmark::kMillisecond);
+
+// The command line parsed, the class found and created, a property read and printed: what the
+// command-line parser and the registry cost a run before any reading.
+void BM_RunPropriété(benchmark::State& état) {
+    const std::vector<std::string> arguments = {"run", "clsTavelureQelVorp", "HeureDébutModèle"};
+    for (auto _ : état) {
+        std::ostringstream sortie, erreurs;
+        benchmark::DoNotOptimize(vimbo::Vimbo(arguments, sortie, erreurs));
+    }
+}
+BENCHMARK(BM_RunPropriété)->Unit(benchmark::kMicrosecond);
 
 void BM_Liste(benchmark::State& état) {
     for (auto _ : état) {

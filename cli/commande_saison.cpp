@@ -102,7 +102,8 @@ int CommandeSaison(const OptionsCommandeSaison& o, std::ostream& out, std::ostre
         if (!b.résumé.empty())
             out << b.résumé;
         else if (plusieurs && !o.sorties.événements)
-            out << UneLigne(b.fichier) << " → " << UneLigne(b.dossier) << "\n";
+            for (const auto& d : b.dossiers)
+                out << UneLigne(b.fichier) << " → " << UneLigne(d.dossier) << "\n";
     }
     if (!fauteIndex.empty()) {
         err << "vimbo: " << UneLigne(fauteIndex) << "\n";

@@ -364,13 +364,14 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
     app.require_subcommand(1);
     app.set_help_all_flag("--help-all", "Show the help of every command");
 
-    // for the commands that read the phenology database or load the time-zone module
+    // for the commands that read the phenology database (and convert, which once loaded a module
+    // from there and still takes the option)
     std::string dossierDonnées;
     const auto optionDonnées = [&](CLI::App* commande) {
         commande
             ->add_option("--data-dir", dossierDonnées,
-                         "Folder of the phenology database and the time-zone module, in place of the "
-                         "installation's (also QEL_VIMBO10_DATA)")
+                         "Folder of the phenology database, in place of the installation's (also "
+                         "QEL_VIMBO10_DATA)")
             ->check(CLI::ExistingDirectory);
     };
 
@@ -445,7 +446,6 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
 
     OptionsConvertir convertir;
     auto* commandeConvertir = AjouterConvertir(app, convertir);
-    optionDonnées(commandeConvertir);
 
     try {
         app.parse(argc, argv);

@@ -1,6 +1,5 @@
 #include "frame/fichiers_surs.hpp"
 
-#include <elf.h>
 #include <fcntl.h>
 #include <link.h>
 #include <stdlib.h>
@@ -183,71 +182,6 @@ void FichierSûr::ouvrir(const fs::path& chemin) {
 
 FichierSûr::~FichierSûr() {
     if (fd_ >= 0) ::close(fd_);
-}
-
-namespace {
-
-// a + n·k ≤ taille, without overflow
-bool dedans(std::uint64_t a, std::uint64_t n, std::uint64_t k, std::uint64_t taille) {
-    if (a > taille) return false;
-    if (k != 0 && n > (taille - a) / k) return false;
-    return true;
-}
-
-template <class T>
-bool lire(int fd, std::uint64_t où, T& v) {
-    if (où > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
-    return ::pread(fd, &v, sizeof v, static_cast<off_t>(où)) == static_cast<ssize_t>(sizeof v);
-}
-
-}  // namespace
-
-std::string RaisonObjetPartagé(const FichierSûr& f) {
-    if (!f.Ouvert()) return f.Raison();
-    const std::uint64_t taille = f.Taille();
-    const int fd = f.Descripteur();
-    const std::string octets = " (" + std::to_string(taille) + " bytes)";
-    ElfW(Ehdr) h{};
-    if (taille < sizeof h || !lire(fd, 0, h) || std::memcmp(h.e_ident, ELFMAG, SELFMAG) != 0)
-        return "it is not an ELF file" + octets;
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    constexpr unsigned char ordre = ELFDATA2LSB;
-#else
-    constexpr unsigned char ordre = ELFDATA2MSB;
-#endif
-    constexpr unsigned char classe = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
-    if (h.e_ident[EI_CLASS] != classe || h.e_ident[EI_DATA] != ordre)
-        return "it is an ELF file of another kind of machine";
-    if (h.e_type != ET_DYN) return "it is an ELF file but no shared object";
-    if (h.e_phentsize != sizeof(ElfW(Phdr)) || h.e_phnum == 0 ||
-        !dedans(h.e_phoff, h.e_phnum, sizeof(ElfW(Phdr)), taille))
-        return "it is truncated or damaged: its program headers lie outside the file" + octets;
-    for (std::uint64_t k = 0; k < h.e_phnum; ++k) {
-        ElfW(Phdr) p{};
-        if (!lire(fd, h.e_phoff + k * sizeof p, p)) return "its program headers cannot be read" + octets;
-        if (p.p_type == PT_LOAD && !dedans(p.p_offset, 1, p.p_filesz, taille))
-            return "it is truncated: a segment reaches byte " + std::to_string(p.p_offset + p.p_filesz) +
-                   octets;
-    }
-    if (h.e_shoff == 0) return {};
-    if (h.e_shentsize != sizeof(ElfW(Shdr)) || !dedans(h.e_shoff, 1, sizeof(ElfW(Shdr)), taille))
-        return "it is truncated or damaged: its section headers lie outside the file" + octets;
-    std::uint64_t sections = h.e_shnum;
-    if (sections == 0) {
-        // more sections than the header's field holds: the count is in the first section's size
-        ElfW(Shdr) premier{};
-        if (!lire(fd, h.e_shoff, premier)) return "its section headers cannot be read" + octets;
-        sections = premier.sh_size;
-    }
-    if (!dedans(h.e_shoff, sections, sizeof(ElfW(Shdr)), taille))
-        return "it is truncated: its section headers reach past its end" + octets;
-    for (std::uint64_t k = 0; k < sections; ++k) {
-        ElfW(Shdr) s{};
-        if (!lire(fd, h.e_shoff + k * sizeof s, s)) return "its section headers cannot be read" + octets;
-        if (s.sh_type != SHT_NOBITS && s.sh_type != SHT_NULL && !dedans(s.sh_offset, 1, s.sh_size, taille))
-            return "it is truncated: a section reaches past its end" + octets;
-    }
-    return {};
 }
 
 const char* GenreFichier(mode_t m) noexcept {

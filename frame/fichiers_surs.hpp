@@ -1,11 +1,10 @@
-// The files a program reads or loads from its installation — the phenology database, vimbo's
-// time-zone module — and where they are. They are found only where the installation put them
+// The files a program reads from its installation — the phenology database — and where they
+// are. They are found only where the installation put them
 // (or in a folder the user names), never beside whatever copy of a program runs nor in the
 // current folder, and they are opened only when no other user can have put or changed them:
 // the file and every folder on its path up to the root are owned by root or by the running
 // user and writable by neither their group nor other users (a sticky folder such as /tmp is
-// passed through: only an entry's owner can replace it). A module planted by someone else
-// would run with the rights of whoever runs the program; a planted database would change its
+// passed through: only an entry's owner can replace it). A planted database would change the
 // results without a word.
 #pragma once
 
@@ -78,12 +77,5 @@ class FichierSûr {
     int fd_ = -1;
     std::uint64_t taille_ = 0;
 };
-
-// Why an opened file is not a whole shared object of this machine's kind, empty when it is: an
-// ELF header of this class and byte order, of a shared object, whose program headers, loaded
-// segments, section headers and sections all lie inside the file. The loader maps the
-// segments: a truncated file would end the process with SIGBUS at the first touch of a page
-// past its end, instead of being refused.
-std::string RaisonObjetPartagé(const FichierSûr& fichier);
 
 }  // namespace QEL_Vimbo10

@@ -334,23 +334,44 @@ void VérifierAvecStation(const Station& s, const OptionsSaison& opt) {
                 s, "the biofix of " + classe + ", " + TexteDate(d) + ", is outside the data: " + étendue);
 }
 
+std::vector<int> AnnéesSaison(const Station& s, const OptionsSaison& o) {
+    if (o.année) return {*o.année};
+    std::vector<int> années;
+    for (std::size_t k = 0; k < s.dateHeure.size();) {
+        const int a = Décomposer(s.dateHeure[k]).année;
+        // the first row at or after the year's 1 March: within its season if before 1 November
+        const Date mars = DateHeure(a, 3, 1), novembre = DateHeure(a, 11, 1),
+                   suivante = DateHeure(a + 1, 1, 1);
+        const auto p =
+            std::lower_bound(s.dateHeure.begin() + static_cast<std::ptrdiff_t>(k), s.dateHeure.end(), mars);
+        if (p != s.dateHeure.end() && *p < novembre) années.push_back(a);
+        if (a >= 9999) break;
+        // on to the first row of a later year
+        k = static_cast<std::size_t>(std::lower_bound(p, s.dateHeure.end(), suivante) - s.dateHeure.begin());
+    }
+    if (années.size() > 1) return années;
+    return {annéeMajoritaire(s)};
+}
+
 bool Saison::Prévu(Date d, bool horaire) const {
     if (!débutPrévision) return false;
     return horaire ? d >= *débutPrévision : d >= JourDe(*débutPrévision, options.base);
 }
 
-Saison CalculerSaison(const Station& s, const OptionsSaison& opt) {
+Saison CalculerSaison(const Station& s, const OptionsSaison& opt, const Journalier* jours) {
     VérifierAvecStation(s, opt);
     Saison r;
     r.station = &s;
     r.options = opt;
     // the place the file gives, unless the user gave one
     for (const auto& [nom, valeur] : s.site) r.options.arguments.try_emplace(nom, valeur);
-    r.année = opt.année.value_or(annéeMajoritaire(s));
+    r.année = opt.année ? *opt.année : annéeMajoritaire(s);  // (a pass over every row: only when asked)
     const std::size_t observées = s.premièrePrévue.value_or(s.dateHeure.size());
     if (observées < s.dateHeure.size()) r.débutPrévision = s.dateHeure[observées];
     r.aujourdhui = opt.aujourdhui.value_or(JourDe(s.dateHeure[observées ? observées - 1 : 0], opt.base));
-    const Journalier tousLesJours = Agréger(s, opt.base);
+    std::optional<Journalier> agrégés;
+    if (!jours) jours = &agrégés.emplace(Agréger(s, opt.base));
+    const Journalier& tousLesJours = *jours;
     for (const auto& d : Registre::Instance().Classes()) {
         VérifierArrêt();  // a class takes a moment on a long station: Ctrl-C need not wait for all
         ClasseSaison cs;

@@ -76,8 +76,15 @@ const char* OptionHôte(std::string_view paramètre);
 // the rows. Throws ErreurEntrée (CalculerSaison checks them first).
 void VérifierAvecStation(const Station& s, const OptionsSaison& opt);
 
+// The season years to run on a station: the one asked for (--year); else, when the rows reach
+// into the orchard season (1 March to 31 October) of more than one year, each of those years
+// in order, so that no class's window holds more than a year of hours; else the year with the
+// most rows.
+std::vector<int> AnnéesSaison(const Station& s, const OptionsSaison& o);
+
 // Runs every registered class on the station. Never throws for a model's failure: each one
-// is recorded with its status.
-Saison CalculerSaison(const Station& s, const OptionsSaison& o);
+// is recorded with its status. jours: the station's days (Agréger with o.base), when the caller
+// runs several seasons of one station and so aggregates them once; else they are made here.
+Saison CalculerSaison(const Station& s, const OptionsSaison& o, const Journalier* jours = nullptr);
 
 }  // namespace vimbo

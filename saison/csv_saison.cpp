@@ -305,6 +305,16 @@ void ÉcrireCSV(const Saison& s,
             }
             p = tampon.place(p, 1);
             *p++ = '\n';
+            if (!c.statut.ok()) {
+                // What a failed computation left in its outputs is not a result: its file holds
+                // the header and one row with the status, whatever the length of the season.
+                p = ajouterCellule(tampon, p, ÉtatCalcul(c, s.options.anglais));
+                p = tampon.place(p, colonnes.size() + 1);
+                for (std::size_t k = 0; k < colonnes.size(); ++k) *p++ = ',';
+                *p++ = '\n';
+                écrire(nom, tampon.jusquÀ(p));
+                continue;
+            }
             const ColonnesDates& jours = t.détails ? dates : dates.préparer(c.dates, c.horaire);
             // a row's most characters but for its text cells, which make room for themselves
             const std::size_t ligneMax = celluleMax + colonnes.size() * (1 + celluleMax) + 1;

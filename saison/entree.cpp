@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -274,26 +275,69 @@ std::vector<std::vector<std::string>> GrouperStations(const std::vector<std::str
     return groupes;
 }
 
-void ÉcrireStationCSV(const Station& s, std::ostream& out) {
-    out << "dateHeure";
-    for (const auto& m : colonnesMesures) out << "," << m;
-    out << ",codeDonnée\n";
+namespace {
+
+// The normalised file's text, in one string: a row's timestamp from its day's text, worked out
+// once a day (the text TexteDate gives), and each measure by the Single writer.
+std::string texteStation(const Station& s) {
+    std::string t = "dateHeure";
+    for (const auto& m : colonnesMesures) (t += ",") += m;
+    t += ",codeDonnée\n";
     std::vector<const std::vector<float>*> colonnes;
     for (const auto& m : colonnesMesures) colonnes.push_back(s.A(m) ? &s.mesures.at(m) : nullptr);
-    std::string ligne;
-    char nombre[64];
+    // a row: its timestamp, a cell of at most 64 characters for each measure, the ends
+    const std::size_t ligneMax = 19 + colonnes.size() * 65 + 2;
+    t.reserve(t.size() + s.dateHeure.size() * 64);
+    int64_t jourConnu = INT64_MIN;
+    char jour[11] = {};  // "YYYY-MM-DDT"
+    const auto chiffres = [](char* p, int n, int64_t v) {
+        for (int k = n - 1; k >= 0; --k, v /= 10) p[k] = static_cast<char>('0' + v % 10);
+    };
     for (std::size_t r = 0; r < s.dateHeure.size(); ++r) {
         VérifierArrêt(r);
-        ligne = TexteDate(s.dateHeure[r]);
-        for (const auto* c : colonnes) {
-            ligne += ',';
-            if (c) ligne.append(nombre, std::to_chars(nombre, nombre + sizeof nombre, (*c)[r]).ptr);
+        const std::size_t début = t.size();
+        t.resize(début + ligneMax);
+        char* p = t.data() + début;
+        const Date d = s.dateHeure[r];
+        if (DateValide(d)) {
+            const calendrier::JourEtSeconde js = calendrier::Arrondir(d);
+            if (js.jours != jourConnu) {
+                const calendrier::JourCivil c = calendrier::DepuisJours(js.jours);
+                chiffres(jour, 4, c.année);
+                jour[4] = '-', jour[7] = '-', jour[10] = 'T';
+                chiffres(jour + 5, 2, c.mois);
+                chiffres(jour + 8, 2, c.jour);
+                jourConnu = js.jours;
+            }
+            std::memcpy(p, jour, sizeof jour);
+            chiffres(p + 11, 2, js.secondes / 3600);
+            p[13] = ':';
+            chiffres(p + 14, 2, js.secondes / 60 % 60);
+            p[16] = ':';
+            chiffres(p + 17, 2, js.secondes % 60);
+            p += 19;
+        } else {
+            const std::string x = TexteDate(d);
+            t.resize(début + x.size() + ligneMax);
+            p = t.data() + début;
+            p = std::copy(x.begin(), x.end(), p);
         }
-        ligne += ',';
-        ligne += CelluleTableur(s.codeDonnée[r]);
-        ligne += '\n';
-        out << ligne;
+        for (const auto* c : colonnes) {
+            *p++ = ',';
+            if (c) p = std::to_chars(p, p + 64, (*c)[r]).ptr;
+        }
+        *p++ = ',';
+        t.resize(static_cast<std::size_t>(p - t.data()));
+        if (!s.codeDonnée[r].empty()) t += CelluleTableur(s.codeDonnée[r]);
+        t += '\n';
     }
+    return t;
+}
+
+}  // namespace
+
+void ÉcrireStationCSV(const Station& s, std::ostream& out) {
+    out << texteStation(s);
 }
 
 namespace {
@@ -328,10 +372,9 @@ Station Convertir(const std::vector<std::string>& fichiers, const std::string& s
     }
     Station s = LireEntrée(fichiers, o);
     // written whole or not at all, over the file the user named
-    std::ostringstream texte;
-    ÉcrireStationCSV(s, texte);
+    const std::string texte = texteStation(s);
     VérifierArrêt();
-    RemplacerFichier(sortie, texte.str(), aucuneMarque, forcer);
+    RemplacerFichier(sortie, texte, aucuneMarque, forcer);
     return s;
 }
 

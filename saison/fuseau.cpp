@@ -1,16 +1,8 @@
 // Timestamps and clocks: the text of a timestamp (with its UTC offset, if any), the time line
 // in seconds, and the local clock of a zone turned into its local standard time, the time
 // basis of the models. The zone rules are those of the system's time zone database
-// (/usr/share/zoneinfo), read through the date library, never written here.
-#ifdef QEL_FUSEAUX_CHARGES
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <filesystem>
-
-#include "frame/fichiers_surs.hpp"
-#include "saison/options.hpp"
-#endif
+// (/usr/share/zoneinfo), read from the zone's own file (saison/module_fuseaux.cpp), never written
+// here.
 
 #include <algorithm>
 #include <chrono>
@@ -88,10 +80,11 @@ std::string TexteSecondes(int64_t s) {
 
 namespace {
 
-// A period of a zone's clock: its first instant (seconds since 1970 UTC), its offset from UTC
-// (seconds), and whether it is daylight-saving time.
+// A period of a zone's clock: its first instant and the first after it (seconds since 1970 UTC;
+// the least and greatest numbers for none), its offset from UTC (seconds), and whether it is
+// daylight-saving time.
 struct Période {
-    int64_t début;
+    int64_t début, fin;
     int32_t décalage;
     bool été;
 };
@@ -107,12 +100,13 @@ struct Lecture {
 
 }  // namespace vimbo
 
-// The zone rules, from the C functions of vimbo's time-zone module (saison/module_fuseaux.cpp), the
-// only code that reads the date library.
+// The zone rules, from the zone files of the database (saison/module_fuseaux.cpp, whose
+// interface stays in numbers and text).
 extern "C" {
 const void* qel_fuseau_zone(const char* nom);
 const char* qel_fuseau_raison();
-int qel_fuseau_periode(const void* zone, int64_t utc, int64_t* début, int32_t* décalage, int32_t* été);
+int qel_fuseau_intervalle(const void* zone, int64_t utc, int64_t* début, int64_t* fin, int32_t* décalage,
+                          int32_t* été);
 int qel_fuseau_lecture(const void* zone, int64_t local, int32_t* résultat, int32_t* premier, int32_t* second);
 }
 
@@ -120,94 +114,25 @@ namespace vimbo {
 
 namespace {
 
-struct ModuleFuseaux {
-    decltype(&qel_fuseau_zone) zone;
-    decltype(&qel_fuseau_raison) raison;
-    decltype(&qel_fuseau_periode) période;
-    decltype(&qel_fuseau_lecture) lecture;
-};
-
-#ifdef QEL_FUSEAUX_CHARGES
-
-// vimbo links its own C++ runtime, and the date library needs the shared one: the module is
-// loaded on first use, and the two sides exchange numbers and text only. It is code that runs
-// with the rights of whoever runs vimbo, so it comes only from vimbo's installation — the build
-// folder for the build tree's vimbo, the libraries' folder lib/qel_vimbo10 of an installed one —
-// or from the folder --data-dir (QEL_VIMBO10_DATA) names, never from beside another copy of the
-// program; and only when no other user can have put it there or changed it. The loader is given
-// the very file checked, by its descriptor: nothing can be swapped in between.
-ModuleFuseaux chargerModule() {
-    static constexpr const char* nom = "vimbo_fuseaux.so";
-    std::filesystem::path chemin;
-    try {
-        const auto donné = DossierDonnées();
-        chemin = (donné ? *donné
-                        : DossierInstallé(
-                              QEL_PROGRAMMES_CONSTRUCTION, QEL_MODULE_CONSTRUCTION,
-                              std::filesystem::path(QEL_BIBLIOTHEQUES_DEPUIS_PROGRAMMES) / "qel_vimbo10")) /
-                 nom;
-    } catch (const Erreur& e) {
-        // an installation without it: a fault of the option that needs it
-        throw ErreurOption("--tz: vimbo's time-zone module cannot be found: " + e.description());
-    }
-    const FichierSûr fichier(chemin);
-    const auto refus = [&](const std::string& raison) {
-        return ErreurOption("--tz: vimbo's time-zone module " + fichier.Chemin().string() +
-                            " cannot be loaded: " + raison);
-    };
-    if (const std::string raison = RaisonObjetPartagé(fichier); !raison.empty()) throw refus(raison);
-    const std::string parDescripteur = "/proc/self/fd/" + std::to_string(fichier.Descripteur());
-    if (::access(parDescripteur.c_str(), R_OK) != 0)
-        throw refus("/proc/self/fd, through which the file checked is loaded, is unavailable");
-    void* module = dlopen(parDescripteur.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        const char* raison = dlerror();
-        throw refus(raison ? raison : "the loader refuses it");
-    }
-    const auto fonction = [&](auto& f, const char* symbole) {
-        f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(dlsym(module, symbole));
-        if (!f) throw refus(std::string("it has no function ") + symbole);
-    };
-    ModuleFuseaux m{};
-    fonction(m.zone, "qel_fuseau_zone");
-    fonction(m.raison, "qel_fuseau_raison");
-    fonction(m.période, "qel_fuseau_periode");
-    fonction(m.lecture, "qel_fuseau_lecture");
-    return m;
-}
-
-#else
-
-ModuleFuseaux chargerModule() {
-    return {qel_fuseau_zone, qel_fuseau_raison, qel_fuseau_periode, qel_fuseau_lecture};
-}
-
-#endif
-
-const ModuleFuseaux& module() {
-    static const ModuleFuseaux m = chargerModule();
-    return m;
-}
-
-// A zone of the database; an unknown one throws what the date library throws.
+// A zone of the database; an unknown one throws why it is none.
 class Zone {
   public:
-    explicit Zone(const std::string& nom) : zone_(module().zone(nom.c_str())) {
-        if (!zone_) throw std::runtime_error(module().raison());
+    explicit Zone(const std::string& nom) : zone_(qel_fuseau_zone(nom.c_str())) {
+        if (!zone_) throw std::runtime_error(qel_fuseau_raison());
     }
     Période À(int64_t utc) const {
         Période p{};
         int32_t été = 0;
-        if (module().période(zone_, utc, &p.début, &p.décalage, &été))
-            throw std::runtime_error(module().raison());
+        if (qel_fuseau_intervalle(zone_, utc, &p.début, &p.fin, &p.décalage, &été))
+            throw std::runtime_error(qel_fuseau_raison());
         p.été = été != 0;
         return p;
     }
     Lecture Lire(int64_t local) const {
         Lecture l{};
         int32_t résultat = 0;
-        if (module().lecture(zone_, local, &résultat, &l.premier, &l.second))
-            throw std::runtime_error(module().raison());
+        if (qel_fuseau_lecture(zone_, local, &résultat, &l.premier, &l.second))
+            throw std::runtime_error(qel_fuseau_raison());
         l.résultat = static_cast<Lecture::Résultat>(résultat);
         return l;
     }
@@ -219,7 +144,6 @@ class Zone {
 }  // namespace
 
 bool FuseauConnu(const std::string& zone) {
-    (void)module();  // a module that cannot be loaded is no unknown zone
     try {
         (void)Zone(zone);
         return true;
@@ -281,21 +205,53 @@ std::string ZoneSautantLHeure(int64_t local, int64_t pas) {
                 return nom;
         }
     } catch (const std::exception&) {
-        // without the zones (a module that cannot be loaded), no note: the gap is listed all the same
+        // without the zones (a database missing or damaged), no note: the gap is listed all the same
     }
     return "";
 }
+
+namespace {
+
+// The local times that a period of a zone's clock alone holds, read without asking the zone:
+// [local début, local fin), those past the ends where the clock sprang forward or fell back
+// left out, with the period's offset and that of its standard time.
+struct PériodeLocale {
+    int64_t début = 0, fin = 0;  // empty until a period is kept
+    int32_t décalage = 0, normal = 0;
+
+    static PériodeLocale De(const Zone& zone, int64_t utc) {
+        const Période p = zone.À(utc);
+        PériodeLocale l;
+        l.décalage = p.décalage;
+        l.normal = normale(zone, utc);
+        l.début =
+            p.début == INT64_MIN ? INT64_MIN : p.début + std::max(p.décalage, zone.À(p.début - 1).décalage);
+        l.fin = p.fin == INT64_MAX ? INT64_MAX : p.fin + std::min(p.décalage, zone.À(p.fin).décalage);
+        return l;
+    }
+    bool Tient(int64_t local) const { return local >= début && local < fin; }
+};
+
+}  // namespace
 
 void Horloge(Relevés& r, const OptionsEntrée& o) {
     const bool décalages = !r.décalage.empty();
     if (!r.heureNormale && !o.fuseau.empty()) {
         const Zone zone(o.fuseau);
         int64_t utcAvant = INT64_MIN;
+        // The period in force, kept: the zone is asked again only for a time outside it (about
+        // twice a year), and the exact reading below is for the hours next to a change.
+        PériodeLocale période;
         for (std::size_t i = 0; i < r.n(); ++i) {
             const int64_t local = r.secondes[i];
             int64_t utc;
+            int32_t normal;
             if (décalages && r.décalage[i] != sansDécalage) {
                 utc = local - r.décalage[i];
+                normal = normale(zone, utc);
+            } else if (période.Tient(local)) {
+                utc = local - période.décalage;
+                normal = période.normal;
             } else {
                 const Lecture info = zone.Lire(local);
                 switch (info.résultat) {
@@ -311,9 +267,11 @@ void Horloge(Relevés& r, const OptionsEntrée& o) {
                         utc = utcAvant != INT64_MIN && été <= utcAvant ? hiver : été;
                     }
                 }
+                période = PériodeLocale::De(zone, utc);
+                normal = période.normal;
             }
             utcAvant = utc;
-            const int64_t lst = utc + normale(zone, utc);
+            const int64_t lst = utc + normal;
             if (lst != local) {
                 r.secondes[i] = lst;
                 r.dateHeure[i] = DateDeSecondes(lst);

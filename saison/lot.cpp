@@ -68,6 +68,8 @@ std::vector<std::string> NomsStations(const std::vector<std::string>& fichiers) 
 
 namespace {
 
+// One station: read, run and written, a folder per season year (under the parent folder when
+// there are several stations or several years).
 BilanStation traiter(const std::vector<std::string>& fichiers, const std::string& nomDossier,
                      const OptionsSaison& opt, const OptionsSorties& o, bool plusieurs, bool& mémoire) {
     const std::string& fichier = fichiers.front();
@@ -78,38 +80,55 @@ BilanStation traiter(const std::vector<std::string>& fichiers, const std::string
         fichier,
         [&] {
             const SourceStation source{fichiers, {}, {}}, prévision{{o.prévision}, {}, {}};
-            Station s;
-            const Saison saison = ExécuterSaison(source, o.prévision.empty() ? nullptr : &prévision, opt, s);
-            // a model that ran out of memory: its failure is reported, and the station is one
-            // to run again alone if others ran beside it
-            for (const auto& cs : saison.classes)
-                for (const auto& c : cs.calculs)
-                    if (c.Lancé() && c.statut.numéro() == QEL_Vimbo10::err::mémoire) mémoire = true;
-            const std::vector<Événement> événements = Événements(saison);
-            const std::string nom = "vimbo-season-" + nomDossier + "-" + std::to_string(saison.année);
-            const fs::path dossier = o.sortie.empty() ? fs::path(nom)
-                                     : plusieurs      ? fs::path(o.sortie) / nom
-                                                      : fs::path(o.sortie);
-            DossierStation d(dossier, o.forcer);
-            ÉcrireCSV(saison, [&](const std::string& f, std::string_view texte) { d.Écrire(f, texte); });
-            for (const auto& cs : saison.classes)
-                for (const auto& c : cs.calculs) échec |= c.Lancé() && !c.statut.ok();
-            d.Écrire("events.csv", ÉvénementsCSV(événements));
-            if (o.html) d.Écrire("rapport.html", HTML(saison, événements));
-            d.Valider();
-            b.dossier = plusieurs ? nom : dossier.string();
-            if (plusieurs && o.html) b.manchettes = Manchettes(saison, événements);
-            b.avertissements = s.avertissements;
-            if (o.événements) {
-                b.résumé = o.depuis ? ÉvénementsDepuis(événements, *o.depuis) : ÉvénementsJSONL(événements);
-            } else if (o.résumé && !plusieurs) {
-                std::ostringstream r;
-                ÉcrireRésumé(saison, événements, r);
-                r << "\n"
-                  << (opt.anglais ? "Report: " : "Rapport : ") << dossier.string()
-                  << (o.html ? "/rapport.html" : "") << "\n";
-                b.résumé = Affichable(r.str());
+            const Station s = StationPréparée(source, o.prévision.empty() ? nullptr : &prévision, opt);
+            VérifierAvecStation(s, opt);
+            // A file of several seasons runs each year's season on its own, never one window
+            // over years; each year's folder is written (all or nothing) before the next is run.
+            const std::vector<int> années = AnnéesSaison(s, opt);
+            const bool parents = plusieurs || années.size() > 1;
+            const Journalier jours = Agréger(s, opt.base);  // the days of every season
+            for (const int année : années) {
+                OptionsSaison oa = opt;
+                oa.année = année;
+                if (années.size() > 1)  // a biofix is the start of its own year's season
+                    std::erase_if(oa.biofix,
+                                  [&](const auto& e) { return Décomposer(e.second).année != année; });
+                const Saison saison = CalculerSaison(s, oa, &jours);
+                VérifierArrêt();
+                // a model that ran out of memory: its failure is reported, and the station is one
+                // to run again alone if others ran beside it
+                for (const auto& cs : saison.classes)
+                    for (const auto& c : cs.calculs)
+                        if (c.Lancé() && c.statut.numéro() == QEL_Vimbo10::err::mémoire) mémoire = true;
+                const std::vector<Événement> événements = Événements(saison);
+                const std::string nom = "vimbo-season-" + nomDossier + "-" + std::to_string(saison.année);
+                const fs::path dossier = o.sortie.empty() ? fs::path(nom)
+                                         : parents        ? fs::path(o.sortie) / nom
+                                                          : fs::path(o.sortie);
+                DossierStation d(dossier, o.forcer);
+                ÉcrireCSV(saison, [&](const std::string& f, std::string_view texte) { d.Écrire(f, texte); });
+                for (const auto& cs : saison.classes)
+                    for (const auto& c : cs.calculs) échec |= c.Lancé() && !c.statut.ok();
+                d.Écrire("events.csv", ÉvénementsCSV(événements));
+                if (o.html) d.Écrire("rapport.html", HTML(saison, événements));
+                d.Valider();
+                BilanStation::Dossier fait{année, parents ? nom : dossier.string(), {}};
+                if (parents && o.html) fait.manchettes = Manchettes(saison, événements);
+                b.dossiers.push_back(std::move(fait));
+                if (o.événements) {
+                    b.résumé +=
+                        o.depuis ? ÉvénementsDepuis(événements, *o.depuis) : ÉvénementsJSONL(événements);
+                } else if (o.résumé && !plusieurs) {
+                    std::ostringstream r;
+                    if (!b.résumé.empty()) r << "\n";
+                    ÉcrireRésumé(saison, événements, r);
+                    r << "\n"
+                      << (opt.anglais ? "Report: " : "Rapport : ") << dossier.string()
+                      << (o.html ? "/rapport.html" : "") << "\n";
+                    b.résumé += Affichable(r.str());
+                }
             }
+            b.avertissements = s.avertissements;
         },
         b.erreur, &mémoire);
     if (b.issue == BilanStation::Issue::Succès && échec) b.issue = BilanStation::Issue::ÉchecCalcul;
@@ -286,9 +305,14 @@ std::vector<BilanStation> ExécuterLot(const std::vector<std::string>& donnés, 
         }
     }
 
-    if (plusieurs && sorties.html && !ArrêtDemandé().load()) {
+    std::size_t dossiers = 0;
+    for (const auto& b : bilans) dossiers += b.dossiers.size();
+    if ((plusieurs || dossiers > 1) && sorties.html && !ArrêtDemandé().load()) {
         std::vector<EntréeIndex> index;
-        for (const auto& b : bilans) index.push_back({b.dossier, b.fichier, b.manchettes, b.erreur});
+        for (const auto& b : bilans) {
+            if (b.dossiers.empty()) index.push_back({"", b.fichier, {}, b.erreur});
+            for (const auto& d : b.dossiers) index.push_back({d.dossier, b.fichier, d.manchettes, b.erreur});
+        }
         const fs::path racine = sorties.sortie.empty() ? fs::path(".") : fs::path(sorties.sortie);
         std::error_code e;
         fs::create_directories(racine, e);

@@ -42,11 +42,17 @@ struct BilanStation {
     };
     Issue issue = Issue::Succès;
     std::string fichier;
-    std::string dossier;  // its report folder (relative to the parent folder for several stations)
-    std::string erreur;   // why nothing was written
-    std::string résumé;   // the terminal summary, when asked for (or the events as JSON Lines)
+    // One report folder per season year run (several for a file of several seasons), relative to
+    // the parent folder when the folders are several; with the headlines for the index page.
+    struct Dossier {
+        int année = 0;
+        std::string dossier;
+        std::vector<Manchette> manchettes;
+    };
+    std::vector<Dossier> dossiers;
+    std::string erreur;  // why nothing (or no more) was written
+    std::string résumé;  // the terminal summary, when asked for (or the events as JSON Lines)
     std::vector<Avertissement> avertissements;
-    std::vector<Manchette> manchettes;  // for the index page
 };
 
 // The worker loop of every batch of stations: travail(k) once for each k in [0, n), on `jobs`
@@ -77,11 +83,12 @@ using Progression = std::function<void(std::size_t fait, std::size_t total, cons
 std::vector<std::string> NomsStations(const std::vector<std::string>& fichiers);
 
 // Runs the stations on `jobs` threads (0: one per core), writes their folders, each all or
-// nothing, and, for several stations with HTML, the index page; the results come in the order of
-// the files. A station's failure, whatever it is (memory included), is that station's; an index
-// page that cannot be written is an ErreurÉcriture. Stations that ran out of memory while others
-// ran beside them are run again, alone, at the end. avertir is given the batch's own warnings
-// (fewer threads than asked, stations run again), in both languages.
+// nothing (a station whose rows reach several seasons gets one folder per season year, named by
+// it, under the parent folder), and, for several folders with HTML, the index page; the results come in the
+// order of the files. A station's failure, whatever it is (memory included), is that station's; an index page
+// that cannot be written is an ErreurÉcriture. Stations that ran out of memory while others ran beside them
+// are run again, alone, at the end. avertir is given the batch's own warnings (fewer threads than asked,
+// stations run again), in both languages.
 std::vector<BilanStation> ExécuterLot(const std::vector<std::string>& fichiers, const OptionsSaison& opt,
                                       const OptionsSorties& sorties, unsigned jobs,
                                       const Progression& progrès,

@@ -20,9 +20,9 @@ deb=$("$racine_source/scripts/paquet_debian.sh" "$construction/paquet_usr" -DCMA
 dpkg-deb -f "$deb" Package Depends
 [ "$(dpkg-deb -f "$deb" Package)" = qel-vimbo10 ]
 depends=$(dpkg-deb -f "$deb" Depends)
-# read by dpkg-shlibdeps from the programs and libraries (SQLite for the engine, the date library
-# for the time-zone module), the interpreter and NumPy said by the build
-for d in 'libc6 ' 'libstdc++6 ' 'libsqlite3-0 ' 'libdate-tz3 ' 'python3-numpy' 'python3 (>= '; do
+# read by dpkg-shlibdeps from the programs and libraries (SQLite for the engine), the interpreter
+# and NumPy said by the build
+for d in 'libc6 ' 'libstdc++6 ' 'libsqlite3-0 ' 'python3-numpy' 'python3 (>= '; do
   [[ "$depends" == *"$d"* ]] || { echo "Depends lacks $d"; exit 1; }
 done
 [[ "$depends" != *qel* ]] || { echo "Depends names the package's own libraries"; exit 1; }

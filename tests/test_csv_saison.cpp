@@ -42,6 +42,11 @@ std::string attendu(const Calcul& c) {
     std::string r = t.première;
     for (const auto* x : t.sorties) r += "," + guillemets(x->first);
     r += "\n";
+    if (!c.statut.ok()) {
+        // a failed computation: its status in place of the rows its outputs may hold
+        r += guillemets(ÉtatCalcul(c, false)) + std::string(t.sorties.size(), ',') + "\n";
+        return r;
+    }
     for (std::size_t i = 0; i < t.lignes; ++i) {
         r += t.détails   ? std::to_string(i)
              : c.horaire ? TexteDate(c.dates[i])
@@ -171,6 +176,9 @@ TEST(CsvSaison, EveryCellIsTheTextOfThePlainWriter) {
     EXPECT_NE(écrits[5].second.find("\n1900-02-28,0.5\n1900-03-01,"), std::string::npos);
     EXPECT_NE(écrits[5].second.find("\n2024-02-28,0.5\n2024-02-29,"), std::string::npos);
     EXPECT_NE(écrits[6].second.find("\n9999-12-31T18:00:00,"), std::string::npos);
+    // the failed one: its header and its status, not a row per record
+    EXPECT_EQ(écrits[7].second.substr(écrits[7].second.find('\n') + 1),
+              "échec : statut 5: x" + std::string(calculs[7].sorties.size(), ',') + "\n");
 }
 
 }  // namespace

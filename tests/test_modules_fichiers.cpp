@@ -2,10 +2,8 @@
 // when no other user can have put or changed them, a shared object only when it is whole, and
 // the database looked for only where the installation or the user puts it: each case planted
 // in a folder of its own under the build folder, whose path holds no folder others can write to.
-#include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <link.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -225,69 +223,9 @@ TEST(ModulesFichiers, UnDossierNomméParUnLienEstOuvertParSonCheminCanonique) {
     EXPECT_EQ(f.Chemin(), fs::canonical(d.Chemin()) / "vrai" / "f");
 }
 
-// ---- A shared object whole, or refused before the loader maps it -------------------------
-
 std::string contenu(const fs::path& p) {
     std::ifstream i(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(i), {}};
-}
-
-TEST(ModulesFichiers, UnObjetPartagéTronquéOuAbîméEstRefusé) {
-    const DossierSûr d;
-    // a shared object of this build, whatever the configuration (the time-zone module is not
-    // built with the sanitizers)
-    const std::string vrai = contenu(fs::path(DossierBibliothèque()) / "libqel_plateforme.so.1");
-    ASSERT_GT(vrai.size(), 4096u);
-    ElfW(Ehdr) h{};
-    std::memcpy(&h, vrai.data(), sizeof h);
-    const auto modifié = [&](auto&& changer) {
-        ElfW(Ehdr) x = h;
-        changer(x);
-        std::string c = vrai;
-        std::memcpy(c.data(), &x, sizeof x);
-        return c;
-    };
-    const struct {
-        const char* nom;
-        std::string octets;
-        std::string raison;  // empty: accepted
-    } cas[] = {
-        {"whole", vrai, ""},
-        {"its last byte cut", vrai.substr(0, vrai.size() - 1), "it is truncated"},
-        {"cut in half", vrai.substr(0, vrai.size() / 2), "it is truncated"},
-        {"its ELF header only", vrai.substr(0, sizeof(ElfW(Ehdr))), "program headers lie outside the file"},
-        {"ten bytes", vrai.substr(0, 10), "it is not an ELF file (10 bytes)"},
-        {"empty", "", "it is not an ELF file (0 bytes)"},
-        {"a text", std::string(200, 'x'), "it is not an ELF file"},
-        {"program headers far past the end", modifié([](ElfW(Ehdr) & x) { x.e_phoff = ~ElfW(Off){0} - 8; }),
-         "program headers lie outside the file"},
-        {"section headers far past the end", modifié([](ElfW(Ehdr) & x) { x.e_shoff = ~ElfW(Off){0} - 8; }),
-         "section headers lie outside the file"},
-        {"so many sections that their headers overflow", modifié([](ElfW(Ehdr) & x) { x.e_shnum = 0xffff; }),
-         "section headers reach past its end"},
-        {"an executable, not a shared object", modifié([](ElfW(Ehdr) & x) { x.e_type = ET_EXEC; }),
-         "no shared object"},
-        {"of the other byte order", modifié([](ElfW(Ehdr) & x) {
-             x.e_ident[EI_DATA] = x.e_ident[EI_DATA] == ELFDATA2LSB ? ELFDATA2MSB : ELFDATA2LSB;
-         }),
-         "another kind of machine"},
-    };
-    for (const auto& c : cas) {
-        SCOPED_TRACE(c.nom);
-        écrire(d.Chemin() / "m.so", c.octets);
-        const FichierSûr f(d.Chemin() / "m.so");
-        ASSERT_TRUE(f.Ouvert()) << f.Raison();
-        const std::string r = RaisonObjetPartagé(f);
-        if (c.raison.empty()) {
-            EXPECT_EQ(r, "");
-        } else {
-            EXPECT_NE(r.find(c.raison), std::string::npos) << r;
-        }
-    }
-    // a refused file is no shared object, for the reason it was refused
-    chmod(d.Chemin() / "m.so", 0666);
-    EXPECT_EQ(RaisonObjetPartagé(FichierSûr(d.Chemin() / "m.so")),
-              "it is writable by its group or by other users (mode 0666)");
 }
 
 // ---- Where the phenology database is looked for ------------------------------------------

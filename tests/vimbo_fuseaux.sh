@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# vimbo holds its own C++ runtime and reads time zones (--tz) through its time-zone module,
-# which loads the date library and the shared runtime: the module is found in the build folder
-# for the build tree's vimbo and in the libraries' folder of an installed copy, started by name
-# from another folder; without it, only --tz fails, and says why; and vimbo exports no C++
-# symbol for the module's runtime to bind to instead of its own.
+# vimbo reads time zones (--tz) from the zone's own file of the system's database with its own
+# code: from the build tree, installed, and copied alone to another folder, the clock is read the
+# same, an unknown zone is refused, and only the zone asked for is opened; vimbo loads no shared
+# C++ runtime and exports no C++ symbol.
 #   tests/vimbo_fuseaux.sh BUILD
 set -euo pipefail
 construction=$(cd "$1" && pwd)
@@ -14,13 +13,14 @@ echec() { echo "vimbo_fuseaux: $*" >&2; exit 1; }
 
 cmake --install "$construction" --prefix "$travail/installe" >/dev/null
 mkdir -p "$travail/ailleurs" "$travail/seul"
+cp "$construction/vimbo" "$travail/seul/vimbo"
 cd "$travail/ailleurs"
 # The night of 6 November 2022 in New York: 01:00 twice (daylight time, then standard time);
 # the models' clock is standard time all year, one hour behind in summer.
 printf 'dateHeure,températureMoyAir\n2022-11-06T00:00:00,5.0\n2022-11-06T01:00:00,5.1\n2022-11-06T01:00:00,5.2\n2022-11-06T02:00:00,5.3\n' >automne.csv
 attendu=$'2022-11-05T23:00:00\n2022-11-06T00:00:00\n2022-11-06T01:00:00\n2022-11-06T02:00:00'
 
-for dossier in "$construction" "$travail/installe/bin"; do
+for dossier in "$construction" "$travail/installe/bin" "$travail/seul"; do
   rm -f sortie.csv
   PATH="$dossier:$PATH" vimbo convert automne.csv --tz America/New_York --out sortie.csv >/dev/null 2>&1 ||
     echec "vimbo from $dossier: convert --tz failed"
@@ -32,18 +32,16 @@ for dossier in "$construction" "$travail/installe/bin"; do
   [ $code -eq 2 ] && [[ $erreur == *'no time zone "Mars/Olympus"'* ]] || echec "vimbo from $dossier: unknown zone: $code $erreur"
 done
 
-# vimbo alone, with no libraries' folder beside its own.
-cp "$construction/vimbo" "$travail/seul/vimbo"
-"$travail/seul/vimbo" list >/dev/null || echec "vimbo alone does not start"
-set +e
-erreur=$("$travail/seul/vimbo" convert automne.csv --tz America/New_York --out sortie.csv 2>&1)
-code=$?
-set -e
-[ $code -eq 2 ] && [[ $erreur == *"vimbo's time-zone module"*"cannot be loaded"* ]] ||
-  echec "vimbo alone with --tz: $code $erreur"
+# Only the zone asked for is opened (no walk through the database).
+if command -v strace >/dev/null; then
+  rm -f sortie.csv
+  ouverts=$(strace -f -e trace=open,openat,stat,newfstatat,statx,lstat,getdents64 \
+    "$construction/vimbo" convert automne.csv --tz America/New_York --out sortie.csv 2>&1 >/dev/null | grep -c zoneinfo || true)
+  [ "$ouverts" = 1 ] || echec "the database touched $ouverts times for one zone"
+fi
 
-# No C++ runtime loaded at start, and none of the program's symbols offered to the module's.
+# No C++ runtime loaded, and none of the program's symbols offered to another.
 if objdump -p "$construction/vimbo" | grep -q 'NEEDED.*libstdc++'; then echec "vimbo loads the shared C++ runtime"; fi
 exportes=$(nm -D --defined-only "$construction/vimbo" | awk '$3 ~ /^_Z/ { print $3 }')
 [ -z "$exportes" ] || echec "vimbo exports C++ symbols: $(echo "$exportes" | head -5)"
-echo "vimbo_fuseaux: the module found in the build tree and installed; vimbo alone fails --tz only"
+echo "vimbo_fuseaux: zones read in the build tree, installed and alone, one zone file opened"

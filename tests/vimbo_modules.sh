@@ -14,7 +14,8 @@ travail=$(mktemp -d "$construction/vimbo_modules.XXXXXX")
 trap 'chmod -R u+rwX "$travail" 2>/dev/null; rm -rf "$travail"' EXIT
 echec() { echo "vimbo_modules: $*" >&2; exit 1; }
 racine=$([ "$(id -u)" = 0 ] && echo oui || echo non)
-module=$([ -f "$construction/vimbo_fuseaux.so" ] && echo oui || echo non)
+# a vimbo that loads a time-zone module names it (one that reads the zones itself has none)
+module=$(grep -q vimbo_fuseaux.so "$construction/vimbo" && [ -f "$construction/vimbo_fuseaux.so" ] && echo oui || echo non)
 
 cd "$travail"
 printf 'dateHeure,températureMoyAir\n2022-11-06T00:00:00,5.0\n2022-11-06T01:00:00,5.1\n' >automne.csv

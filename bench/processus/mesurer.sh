@@ -12,7 +12,7 @@ set -euo pipefail
 racine=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$racine/build}" && pwd)
 tours=${2:-300}
-for f in vimbo qel_chrono qel_bonjour qel_bonjour_lie qel_plancher_run; do
+for f in vimbo qel_chrono qel_bonjour qel_bonjour_lie qel_plancher_run qel_plancher_run_serre qel_plancher_convert; do
   [[ -x $build/$f ]] || { echo "mesurer.sh: $build/$f is missing (a build with -DQEL_BENCH=ON)" >&2; exit 2; }
 done
 travail=$(mktemp -d)
@@ -26,12 +26,40 @@ awk -F, -v colonnes="dateHeure,températureMaxAir,températureMinAir,températur
 ' "$racine/data/NY_Ithaca_13_E-2022-hourly.csv" > "$entree"
 
 run=("$build/vimbo" run clsTavelureQelVorp VimboTavelureQelVorp --input "$entree" --json)
-cmp <("${run[@]}" 2>/dev/null) <("$build/qel_plancher_run" "$entree") ||
-  { echo "mesurer.sh: the floor does not print what vimbo run prints" >&2; exit 1; }
+for plancher in qel_plancher_run_serre qel_plancher_run; do
+  cmp <("${run[@]}" 2>/dev/null) <("$build/$plancher" "$entree") ||
+    { echo "mesurer.sh: $plancher does not print what vimbo run prints" >&2; exit 1; }
+done
+
+# convert: the bundled station file, and the same hours on New York's local clock for --tz (its
+# standard time is the file's), which convert turns into the very same file
+station=$racine/data/NY_Ithaca_13_E-2022-hourly.csv
+locale=$travail/locale.csv
+python3 - "$station" "$locale" <<'FIN'
+import sys
+from datetime import datetime, timedelta, timezone
+from zoneinfo import ZoneInfo
+zone, normale = ZoneInfo("America/New_York"), timezone(timedelta(hours=-5))
+with open(sys.argv[1], encoding="utf-8") as f, open(sys.argv[2], "w", encoding="utf-8") as o:
+    o.write(f.readline())
+    for l in f:
+        d, reste = l.split(",", 1)
+        o.write(datetime.fromisoformat(d).replace(tzinfo=normale).astimezone(zone).strftime("%Y-%m-%dT%H:%M:%S") + "," + reste)
+FIN
+convertir=("$build/vimbo" convert "$station" --out "$travail/c1.csv" --force)
+fuseau=("$build/vimbo" convert "$locale" --tz America/New_York --out "$travail/c2.csv" --force)
+"${convertir[@]}" >/dev/null && "${fuseau[@]}" >/dev/null && "$build/qel_plancher_convert" "$station" "$travail/c3.csv"
+cmp "$travail/c1.csv" "$travail/c3.csv" && cmp "$travail/c1.csv" "$travail/c2.csv" ||
+  { echo "mesurer.sh: convert, convert --tz and the floor do not write the same file" >&2; exit 1; }
 
 echo "# $(date -u +%Y-%m-%dT%H:%M:%SZ), $(nproc) cores of $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), load $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "# vimbo run on $(($(wc -l < "$entree") - 1)) hours against the least program printing the same JSON"
-"$build/qel_chrono" --rounds "$tours" -- "${run[@]}" ::: "$build/qel_plancher_run" "$entree"
+echo "# vimbo run on $(($(wc -l < "$entree") - 1)) hours against the least program printing the same JSON, linked as"
+echo "# vimbo is (every class registered at its start, position-independent, the shared C library), then static"
+echo "# and not position-independent with only the code it calls (the tight floor, last)"
+"$build/qel_chrono" --rounds "$tours" -- "${run[@]}" ::: "$build/qel_plancher_run" "$entree" ::: "$build/qel_plancher_run_serre" "$entree"
+echo "# vimbo convert on the station's 8,760 hours, and --tz America/New_York on the same hours on a local clock,"
+echo "# against the least program writing the same file (static, last)"
+"$build/qel_chrono" --rounds "$tours" -- "${fuseau[@]}" ::: "${convertir[@]}" ::: "$build/qel_plancher_convert" "$station" "$travail/c3.csv"
 echo "# start-up: each command against a program that prints one line (linked as vimbo is, then as usual)"
 for commande in "list" "describe clsTavelureQelVorp" "run clsTavelureQelVorp HeureDébutModèle"; do
   read -ra mots <<< "$commande"

@@ -7,7 +7,6 @@
 //
 //   plancher_run FILE
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/processus/lecture_plancher.hpp"
 #include "cli/json_run.hpp"
 #include "scab/tavelure_qel_vorp.hpp"
 
@@ -35,59 +35,16 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::vector<std::string_view> lignes;
-    for (std::size_t i = 0, j; i < texte.size(); i = j + 1) {
-        j = texte.find('\n', i);
-        if (j == std::string::npos) j = texte.size();
-        if (j > i) lignes.emplace_back(texte.data() + i, j - i);
+    plancher::Entrées e = plancher::Lire(texte);
+    if (e.manque) {
+        std::fprintf(stderr, "no column %s\n", e.manque);
+        return 2;
     }
-    const auto cellules = [](std::string_view l, std::vector<std::string_view>& c) {
-        c.clear();
-        for (std::size_t i = 0;;) {
-            const std::size_t j = l.find(',', i);
-            c.push_back(l.substr(i, j == std::string_view::npos ? j : j - i));
-            if (j == std::string_view::npos) return;
-            i = j + 1;
-        }
-    };
-    std::vector<std::string_view> c;
-    cellules(lignes.at(0), c);
-    const char* const noms[] = {
-        "dateHeure",        "températureMaxAir", "températureMinAir",    "températureMoyAir",
-        "humiditéRelative", "précipitations",    "débutPluieHeureMinute"};
-    std::size_t colonne[7];
-    for (int k = 0; k < 7; ++k) {
-        colonne[k] = c.size();
-        for (std::size_t x = 0; x < c.size(); ++x)
-            if (c[x] == noms[k]) colonne[k] = x;
-        if (colonne[k] == c.size()) {
-            std::fprintf(stderr, "no column %s\n", noms[k]);
-            return 2;
-        }
-    }
-
-    const std::size_t n = lignes.size() - 1;
-    std::vector<Date> dates(n);
-    std::vector<float> mesures[5];
-    for (auto& m : mesures) m.resize(n);
-    std::vector<int16_t> débutPluie(n);
-    const auto nombre = [](std::string_view s, auto& v) {
-        std::from_chars(s.data(), s.data() + s.size(), v);
-    };
-    for (std::size_t r = 0; r < n; ++r) {
-        cellules(lignes[r + 1], c);
-        const std::string_view d = c[colonne[0]];  // YYYY-MM-DDTHH:MM:SS
-        int champs[6] = {};
-        for (int k = 0; k < 6; ++k) nombre(d.substr(k == 0 ? 0 : 2 + 3 * k, k == 0 ? 4 : 2), champs[k]);
-        dates[r] = DateHeure(champs[0], champs[1], champs[2], champs[3], champs[4], champs[5]);
-        for (int k = 0; k < 5; ++k) nombre(c[colonne[k + 1]], mesures[k][r]);
-        nombre(c[colonne[6]], débutPluie[r]);
-    }
-
-    Tableau<Date> dateHeure(0, std::move(dates));
+    auto& mesures = e.mesures;
+    Tableau<Date> dateHeure(0, std::move(e.dates));
     Tableau<float> tMax(0, mesures[0]), tMin(0, mesures[1]), tMoy(0, mesures[2]), HR(0, mesures[3]),
         P(0, mesures[4]);
-    Tableau<int16_t> pluie(0, std::move(débutPluie));
+    Tableau<int16_t> pluie(0, std::move(e.débutPluie));
     Tableau<float> sorties[3];
     clsTavelureQelVorp modèle;
     const Statut s = modèle.VimboTavelureQelVorp(dateHeure, tMax, tMin, tMoy, HR, P, pluie, sorties[0],

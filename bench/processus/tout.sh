@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every figure of the "Whole commands" section of docs/performance.md in one run: the whole commands against
-# their floors (mesurer.sh), the season per station (saison_lot.sh), the stages of one station
+# their floors (mesurer.sh), long files (longues.sh), the season per station (saison_lot.sh), the stages of one station
 # and of vimbo run in process (Google Benchmark), and the Python module against the same work
 # in C++ (bench/python_appels.py).
 #
@@ -14,6 +14,9 @@ build=$(cd "${1:-$racine/build}" && pwd)
 ici=$racine/bench/processus
 echo "## whole commands against their floors"
 "$ici/mesurer.sh" "$build" 300
+echo
+echo "## vimbo season on long files: one season per year"
+"$ici/longues.sh" "$build"
 echo
 echo "## vimbo season per station"
 "$ici/saison_lot.sh" "$build" 200 5 4

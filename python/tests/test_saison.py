@@ -92,6 +92,10 @@ class CasSaison(unittest.TestCase):
             entêtes, lignes = fichiers[clé]
             with self.subTest(table=clé):
                 self.assertEqual(list(table), entêtes)
+                if clé in échecs:
+                    # a failed computation's file: its header and its status, no rows
+                    self.assertEqual(lignes, [[résultat.état[clé]] + [""] * (len(entêtes) - 1)])
+                    continue
                 for k, (nom, valeurs) in enumerate(table.items()):
                     self.assertEqual(len(valeurs), len(lignes), nom)
                     np.testing.assert_array_equal(valeurs, attendue([l[k] for l in lignes], valeurs.dtype),
