@@ -79,13 +79,13 @@ void fenêtre(ObjetAuto& o, const Station& s, const OptionsSaison& opt, int ann�
         const int16_t heureFin = propriété(o, membre::heureFin).value_or(23);
         fin = DateHeure(année, *moisFin, *jourFin, heureFin < 0 ? 23 : heureFin);
     } else {
-        // No end of its own: to the end of the file, but never into the next year's season, which
-        // would count its days and hours twice (and outgrow the models' 16-bit series indices).
+        // No end of its own: to the end of the file, but not past the last hour of its season's
+        // year (the rows dated 31 December, as a file of that one year holds them). The next
+        // year's rows are the next season's: one window over years would count them twice, and
+        // outgrow the models' 16-bit series indices.
         fin = s.dateHeure.back();
-        if (VersLinéaire(début) < dateMax - 367) {
-            const Date suivante = AjouterIntervalle("yyyy", 1, début);
-            fin = std::min(fin, DepuisLinéaire(VersLinéaire(suivante) - 0.5 / 24));  // rows are on the hour
-        }
+        if (année < 9999)  // rows are on the hour: half an hour before the new year
+            fin = std::min(fin, DepuisLinéaire(VersLinéaire(DateHeure(année + 1, 1, 1)) - 0.5 / 24));
     }
 }
 

@@ -179,8 +179,8 @@ TEST_F(Saison, UsageErrors) {
 
 namespace {
 
-// A class without an end of its own runs to the end of the file, but never into the next year's
-// season: two yearly files with --year 2022 give each class at most the year from its start.
+// A class without an end of its own runs to the end of the file, but never past its season's
+// year: two yearly files with --year 2022 give each class at most 2022, to 31 December.
 TEST(SaisonFenêtre, AClassWithoutAnEndStopsBeforeTheNextSeason) {
     const std::string d = QEL_DONNEES;
     const Station u = LireEntrée(
@@ -194,12 +194,14 @@ TEST(SaisonFenêtre, AClassWithoutAnEndStopsBeforeTheNextSeason) {
         ASSERT_TRUE(cs.erreur.empty()) << cs.classe->nom << ": " << cs.erreur;
         const Date suivante = QEL_Vimbo10::AjouterIntervalle("yyyy", 1, cs.début);
         EXPECT_LT(cs.fin, suivante) << cs.classe->nom;
-        if (cs.fin >= DateHeure(2023, 1, 1)) ++sansFin;
+        if (cs.fin >= DateHeure(2022, 12, 31, 23)) ++sansFin;
         for (const auto& c : cs.calculs) {
             if (!c.Lancé()) continue;
             EXPECT_TRUE(c.statut.ok()) << cs.classe->nom << "." << c.méthode->nom;
             ASSERT_FALSE(c.dates.empty());
             EXPECT_LT(c.dates.back(), suivante) << cs.classe->nom << "." << c.méthode->nom;
+            // nor past the season's year: its last rows are those dated 31 December
+            EXPECT_LT(c.dates.back(), DateHeure(2023, 1, 1)) << cs.classe->nom << "." << c.méthode->nom;
             // one year of hours, or of days, and never the next one's
             EXPECT_LE(c.dates.size(), c.horaire ? 8785u : 367u) << cs.classe->nom << "." << c.méthode->nom;
         }
