@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "saison/csv.hpp"
+#include "saison/module_fuseaux.hpp"
 #include "saison/releves.hpp"
 #include "saison/texte.hpp"
 
@@ -99,16 +100,6 @@ struct Lecture {
 }  // namespace
 
 }  // namespace vimbo
-
-// The zone rules, from the zone files of the database (saison/module_fuseaux.cpp, whose
-// interface stays in numbers and text).
-extern "C" {
-const void* qel_fuseau_zone(const char* nom);
-const char* qel_fuseau_raison();
-int qel_fuseau_intervalle(const void* zone, int64_t utc, int64_t* début, int64_t* fin, int32_t* décalage,
-                          int32_t* été);
-int qel_fuseau_lecture(const void* zone, int64_t local, int32_t* résultat, int32_t* premier, int32_t* second);
-}
 
 namespace vimbo {
 

@@ -3,6 +3,8 @@
 // once (the TZif format of RFC 8536: the transitions and their local time types, then the POSIX
 // TZ rule, section 8.3 of IEEE Std 1003.1, that goes on after the last one). vimbo holds this
 // code itself, with its own C++ runtime: a zone costs one file read, no library loaded.
+#include "saison/module_fuseaux.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -13,15 +13,8 @@
 #include <vector>
 
 #include "dossier_temporaire.hpp"
+#include "saison/module_fuseaux.hpp"
 #include "vimbo_test.hpp"
-
-extern "C" {
-const void* qel_fuseau_zone(const char* nom);
-const char* qel_fuseau_raison();
-int qel_fuseau_intervalle(const void* zone, int64_t utc, int64_t* début, int64_t* fin, int32_t* décalage,
-                          int32_t* été);
-int qel_fuseau_lecture(const void* zone, int64_t local, int32_t* résultat, int32_t* premier, int32_t* second);
-}
 
 namespace {
 
