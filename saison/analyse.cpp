@@ -44,10 +44,22 @@ std::vector<Série> Séries(const Calcul& c) {
     return r;
 }
 
-std::optional<Série> PremièreSérie(const Calcul& c) {
+std::optional<Série> SérieDesStades(const Calcul& c) {
     // one element per record is at least one element: the series Séries keeps
     for (const auto& [nom, v] : c.sorties)
         if (numérique(v) && ParEnregistrement(c, v)) return Série{nom, nombres(v), true};
+    return std::nullopt;
+}
+
+const Série* SérieDesStades(const std::vector<Série>& séries) {
+    for (const auto& s : séries)
+        if (s.parEnregistrement) return &s;
+    return nullptr;
+}
+
+std::optional<std::size_t> StadeAtteint(std::span<const double> v, double seuil, std::size_t début) {
+    for (std::size_t i = début; i < v.size(); ++i)
+        if (v[i] >= seuil) return i;
     return std::nullopt;
 }
 

@@ -28,9 +28,14 @@ struct Série {
     bool parEnregistrement = false;
 };
 std::vector<Série> Séries(const Calcul& c);
-// The first of them with one element per record (the series a class's stages belong to), read
-// alone.
-std::optional<Série> PremièreSérie(const Calcul& c);
+// The series that carries a class's stages: its computation's first numeric output with one
+// element per record. Read alone from the computation, or found among its series. Every reading
+// of stages (the summary, the events, the headlines, the charts) takes this one.
+std::optional<Série> SérieDesStades(const Calcul& c);
+const Série* SérieDesStades(const std::vector<Série>& séries);
+
+// Where a stage is reached: the first element from `début` on that reaches its threshold.
+std::optional<std::size_t> StadeAtteint(std::span<const double> v, double seuil, std::size_t début = 0);
 
 // Never decreasing: a running total (degree-days, percentages of a generation, cold hours).
 bool Croissante(std::span<const double> v);

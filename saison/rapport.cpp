@@ -125,11 +125,8 @@ std::pair<double, double> étendue(const Saison& s, const Calcul& c, const std::
         if (cumul && st) {
             std::size_t atteints = 0;
             for (std::size_t k = 0; k < st->valeurs.size(); ++k)
-                for (std::size_t i = t.début; i < t.v.size(); ++i)
-                    if (t.v[i] >= st->valeurs[k]) {
-                        dernier = std::max(dernier, i), ++atteints;
-                        break;
-                    }
+                if (const auto i = StadeAtteint(t.v, st->valeurs[k], t.début))
+                    dernier = std::max(dernier, *i), ++atteints;
             if (atteints < st->valeurs.size()) dernier = t.v.size() - 1;
         } else {
             // the last such value, looked for from the end
@@ -202,14 +199,12 @@ void graphique(const Saison& s, const Calcul& c, const std::vector<Tracé>& ts, 
                 o << "<line x1=\"" << g << "\" x2=\"" << (W - d) << "\" y1=\"" << Y(v0) << "\" y2=\"" << Y(v0)
                   << "\" stroke=\"#999\" stroke-dasharray=\"4 3\"/>\n";
                 const Tracé& t = ts[0];
-                for (std::size_t i = t.début; i < t.v.size(); ++i)
-                    if (t.v[i] >= v0) {
-                        const double x = VersLinéaire(c.dates[i]);
-                        if (x <= t1)
-                            o << "<circle cx=\"" << X(x) << "\" cy=\"" << Y(t.v[i])
-                              << "\" r=\"3\" fill=\"#333\"/>\n";
-                        break;
-                    }
+                if (const auto i = StadeAtteint(t.v, v0, t.début)) {
+                    const double x = VersLinéaire(c.dates[*i]);
+                    if (x <= t1)
+                        o << "<circle cx=\"" << X(x) << "\" cy=\"" << Y(t.v[*i])
+                          << "\" r=\"3\" fill=\"#333\"/>\n";
+                }
             } else if (st->Fenêtres() || k + 1 < st->valeurs.size()) {
                 const double dessus =
                     st->Fenêtres() ? std::min(v1, hi) : std::min<double>(st->valeurs[k + 1], hi);
@@ -505,6 +500,7 @@ void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<É
                 tableInfections(infections, L, o.Texte());
             } else {
                 const std::vector<Série> séries = Séries(c);
+                const Série* étagée = SérieDesStades(séries);
                 std::vector<Tracé> ts;
                 for (const auto& x : séries)
                     if (x.parEnregistrement) ts.push_back({x.nom, x.v, PremierÉlément(x.nom, x.v)});
@@ -536,14 +532,14 @@ void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<É
                 }
                 bool premierGroupe = true;
                 for (const auto& gr : groupes) {
-                    const bool avecStades = premierGroupe && cs.stades && gr[0].nom == séries.front().nom;
+                    const bool avecStades = premierGroupe && cs.stades && étagée && gr[0].nom == étagée->nom;
                     const Stades* st = avecStades ? &*cs.stades : nullptr;
                     o << "<figure>";
                     graphique(s, c, gr, st, L, o.Texte());
                     o << "<figcaption>";
                     légende(c, gr, st, L, es, o.Texte());
                     o << "</figcaption></figure>\n";
-                    if (st && !gr[0].croissante) tableJours(s, c, séries.front(), *st, L, o.Texte());
+                    if (st && !gr[0].croissante) tableJours(s, c, *étagée, *st, L, o.Texte());
                     if (!st)
                         for (const auto& t : gr) {
                             const std::size_t dernier = t.v.size() - 1;

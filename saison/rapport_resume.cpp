@@ -42,7 +42,7 @@ std::vector<std::string> analyse(const Saison& sa, const Calcul& c, const Série
     if (st && Croissante(s.v)) {
         for (std::size_t k = 0; k < st->valeurs.size(); ++k) {
             const auto premier = [&](double seuil) -> std::string {
-                const auto i = PremierAtteint(s.v, seuil);
+                const auto i = StadeAtteint(s.v, seuil);
                 return i ? jourDe(sa, c, *i) : jamais;
             };
             std::string ligne = points(st->noms[k]);
@@ -114,13 +114,13 @@ void résuméClasse(const Saison& s, const ClasseSaison& cs, const std::vector<�
             if (ps.size() > 40) out << retrait << "  …\n";
             continue;
         }
-        bool premier = true;
-        for (const auto& x : Séries(c)) {
+        const std::vector<Série> séries = Séries(c);
+        const Série* étagée = SérieDesStades(séries);
+        for (const auto& x : séries) {
             if (!x.parEnregistrement) continue;
             out << retrait << nomQuantité(x.nom, L) << "\n";
-            for (const auto& l : analyse(s, c, x, premier && cs.stades ? &*cs.stades : nullptr, L))
+            for (const auto& l : analyse(s, c, x, &x == étagée && cs.stades ? &*cs.stades : nullptr, L))
                 out << retrait << "  " << l << "\n";
-            premier = false;
         }
     }
 }

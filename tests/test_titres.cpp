@@ -60,8 +60,8 @@ TEST(Titres, DaysPerBandFoldHoursIntoTheirDayByTheirMaximum) {
     c.horaire = false;  // daily records: each is its own day
     EXPECT_EQ(JoursParClasse(c, std::vector<double>(v.begin(), v.begin() + 3), seuils, fin),
               (std::vector<std::size_t>{0, 0, 3}));
-    EXPECT_EQ(PremierAtteint({0, 1, 3, 2}, 2.5), 2u);
-    EXPECT_FALSE(PremierAtteint({0, 1}, 2));
+    EXPECT_EQ(StadeAtteint(std::vector<double>{0, 1, 3, 2}, 2.5), 2u);
+    EXPECT_FALSE(StadeAtteint(std::vector<double>{0, 1}, 2));
 }
 
 TEST(Titres, TheTableGivesTheReportsHeadlines) {
