@@ -461,6 +461,8 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
             "--today", aujourdhui, "The report as of that day (default: the day of the last observation)");
         commandeSaison->add_flag("--events", saison.sorties.événements,
                                  "Print the season's events as JSON Lines instead of the summary");
+        commandeSaison->add_flag("--json", saison.sorties.json,
+                                 "Print the summary as JSON (one line per station) instead of text");
         commandeSaison->add_option(
             "--since", saison.depuis,
             "With --events: only what is new, changed or withdrawn since the JSON Lines "

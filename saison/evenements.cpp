@@ -293,9 +293,11 @@ std::vector<Événement> Événements(const Saison& s) {
     return r;
 }
 
-namespace {
+std::string ChaîneJSON(std::string_view texte) {
+    return json(texte);
+}
 
-const char* nomÉtat(const Événement& e) {
+const char* NomÉtat(const Événement& e) {
     switch (e.état) {
         case Événement::État::Observé:
             return "observed";
@@ -306,6 +308,8 @@ const char* nomÉtat(const Événement& e) {
     }
     return "";
 }
+
+namespace {
 
 std::string jourOuHeure(const Événement& e, Date d) {
     return e.horaire ? TexteDate(d) : TexteDate(d).substr(0, 10);
@@ -318,7 +322,7 @@ std::vector<std::pair<const char*, std::string>> suite(const Événement& e) {
             {"id", e.id},
             {"start", jourOuHeure(e, e.date)},
             {"end", e.état == Événement::État::EnCours ? std::string() : jourOuHeure(e, e.fin)},
-            {"state", nomÉtat(e)},
+            {"state", NomÉtat(e)},
             {"period", e.période},
             {"wet_hours", inf ? Nombre(e.heures, 0) : std::string()},
             {"mean_temperature", inf ? Nombre(e.température, 1) : std::string()},

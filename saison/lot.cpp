@@ -106,6 +106,8 @@ BilanStation traiter(const std::vector<std::string>& fichiers, const std::string
             b.avertissements = s.avertissements;
             if (o.événements) {
                 b.résumé = o.depuis ? ÉvénementsDepuis(événements, *o.depuis) : ÉvénementsJSONL(événements);
+            } else if (o.json) {
+                b.résumé = RésuméJSON(saison, événements) + "\n";
             } else if (o.résumé && !plusieurs) {
                 std::ostringstream r;
                 ÉcrireRésumé(saison, événements, r);

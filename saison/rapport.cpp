@@ -480,10 +480,8 @@ void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<É
     for (const auto& c : cs.calculs) {
         o << "<div class=\"calcul\">";
         // a variant of the class's computations says what it changes
-        if (const int n = NuméroVariante(cs, c)) {
-            const std::string d = DescriptionVariante(cs.classe->nom, n, L);
-            o << "<p class=\"variante\">" << h(d.empty() ? NomVariante(cs, c, L) : d) << "</p>\n";
-        }
+        if (const std::string d = DescriptionVariante(s, cs, c, L); !d.empty())
+            o << "<p class=\"variante\">" << h(d) << "</p>\n";
         if (const std::string e = étatLisible(c, L); !e.empty()) {
             // a season still to come is no failure
             if (!c.Lancé() && cs.début > s.aujourdhui)

@@ -23,6 +23,10 @@ struct Résumé {
 // events, when they are at hand).
 void ÉcrireRésumé(const Saison& s, std::ostream& out);
 void ÉcrireRésumé(const Saison& s, const std::vector<Événement>& événements, std::ostream& out);
+// The same summary as one JSON document for a program: the class, method and output names
+// beside the readable ones, the stages with the day each is reached (null: not reached), the
+// days per class, the extremes, the infection periods, and why a model did not run.
+std::string RésuméJSON(const Saison& s, const std::vector<Événement>& événements);
 // The CSV file of every computation that ran, <class>-<method>.csv (…-<method>.failed.csv for
 // one whose status is a failure), handed to écrire one at a time.
 void ÉcrireCSV(const Saison& s,

@@ -6,17 +6,54 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "frame/date.hpp"
 #include "frame/enumerations.hpp"
 
 namespace vimbo {
 
+// A text in each language the reports speak.
+struct Mots {
+    const char* fr;
+    const char* en;
+};
+
 // French by default, English on request.
 struct Langue {
     bool anglais = false;
     const char* operator()(const char* fr, const char* en) const { return anglais ? en : fr; }
+    const char* operator()(const Mots& m) const { return anglais ? m.en : m.fr; }
 };
+
+// The words of the terminal summary, the page, its charts and the index, each once.
+namespace mots {
+// clang-format off
+// the summary
+inline constexpr Mots saison{"Saison ", "Season "};
+inline constexpr Mots enregistrementsHoraires{"enregistrements horaires", "hourly records"};
+inline constexpr Mots enregistrementsJournaliers{"enregistrements journaliers", "daily records"};
+inline constexpr Mots heuresParLaFin{"heures étiquetées par leur fin", "hours labelled by their end"};
+inline constexpr Mots heuresParLeDébut{"heures étiquetées par leur début", "hours labelled by their beginning"};
+inline constexpr Mots avertissement{"avertissement : ", "warning: "};
+inline constexpr Mots horaire{", horaire", ", hourly"};
+inline constexpr Mots journalier{", journalier", ", daily"};
+inline constexpr Mots nonAtteint{"non atteint", "not reached"};
+inline constexpr Mots horsClasses{"(hors classes)", "(outside the classes)"};
+inline constexpr Mots aucuneValeur{"aucune valeur", "no value"};
+inline constexpr Mots maximum{"maximum ", "maximum "};
+inline constexpr Mots le{" le ", " on "};
+inline constexpr Mots dernièreValeur{", dernière valeur ", ", last value "};
+inline constexpr Mots enCours{"(en cours)", "(ongoing)"};
+inline constexpr Mots prévu{"(prévu)", "(forecast)"};
+inline constexpr Mots périodesInfection{"Périodes d'infection", "Infection periods"};
+inline constexpr Mots heureParHeure{"Valeurs heure par heure", "Values hour by hour"};
+inline constexpr Mots jourParJour{"Valeurs jour par jour", "Values day by day"};
+inline constexpr Mots rapport{"Rapport : ", "Report: "};
+inline constexpr Mots deuxPoints{" : ", ": "};
+// clang-format on
+}  // namespace mots
 
 std::string NomThème(QEL_Vimbo10::Thème t, const Langue& L);
 // The anchor of a topic's section: "tavelure", "feu", …
@@ -38,9 +75,14 @@ std::string MoisCourt(int mois, const Langue& L);
 std::string Jours(std::size_t n, const Langue& L);
 std::string Périodes(std::size_t n, const Langue& L);
 
-// What variant n (1 or 2) of a class's computations changes, in one line; "" for a class
-// without variants.
-std::string DescriptionVariante(std::string_view classe, int n, const Langue& L);
+// What a variant of a model changes, in one line: a computation beside another of its class
+// (the combined scab engine's 1 and 2, cumulative or relative percentages), or a class beside
+// others that read the same pest or stage another way (…DJ, …Pct); "" for a model without.
+std::string DescriptionVariante(std::string_view classe, std::string_view méthode, const Langue& L);
+// The fire blight scenario in use among `scénarios`, with each class above the lowest and its
+// lower bound: "scenario 1 of 3 (--scenario): Intermediate risk from 300, …".
+std::string ScénarioBrûlure(int n, int scénarios, const std::vector<std::pair<std::string, double>>& classes,
+                            const Langue& L);
 // Which variant the overview quotes: the first, and whether the second finds the same.
 std::string TexteVariantes(bool accord, const Langue& L);
 // A class whose season has not begun: "starts on 1 August 2022".
