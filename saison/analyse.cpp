@@ -125,6 +125,25 @@ int ClasseDe(const Stades& s, double v) {
     return r;
 }
 
+std::vector<bool> PointsGardés(std::span<const double> v, std::span<const std::int64_t> unité) {
+    const std::size_t n = std::min(v.size(), unité.size());
+    std::vector<bool> r(v.size(), false);
+    for (std::size_t i = 0; i < n;) {
+        if (unité[i] < 0) {
+            ++i;
+            continue;
+        }
+        std::size_t bas = i, haut = i, j = i + 1;
+        for (; j < n && unité[j] == unité[i]; ++j) {
+            if (v[j] < v[bas]) bas = j;
+            if (v[j] > v[haut]) haut = j;
+        }
+        r[bas] = r[haut] = true;
+        i = j;
+    }
+    return r;
+}
+
 bool EstMarqueur(const std::string& sortie, double v) {
     const Quantité* q = QuantitéDe(sortie);
     return q && q->marqueur && v == *q->marqueur;

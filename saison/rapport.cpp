@@ -278,13 +278,23 @@ void graphique(const Saison& s, const Calcul& c, const std::vector<Tracé>& ts, 
         std::size_t nDernier = 0;
         prévu.clear();
         const Tracé& t = ts[k];
+        // at most two points per canvas unit, its lowest and its highest, observed and forecast
+        // apart
+        std::vector<std::int64_t> unités(t.v.size(), -1);
         for (std::size_t i = t.début; i < t.v.size(); ++i) {
             const double x = VersLinéaire(c.dates[i]);
-            if (x < t0 || x > t1 || t.EstMarqueur(t.v[i])) {
+            if (x < t0 || x > t1 || t.EstMarqueur(t.v[i])) continue;
+            unités[i] = 2 * (std::llround(X(x) * 10) / 10) + (avecPrévision && x >= débutPrévu);
+        }
+        const std::vector<bool> gardés = PointsGardés(t.v, unités);
+        for (std::size_t i = t.début; i < t.v.size(); ++i) {
+            if (unités[i] < 0) {
                 levé = true;
                 nDernier = 0;
                 continue;
             }
+            if (!gardés[i]) continue;
+            const double x = VersLinéaire(c.dates[i]);
             char* p;
             if (!(avecPrévision && x >= débutPrévu)) {
                 if (!aPlein) {
