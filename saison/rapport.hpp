@@ -35,14 +35,17 @@ void ÉcrireCSV(const Saison& s,
 std::string HTML(const Saison& s);
 std::string HTML(const Saison& s, const std::vector<Événement>& événements);
 
-// Headline of a station for the index page: stages reached, infection periods, days per class.
-// A station's state per topic for the index page: the latest event up to today, and the class it
-// reached on a risk scale (0 the lowest of n; −1 when nothing is at risk).
+// A station's state per topic for the index page, as of its day: the infection period going on
+// or the latest of the last 7 days, else a risk model's class of the day (or when its season
+// starts or ended), else the latest stage reached; with the day it refers to. It is coloured by
+// the highest class of the last 7 days, infections and risk days alike (0 the lowest of n; −1
+// when nothing is at risk).
 struct Manchette {
     std::string thème, texte;
     int rang = -1;
     std::size_t classes = 0;
     QEL_Vimbo10::Date aujourdhui{};  // the station's as-of day
+    QEL_Vimbo10::Date date{};        // the day the state refers to
 };
 std::vector<Manchette> Manchettes(const Saison& s);
 std::vector<Manchette> Manchettes(const Saison& s, const std::vector<Événement>& événements);

@@ -52,6 +52,11 @@ inline constexpr Mots heureParHeure{"Valeurs heure par heure", "Values hour by h
 inline constexpr Mots jourParJour{"Valeurs jour par jour", "Values day by day"};
 inline constexpr Mots rapport{"Rapport : ", "Report: "};
 inline constexpr Mots deuxPoints{" : ", ": "};
+// the index
+inline constexpr Mots rienÀSignaler{"rien à signaler", "nothing to report"};
+inline constexpr Mots aucuneInfectionSemaine{"aucune période d'infection ces 7 derniers jours", "no infection period in the last 7 days"};
+inline constexpr Mots saisonFinie{"saison terminée", "season over"};
+inline constexpr Mots saisonÀVenir{"saison à venir", "season to come"};
 // clang-format on
 }  // namespace mots
 
