@@ -112,8 +112,8 @@ BilanStation traiter(const std::vector<std::string>& fichiers, const std::string
                 std::ostringstream r;
                 ÉcrireRésumé(saison, événements, r);
                 r << "\n"
-                  << (opt.anglais ? "Report: " : "Rapport : ") << dossier.string()
-                  << (o.html ? "/rapport.html" : "") << "\n";
+                  << Langue{opt.anglais}(mots::rapport) << dossier.string() << (o.html ? "/rapport.html" : "")
+                  << "\n";
                 b.résumé = Affichable(r.str());
             }
         },

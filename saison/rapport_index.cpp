@@ -133,23 +133,23 @@ std::string HTMLIndex(const std::vector<EntréeIndex>& stations, bool anglais) {
     const Langue L{anglais};
     std::string texte;
     Flux<false> o(texte);
-    o << "<!DOCTYPE html>\n<html lang=\"" << (anglais ? "en" : "fr") << "\"><head><meta charset=\"utf-8\">"
+    o << "<!DOCTYPE html>\n<html lang=\"" << L(mots::codeLangue) << "\"><head><meta charset=\"utf-8\">"
       << marqueIndex << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>"
-      << L("Stations", "Stations") << "</title><style>" << style << "</style></head><body><h1>"
-      << L("Réseau de stations", "Station network") << "</h1>\n<div class=\"cartes\">\n";
+      << L(mots::stations) << "</title><style>" << style << "</style></head><body><h1>"
+      << L(mots::réseauDeStations) << "</h1>\n<div class=\"cartes\">\n";
     // one card per station, which wraps on a phone: its topics one under the other
     for (const auto& e : stations) {
         o << "<div class=\"carte\">";
         if (!e.erreur.empty()) {
-            o << "<h2>" << h(e.fichier) << "</h2><p class=\"échec\">" << L("Pas de rapport : ", "No report: ")
-              << h(e.erreur) << "</p></div>\n";
+            o << "<h2>" << h(e.fichier) << "</h2><p class=\"échec\">" << L(mots::pasDeRapport) << h(e.erreur)
+              << "</p></div>\n";
             continue;
         }
         o << "<h2><a href=\"" << échapper(EncoderURL(e.dossier)) << "/rapport.html\">" << h(e.dossier)
           << "</a></h2><p class=\"technique\">" << h(e.fichier) << "</p>";
         if (!e.manchettes.empty())
-            o << "<p>" << L("État au ", "As of ") << "<strong>"
-              << h(JourLisible(e.manchettes.front().aujourdhui, L)) << "</strong></p>";
+            o << "<p>" << L(mots::étatAu) << "<strong>" << h(JourLisible(e.manchettes.front().aujourdhui, L))
+              << "</strong></p>";
         o << "<ul class=\"thèmes\">";
         for (const auto& m : e.manchettes) {
             o << "<li";

@@ -174,7 +174,7 @@ inline int NuméroVariante(const ClasseSaison& cs, const Calcul& c) {
 }
 inline std::string NomVariante(const ClasseSaison& cs, const Calcul& c, const Langue& L) {
     const int n = NuméroVariante(cs, c);
-    return n ? L("variante ", "variant ") + std::to_string(n) : std::string();
+    return n ? L(mots::variante) + std::to_string(n) : std::string();
 }
 
 // What a variant of a model changes, in one line: the computation's or its class's own line, the

@@ -331,7 +331,7 @@ std::string RésuméJSON(const Saison& s, const std::vector<Événement>& es) {
         ",\"records\":" + std::to_string(s.station->dateHeure.size()) +
         ",\"daily\":" + (s.station->Journalière() ? "true" : "false") +
         ",\"hours_labelled_by\":" + (s.options.base == BaseHoraire::FinDHeure ? "\"end\"" : "\"beginning\"") +
-        ",\"language\":" + (L.anglais ? "\"en\"" : "\"fr\"") + ",\"as_of\":" + chaîne(jour(s.aujourdhui)) +
+        ",\"language\":" + chaîne(L(mots::codeLangue)) + ",\"as_of\":" + chaîne(jour(s.aujourdhui)) +
         ",\"warnings\":[";
     for (std::size_t k = 0; k < s.station->avertissements.size(); ++k)
         t += (k ? "," : "") + chaîne(s.station->avertissements[k].Texte(L.anglais));

@@ -31,6 +31,7 @@ struct Langue {
 namespace mots {
 // clang-format off
 // the summary
+inline constexpr Mots codeLangue{"fr", "en"};  // as a page and the JSON name the language
 inline constexpr Mots saison{"Saison ", "Season "};
 inline constexpr Mots enregistrementsHoraires{"enregistrements horaires", "hourly records"};
 inline constexpr Mots enregistrementsJournaliers{"enregistrements journaliers", "daily records"};
@@ -57,6 +58,71 @@ inline constexpr Mots rienÀSignaler{"rien à signaler", "nothing to report"};
 inline constexpr Mots aucuneInfectionSemaine{"aucune période d'infection ces 7 derniers jours", "no infection period in the last 7 days"};
 inline constexpr Mots saisonFinie{"saison terminée", "season over"};
 inline constexpr Mots saisonÀVenir{"saison à venir", "season to come"};
+// the page and its charts
+inline constexpr Mots début{"Début", "Start"};
+inline constexpr Mots fin{"Fin", "End"};
+inline constexpr Mots mouillure{"Mouillure", "Wetness"};
+inline constexpr Mots températureMoyenne{"Température moyenne", "Mean temperature"};
+inline constexpr Mots pluie{"Pluie", "Rain"};
+inline constexpr Mots sévérité{"Sévérité", "Severity"};
+inline constexpr Mots ascosporesÉjectées{"Ascospores éjectées", "Ascospores ejected"};
+inline constexpr Mots aucunePériodeDInfection{"Aucune période d'infection.", "No infection period."};
+inline constexpr Mots aprèsAscosporesNonListées{"après la fin de l'éjection des ascospores, non listées.", "after the season's ascospores were all ejected, not listed."};
+inline constexpr Mots jour{"Jour", "Day"};
+inline constexpr Mots classe{"Classe", "Class"};
+inline constexpr Mots nonCommencé{"non commencé", "not started"};
+inline constexpr Mots aucune{"aucune", "none"};
+inline constexpr Mots horsClassesDuJour{"hors classes", "outside the classes"};
+inline constexpr Mots échec{"échec : ", "failed: "};
+inline constexpr Mots erreur{"erreur ", "error "};
+inline constexpr Mots saisonDuModèle{"Saison du modèle : ", "Model season: "};
+inline constexpr Mots modèleNonCréé{"Modèle non créé.", "Model not created."};
+inline constexpr Mots aucuneValeurÀMontrer{"Aucune valeur à montrer.", "No value to show."};
+inline constexpr Mots saisonDuTitre{"saison ", "season "};
+inline constexpr Mots étatAu{"État au ", "As of "};
+inline constexpr Mots joursObservés{"jours observés", "observed days"};
+inline constexpr Mots heuresObservées{"heures observées", "observed hours"};
+inline constexpr Mots pointVirgule{" ; ", "; "};
+inline constexpr Mots heuresManquantes{"heures manquantes", "missing hours"};
+inline constexpr Mots heuresRemplies{"heures remplies", "filled hours"};
+inline constexpr Mots prévisionÀPartirDu{"prévision à partir du ", "forecast from "};
+inline constexpr Mots heures{"heures", "hours"};
+inline constexpr Mots pasDePrévision{"pas de prévision", "no forecast"};
+inline constexpr Mots jourCivilParLaFin{"Heures étiquetées par leur fin : un jour civil va de 01:00 à 23:00 plus 00:00 du lendemain.", "Hours labelled by their end: a calendar day is 01:00 to 23:00 plus the next day's 00:00."};
+inline constexpr Mots jourCivilParLeDébut{"Heures étiquetées par leur début : un jour civil va de 00:00 à 23:00.", "Hours labelled by their beginning: a calendar day is 00:00 to 23:00."};
+inline constexpr Mots aujourdHui{"Aujourd'hui", "Today"};
+// the page's overview of today
+inline constexpr Mots météo{"Météo", "Weather"};
+inline constexpr Mots aucuneDonnéeSemaine{"Aucune donnée ces 7 derniers jours.", "No data in the last 7 days."};
+inline constexpr Mots maximumCourt{"Max.", "Max"};
+inline constexpr Mots minimumCourt{"Min.", "Min"};
+inline constexpr Mots heuresHumides{"Heures à 90 % d'humidité ou plus", "Hours at 90 % humidity or more"};
+inline constexpr Mots aucuneInfectionNiPrévision{"Aucune période d'infection ces 7 derniers jours ni dans la prévision.", "No infection period in the last 7 days or the forecast."};
+inline constexpr Mots stadeDeLArbre{"Stade de l'arbre", "Tree stage"};
+inline constexpr Mots ascosporesRencontrées{"Ascospores rencontrées", "Ascospores met"};
+inline constexpr Mots enCoursEnGras{"en cours", "ongoing"};
+inline constexpr Mots mûres{" % mûres, ", " % mature, "};
+inline constexpr Mots éjectées{" % éjectées", " % ejected"};
+inline constexpr Mots asquesVides{" % d'asques vides", " % of asci empty"};
+inline constexpr Mots ascosporesAu{"Ascospores au ", "Ascospores on "};
+inline constexpr Mots finPrimaireSelon{"Saison des infections primaires terminée selon ", "Primary season over according to "};
+inline constexpr Mots risque{"Risque", "Risk"};
+inline constexpr Mots aucun{"aucun", "none"};
+inline constexpr Mots aucunJourÀMontrer{"Aucun jour à montrer.", "No day to show."};
+inline constexpr Mots prochainStade{"prochain stade : ", "next stage: "};
+inline constexpr Mots parenthèsePointVirgule{") ; ", "); "};
+inline constexpr Mots jusquIci{"jusqu'ici, encore ", "so far, "};
+inline constexpr Mots resteÀFaire{"", " to go"};
+inline constexpr Mots attenduLe{"attendu le ", "expected on "};
+inline constexpr Mots etEncore{"… et ", "… and "};
+inline constexpr Mots autres{" autres", " more"};
+inline constexpr Mots àVenir{"À venir", "Coming next"};
+// the index
+inline constexpr Mots stations{"Stations", "Stations"};
+inline constexpr Mots réseauDeStations{"Réseau de stations", "Station network"};
+inline constexpr Mots pasDeRapport{"Pas de rapport : ", "No report: "};
+// shared by the pages
+inline constexpr Mots variante{"variante ", "variant "};
 // clang-format on
 }  // namespace mots
 

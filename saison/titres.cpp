@@ -31,7 +31,7 @@ namespace {
 const char* const nomsGenres[] = {"date", "fin", "jours", "périodes"};
 
 std::string étiquetteHors(bool anglais) {
-    return anglais ? "(outside the classes)" : "(hors classes)";
+    return Langue{anglais}(mots::horsClasses);
 }
 
 // The stages' names, each made unique within the table by its occurrence number.
@@ -268,8 +268,8 @@ std::vector<LigneTitres> TitresLot(std::size_t n, const LectureStation& lire, co
             }
         },
         [&](const Avertissement& a) {
-            std::cerr << "qel_vimbo10: " << (opt.anglais ? "warning: " : "avertissement : ")
-                      << a.Texte(opt.anglais) << "\n";
+            std::cerr << "qel_vimbo10: " << Langue{opt.anglais}(mots::avertissement) << a.Texte(opt.anglais)
+                      << "\n";
         });
     return lignes;
 }
