@@ -14,11 +14,6 @@
 
 namespace vimbo {
 
-// What the summary says of one computation, also used by the station index.
-struct Résumé {
-    std::vector<std::string> lignes;
-};
-
 // The terminal summary, rounded to what its numbers mean and in readable names (of the season's
 // events, when they are at hand).
 void ÉcrireRésumé(const Saison& s, std::ostream& out);
