@@ -2,9 +2,9 @@
 // the JSON one with the technical names, both saying the same; and the options that choose it.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,7 +34,12 @@ TEST_F(Résumé, TheTerminalReadsInWordsAndTheJsonCarriesTheNames) {
         // no class, method or output name, and no float noise, in the terminal's form
         for (const char* technique : {"cls", "Vimbo", "output"})
             EXPECT_EQ(texte.sortie.find(technique), std::string::npos) << technique;
-        EXPECT_FALSE(std::regex_search(texte.sortie, std::regex(R"(\d\.\d{2,})")));
+        const auto chiffre = [&](std::size_t i) {
+            return i < texte.sortie.size() && std::isdigit(static_cast<unsigned char>(texte.sortie[i]));
+        };
+        for (std::size_t i = 1; i < texte.sortie.size(); ++i)
+            if (texte.sortie[i] == '.' && chiffre(i - 1) && chiffre(i + 1) && chiffre(i + 2))
+                ADD_FAILURE() << "float noise: " << texte.sortie.substr(i - 1, 12);
         // the machine form: one document (a line), names and values as the text gives them
         ASSERT_EQ(machine.sortie.find('\n'), machine.sortie.size() - 1);
         const auto j = nlohmann::json::parse(machine.sortie);
