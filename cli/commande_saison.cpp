@@ -40,6 +40,7 @@ int CommandeSaison(const OptionsCommandeSaison& o, std::ostream& out, std::ostre
         opt = Valider(d);
         fichiers = Stations(o.fichiers);
         if (!o.depuis.empty() && !o.sorties.événements) throw ErreurOption("--since goes with --events");
+        if (o.sorties.json && o.sorties.événements) throw ErreurOption("--json and --events: choose one");
         if (!o.sorties.prévision.empty() && fichiers.size() > 1)
             throw ErreurOption("--forecast goes with one station, not " + std::to_string(fichiers.size()));
     } catch (const ErreurOption& e) {
@@ -101,7 +102,7 @@ int CommandeSaison(const OptionsCommandeSaison& o, std::ostream& out, std::ostre
                 << "\n";
         if (!b.résumé.empty())
             out << b.résumé;
-        else if (plusieurs && !o.sorties.événements)
+        else if (plusieurs && !o.sorties.événements && !o.sorties.json)
             for (const auto& d : b.dossiers)
                 out << UneLigne(b.fichier) << " → " << UneLigne(d.dossier) << "\n";
     }

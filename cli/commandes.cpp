@@ -440,6 +440,8 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
     commandeSaison->add_option("--since", saison.depuis,
                                "With --events: only what is new, changed or withdrawn since the JSON Lines "
                                "of an earlier run");
+    commandeSaison->add_flag("--json", saison.sorties.json,
+                             "Print the summary as JSON (one line per station) instead of text");
     commandeSaison->add_flag("--force", saison.sorties.forcer,
                              "Write into report folders, and over an index page, that vimbo did not write");
     optionDonnées(commandeSaison);

@@ -44,10 +44,22 @@ std::vector<Série> Séries(const Calcul& c) {
     return r;
 }
 
-std::optional<Série> PremièreSérie(const Calcul& c) {
+std::optional<Série> SérieDesStades(const Calcul& c) {
     // one element per record is at least one element: the series Séries keeps
     for (const auto& [nom, v] : c.sorties)
         if (numérique(v) && ParEnregistrement(c, v)) return Série{nom, nombres(v), true};
+    return std::nullopt;
+}
+
+const Série* SérieDesStades(const std::vector<Série>& séries) {
+    for (const auto& s : séries)
+        if (s.parEnregistrement) return &s;
+    return nullptr;
+}
+
+std::optional<std::size_t> StadeAtteint(std::span<const double> v, double seuil, std::size_t début) {
+    for (std::size_t i = début; i < v.size(); ++i)
+        if (v[i] >= seuil) return i;
     return std::nullopt;
 }
 
@@ -110,6 +122,25 @@ int ClasseDe(const Stades& s, double v) {
     int r = -1;
     for (std::size_t k = 0; k < s.valeurs.size(); ++k)
         if (v >= s.valeurs[k]) r = static_cast<int>(k);
+    return r;
+}
+
+std::vector<bool> PointsGardés(std::span<const double> v, std::span<const std::int64_t> unité) {
+    const std::size_t n = std::min(v.size(), unité.size());
+    std::vector<bool> r(v.size(), false);
+    for (std::size_t i = 0; i < n;) {
+        if (unité[i] < 0) {
+            ++i;
+            continue;
+        }
+        std::size_t bas = i, haut = i, j = i + 1;
+        for (; j < n && unité[j] == unité[i]; ++j) {
+            if (v[j] < v[bas]) bas = j;
+            if (v[j] > v[haut]) haut = j;
+        }
+        r[bas] = r[haut] = true;
+        i = j;
+    }
     return r;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <span>
@@ -28,9 +29,14 @@ struct Série {
     bool parEnregistrement = false;
 };
 std::vector<Série> Séries(const Calcul& c);
-// The first of them with one element per record (the series a class's stages belong to), read
-// alone.
-std::optional<Série> PremièreSérie(const Calcul& c);
+// The series that carries a class's stages: its computation's first numeric output with one
+// element per record. Read alone from the computation, or found among its series. Every reading
+// of stages (the summary, the events, the headlines, the charts) takes this one.
+std::optional<Série> SérieDesStades(const Calcul& c);
+const Série* SérieDesStades(const std::vector<Série>& séries);
+
+// Where a stage is reached: the first element from `début` on that reaches its threshold.
+std::optional<std::size_t> StadeAtteint(std::span<const double> v, double seuil, std::size_t début = 0);
 
 // Never decreasing: a running total (degree-days, percentages of a generation, cold hours).
 bool Croissante(std::span<const double> v);
@@ -73,6 +79,14 @@ double ValeurMontrée(double v);
 // "4.0" is in the class of 4): the window [min, max] that holds it, or for a one-series table
 // the highest stage reached; −1 for none. The one rule of the tables, the charts and the events.
 int ClasseDe(const Stades& s, double v);
+
+// Which records of a series a chart draws: at most two per canvas unit, so that a season of
+// hours on a page of a few hundred units stays light, yet no peak is lost. Records come in
+// groups of consecutive records on the same unit (`unité[i]`, −1 for a record not drawn, which
+// ends a group); of each group the lowest and the highest are kept, in their time order (one
+// record when they are the same). A caller that keeps two kinds of records apart (observed and
+// forecast) gives them different units.
+std::vector<bool> PointsGardés(std::span<const double> v, std::span<const std::int64_t> unité);
 
 // Where a series has something to show: the first record after the placeholders a model writes
 // before it starts (−1, or zeros for a quantity that is zero until then), and whether a value is

@@ -67,20 +67,19 @@ void stades(const Saison& s, const ClasseSaison& cs, const Calcul& c, const Sér
             std::vector<Événement>& r) {
     const Stades& st = *cs.stades;
     for (std::size_t k = 0; k < st.valeurs.size(); ++k)
-        for (std::size_t i = 0; i < x.v.size(); ++i)
-            if (x.v[i] >= st.valeurs[k]) {
-                Événement e;
-                e.genre = Événement::Genre::Stade;
-                e.date = e.jour = c.horaire ? JourDe(c.dates[i], s.options.base) : c.dates[i];
-                e.classe = &cs, e.calcul = &c, e.rang = static_cast<int>(k);
-                e.étiquette = st.noms[k];
-                e.valeur = st.valeurs[k];
-                e.prévu = s.Prévu(c.dates[i], c.horaire);
-                e.état = e.prévu ? Événement::État::Prévu : Événement::État::Observé;
-                e.fin = e.jour;
-                r.push_back(std::move(e));
-                break;
-            }
+        if (const auto atteint = StadeAtteint(x.v, st.valeurs[k])) {
+            const std::size_t i = *atteint;
+            Événement e;
+            e.genre = Événement::Genre::Stade;
+            e.date = e.jour = c.horaire ? JourDe(c.dates[i], s.options.base) : c.dates[i];
+            e.classe = &cs, e.calcul = &c, e.rang = static_cast<int>(k);
+            e.étiquette = st.noms[k];
+            e.valeur = st.valeurs[k];
+            e.prévu = s.Prévu(c.dates[i], c.horaire);
+            e.état = e.prévu ? Événement::État::Prévu : Événement::État::Observé;
+            e.fin = e.jour;
+            r.push_back(std::move(e));
+        }
 }
 
 void risques(const Saison& s, const ClasseSaison& cs, const Calcul& c, const Série& x,
@@ -238,7 +237,7 @@ std::vector<Événement> Événements(const Saison& s) {
                 continue;
             }
             // the class's stages belong to its computation's first series, as in the summary
-            if (const auto x = PremièreSérie(c)) {
+            if (const auto x = SérieDesStades(c)) {
                 if (Croissante(x->v))
                     stades(s, cs, c, *x, r);
                 else
@@ -294,9 +293,11 @@ std::vector<Événement> Événements(const Saison& s) {
     return r;
 }
 
-namespace {
+std::string ChaîneJSON(std::string_view texte) {
+    return json(texte);
+}
 
-const char* nomÉtat(const Événement& e) {
+const char* NomÉtat(const Événement& e) {
     switch (e.état) {
         case Événement::État::Observé:
             return "observed";
@@ -307,6 +308,8 @@ const char* nomÉtat(const Événement& e) {
     }
     return "";
 }
+
+namespace {
 
 std::string jourOuHeure(const Événement& e, Date d) {
     return e.horaire ? TexteDate(d) : TexteDate(d).substr(0, 10);
@@ -319,7 +322,7 @@ std::vector<std::pair<const char*, std::string>> suite(const Événement& e) {
             {"id", e.id},
             {"start", jourOuHeure(e, e.date)},
             {"end", e.état == Événement::État::EnCours ? std::string() : jourOuHeure(e, e.fin)},
-            {"state", nomÉtat(e)},
+            {"state", NomÉtat(e)},
             {"period", e.période},
             {"wet_hours", inf ? Nombre(e.heures, 0) : std::string()},
             {"mean_temperature", inf ? Nombre(e.température, 1) : std::string()},

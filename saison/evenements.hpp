@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "saison/calcul.hpp"
@@ -61,6 +62,10 @@ std::optional<QEL_Vimbo10::Date> FinAscospores(const Saison& s);
 std::string ÉvénementsCSV(const std::vector<Événement>& e);
 // The same rows as JSON Lines, one object a row with the same keys.
 std::string ÉvénementsJSONL(const std::vector<Événement>& e);
+// A text as a JSON string, quotes included; and an event's state as the feed names it
+// ("observed", "ongoing", "forecast").
+std::string ChaîneJSON(std::string_view texte);
+const char* NomÉtat(const Événement& e);
 
 // An event of an earlier run as its JSON Lines object gives it: each key with its value as text
 // (a string's characters, a number's digits). Throws ErreurEntrée naming the line for a line that

@@ -118,12 +118,14 @@ BilanStation traiter(const std::vector<std::string>& fichiers, const std::string
                 if (o.événements) {
                     b.résumé +=
                         o.depuis ? ÉvénementsDepuis(événements, *o.depuis) : ÉvénementsJSONL(événements);
+                } else if (o.json) {
+                    b.résumé += RésuméJSON(saison, événements) + "\n";
                 } else if (o.résumé && !plusieurs) {
                     std::ostringstream r;
                     if (!b.résumé.empty()) r << "\n";
                     ÉcrireRésumé(saison, événements, r);
                     r << "\n"
-                      << (opt.anglais ? "Report: " : "Rapport : ") << dossier.string()
+                      << Langue{opt.anglais}(mots::rapport) << dossier.string()
                       << (o.html ? "/rapport.html" : "") << "\n";
                     b.résumé += Affichable(r.str());
                 }

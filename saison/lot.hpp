@@ -22,6 +22,7 @@ struct OptionsSorties {
     bool résumé = true;       // a single station's terminal summary
     bool forcer = false;      // write into folders (and over an index page) the tool did not write
     bool événements = false;  // give each station's events as JSON Lines instead of its summary
+    bool json = false;        // give each station's summary as one line of JSON instead
     // with événements: only what changed since these events of an earlier run (--since)
     std::optional<std::vector<ÉvénementLu>> depuis;
     // A forecast to join after a single station's last observation (a station file).

@@ -91,11 +91,8 @@ std::pair<double, double> étendue(const Saison& s, const Calcul& c, const std::
         if (cumul && st) {
             std::size_t atteints = 0;
             for (std::size_t k = 0; k < st->valeurs.size(); ++k)
-                for (std::size_t i = t.début; i < t.v.size(); ++i)
-                    if (t.v[i] >= st->valeurs[k]) {
-                        dernier = std::max(dernier, i), ++atteints;
-                        break;
-                    }
+                if (const auto i = StadeAtteint(t.v, st->valeurs[k], t.début))
+                    dernier = std::max(dernier, *i), ++atteints;
             if (atteints < st->valeurs.size()) dernier = t.v.size() - 1;
         } else {
             // the last such value, looked for from the end
@@ -168,14 +165,12 @@ void graphique(const Saison& s, const Calcul& c, const std::vector<Tracé>& ts, 
                 o << "<line x1=\"" << g << "\" x2=\"" << (W - d) << "\" y1=\"" << Y(v0) << "\" y2=\"" << Y(v0)
                   << "\" stroke=\"#999\" stroke-dasharray=\"4 3\"/>\n";
                 const Tracé& t = ts[0];
-                for (std::size_t i = t.début; i < t.v.size(); ++i)
-                    if (t.v[i] >= v0) {
-                        const double x = VersLinéaire(c.dates[i]);
-                        if (x <= t1)
-                            o << "<circle cx=\"" << X(x) << "\" cy=\"" << Y(t.v[i])
-                              << "\" r=\"3\" fill=\"#333\"/>\n";
-                        break;
-                    }
+                if (const auto i = StadeAtteint(t.v, v0, t.début)) {
+                    const double x = VersLinéaire(c.dates[*i]);
+                    if (x <= t1)
+                        o << "<circle cx=\"" << X(x) << "\" cy=\"" << Y(t.v[*i])
+                          << "\" r=\"3\" fill=\"#333\"/>\n";
+                }
             } else if (st->Fenêtres() || k + 1 < st->valeurs.size()) {
                 const double dessus =
                     st->Fenêtres() ? std::min(v1, hi) : std::min<double>(st->valeurs[k + 1], hi);
@@ -249,13 +244,23 @@ void graphique(const Saison& s, const Calcul& c, const std::vector<Tracé>& ts, 
         std::size_t nDernier = 0;
         prévu.clear();
         const Tracé& t = ts[k];
+        // at most two points per canvas unit, its lowest and its highest, observed and forecast
+        // apart
+        std::vector<std::int64_t> unités(t.v.size(), -1);
         for (std::size_t i = t.début; i < t.v.size(); ++i) {
             const double x = VersLinéaire(c.dates[i]);
-            if (x < t0 || x > t1 || t.EstMarqueur(t.v[i])) {
+            if (x < t0 || x > t1 || t.EstMarqueur(t.v[i])) continue;
+            unités[i] = 2 * (std::llround(X(x) * 10) / 10) + (avecPrévision && x >= débutPrévu);
+        }
+        const std::vector<bool> gardés = PointsGardés(t.v, unités);
+        for (std::size_t i = t.début; i < t.v.size(); ++i) {
+            if (unités[i] < 0) {
                 levé = true;
                 nDernier = 0;
                 continue;
             }
+            if (!gardés[i]) continue;
+            const double x = VersLinéaire(c.dates[i]);
             char* p;
             if (!(avecPrévision && x >= débutPrévu)) {
                 if (!aPlein) {
@@ -334,11 +339,10 @@ void légende(const Calcul& c, const std::vector<Tracé>& ts, const Stades* st, 
             const auto e = std::find_if(événements.begin(), événements.end(), [&](const Événement& x) {
                 return x.calcul == &c && x.genre == Événement::Genre::Stade && x.rang == static_cast<int>(k);
             });
-            o << L(" : ", ": ")
+            o << L(mots::deuxPoints)
               << (e == événements.end()
-                      ? L("non atteint", "not reached")
-                      : h(JourLisible(e->date, L)) +
-                            (e->prévu ? std::string(" ") + L("(prévu)", "(forecast)") : ""));
+                      ? L(mots::nonAtteint)
+                      : h(JourLisible(e->date, L)) + (e->prévu ? std::string(" ") + L(mots::prévu) : ""));
         }
         o << "</li>";
     }
@@ -353,11 +357,10 @@ void tableInfections(const std::vector<const Événement*>& es, const Langue& L,
     const bool ascospores =
         std::any_of(es.begin(), es.end(), [](const Événement* e) { return e->ascospores; });
     std::size_t après = 0;
-    o << "<div class=\"défile\"><table class=\"infections\"><tr><th>" << L("Début", "Start") << "</th><th>"
-      << L("Fin", "End") << "</th><th>" << L("Mouillure", "Wetness") << "</th><th>"
-      << L("Température moyenne", "Mean temperature") << "</th><th>" << L("Pluie", "Rain") << "</th><th>"
-      << L("Sévérité", "Severity") << "</th>";
-    if (ascospores) o << "<th>" << L("Ascospores éjectées", "Ascospores ejected") << "</th>";
+    o << "<div class=\"défile\"><table class=\"infections\"><tr><th>" << L(mots::début) << "</th><th>"
+      << L(mots::fin) << "</th><th>" << L(mots::mouillure) << "</th><th>" << L(mots::températureMoyenne)
+      << "</th><th>" << L(mots::pluie) << "</th><th>" << L(mots::sévérité) << "</th>";
+    if (ascospores) o << "<th>" << L(mots::ascosporesÉjectées) << "</th>";
     o << "</tr>\n";
     for (const Événement* e : es) {
         if (e->aprèsAscospores) {
@@ -367,18 +370,16 @@ void tableInfections(const std::vector<const Événement*>& es, const Langue& L,
         o << "<tr" << (e->prévu ? " class=\"prévu\"" : "") << "><td>" << h(HeureLisible(e->date, L))
           << "</td><td>" << h(HeureLisible(e->fin, L)) << "</td><td>" << Nombre(e->heures, 0) << " h</td><td>"
           << Nombre(e->température, 1) << " °C</td><td>" << Nombre(e->pluie, 1) << " mm</td><td class=\"rang"
-          << e->rang << "\">" << h(e->étiquette)
-          << (e->prévu ? std::string(" ") + L("(prévu)", "(forecast)") : "") << "</td>";
+          << e->rang << "\">" << h(e->étiquette) << (e->prévu ? std::string(" ") + L(mots::prévu) : "")
+          << "</td>";
         if (ascospores) o << "<td>" << (e->ascospores ? Nombre(*e->ascospores, 0) + " %" : "—") << "</td>";
         o << "</tr>\n";
     }
     o << "</table></div>\n";
     if (es.empty() || après == es.size())
-        o << "<p class=\"note\">" << L("Aucune période d'infection.", "No infection period.") << "</p>\n";
+        o << "<p class=\"note\">" << L(mots::aucunePériodeDInfection) << "</p>\n";
     if (après)
-        o << "<p class=\"note\">" << Périodes(après, L) << " "
-          << L("après la fin de l'éjection des ascospores, non listées.",
-               "after the season's ascospores were all ejected, not listed.")
+        o << "<p class=\"note\">" << Périodes(après, L) << " " << L(mots::aprèsAscosporesNonListées)
           << "</p>\n";
 }
 
@@ -394,16 +395,16 @@ void tableJours(const Saison& s, const Calcul& c, const Série& x, const Stades&
             : Date{1e9};
     const double depuis = VersLinéaire(s.aujourdhui) - 13;
     Flux<false> o(texte);
-    o << "<div class=\"défile\"><table class=\"jours\"><tr><th>" << L("Jour", "Day") << "</th><th>"
-      << h(nomQuantité(x.nom, L)) << "</th><th>" << L("Classe", "Class") << "</th></tr>\n";
+    o << "<div class=\"défile\"><table class=\"jours\"><tr><th>" << L(mots::jour) << "</th><th>"
+      << h(nomQuantité(x.nom, L)) << "</th><th>" << L(mots::classe) << "</th></tr>\n";
     for (const auto& [j, v] : jours) {
         if (VersLinéaire(j) < depuis) continue;
         const bool f = s.Prévu(j, false);
         if (!f && j > s.aujourdhui) continue;
         o << "<tr" << (f ? " class=\"prévu\"" : "") << "><td>" << h(JourLisible(j, L))
-          << (f ? std::string(" ") + L("(prévu)", "(forecast)") : "") << "</td>";
+          << (f ? std::string(" ") + L(mots::prévu) : "") << "</td>";
         if (j < premierJour) {
-            o << "<td>—</td><td class=\"nul\">" << L("non commencé", "not started") << "</td></tr>\n";
+            o << "<td>—</td><td class=\"nul\">" << L(mots::nonCommencé) << "</td></tr>\n";
             continue;
         }
         const int k = ClasseDe(st, v);
@@ -412,9 +413,9 @@ void tableJours(const Saison& s, const Calcul& c, const Série& x, const Stades&
             o << " style=\"background:" << couleurRisque(static_cast<std::size_t>(k), st.valeurs.size())
               << "33\">" << h(st.noms[static_cast<std::size_t>(k)]);
         else if (v < st.valeurs.front())
-            o << ">" << L("aucune", "none");
+            o << ">" << L(mots::aucune);
         else
-            o << ">" << L("hors classes", "outside the classes");
+            o << ">" << L(mots::horsClassesDuJour);
         o << "</td></tr>\n";
     }
     o << "</table></div>\n";
@@ -432,29 +433,26 @@ std::string lienCSV(const ClasseSaison& cs, const Calcul& c) {
 std::string étatLisible(const Calcul& c, const Langue& L) {
     if (!c.Lancé()) return ÉtatCalcul(c, L.anglais);
     if (!c.statut.ok())
-        return std::string(L("échec : ", "failed: ")) + NomErreur(c.statut.numéro(), L) + " (" +
-               L("erreur ", "error ") + std::to_string(c.statut.numéro()) + ")";
+        return std::string(L(mots::échec)) + NomErreur(c.statut.numéro(), L) + " (" + L(mots::erreur) +
+               std::to_string(c.statut.numéro()) + ")";
     return "";
 }
 
 void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<Événement>& es, const Langue& L,
                    Flux<false>& o) {
     o << "<article class=\"classe\" id=\"" << h(cs.classe->nom) << "\"><h3>" << h(sujet(cs, L)) << "</h3>\n";
-    o << "<p class=\"note\">" << L("Saison du modèle : ", "Model season: ") << h(JourLisible(cs.début, L))
-      << " → " << h(JourLisible(cs.fin, L)) << "</p>\n";
+    o << "<p class=\"note\">" << L(mots::saisonDuModèle) << h(JourLisible(cs.début, L)) << " → "
+      << h(JourLisible(cs.fin, L)) << "</p>\n";
     if (!cs.erreur.empty()) {
-        o << "<p class=\"échec\">" << L("Modèle non créé.", "Model not created.")
-          << "</p><p class=\"technique\">" << h(cs.classe->nom) << " : " << h(cs.erreur)
-          << "</p></article>\n";
+        o << "<p class=\"échec\">" << L(mots::modèleNonCréé) << "</p><p class=\"technique\">"
+          << h(cs.classe->nom) << " : " << h(cs.erreur) << "</p></article>\n";
         return;
     }
     for (const auto& c : cs.calculs) {
         o << "<div class=\"calcul\">";
         // a variant of the class's computations says what it changes
-        if (const int n = NuméroVariante(cs, c)) {
-            const std::string d = DescriptionVariante(cs.classe->nom, n, L);
-            o << "<p class=\"variante\">" << h(d.empty() ? NomVariante(cs, c, L) : d) << "</p>\n";
-        }
+        if (const std::string d = DescriptionVariante(s, cs, c, L); !d.empty())
+            o << "<p class=\"variante\">" << h(d) << "</p>\n";
         if (const std::string e = étatLisible(c, L); !e.empty()) {
             // a season still to come is no failure
             if (!c.Lancé() && cs.début > s.aujourdhui)
@@ -467,10 +465,11 @@ void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<É
             for (const auto& e : es)
                 if (e.calcul == &c && e.genre == Événement::Genre::Infection) infections.push_back(&e);
             if (DonnePériodes(c)) {
-                o << "<h4>" << L("Périodes d'infection", "Infection periods") << "</h4>\n";
+                o << "<h4>" << L(mots::périodesInfection) << "</h4>\n";
                 tableInfections(infections, L, o.Texte());
             } else {
                 const std::vector<Série> séries = Séries(c);
+                const Série* étagée = SérieDesStades(séries);
                 std::vector<Tracé> ts;
                 for (const auto& x : séries)
                     if (x.parEnregistrement) ts.push_back({x.nom, x.v, PremierÉlément(x.nom, x.v)});
@@ -478,8 +477,7 @@ void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<É
                                         [](const Tracé& t) { return t.début >= t.v.size(); }),
                          ts.end());
                 if (ts.empty()) {
-                    o << "<p class=\"note\">" << L("Aucune valeur à montrer.", "No value to show.")
-                      << "</p>\n";
+                    o << "<p class=\"note\">" << L(mots::aucuneValeurÀMontrer) << "</p>\n";
                 }
                 // Series of very different scales (a level of 0 to 4 beside percentages) get
                 // charts of their own; the class's stages belong to its first series.
@@ -502,19 +500,19 @@ void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<É
                 }
                 bool premierGroupe = true;
                 for (const auto& gr : groupes) {
-                    const bool avecStades = premierGroupe && cs.stades && gr[0].nom == séries.front().nom;
+                    const bool avecStades = premierGroupe && cs.stades && étagée && gr[0].nom == étagée->nom;
                     const Stades* st = avecStades ? &*cs.stades : nullptr;
                     o << "<figure>";
                     graphique(s, c, gr, st, L, o.Texte());
                     o << "<figcaption>";
                     légende(c, gr, st, L, es, o.Texte());
                     o << "</figcaption></figure>\n";
-                    if (st && !gr[0].croissante) tableJours(s, c, séries.front(), *st, L, o.Texte());
+                    if (st && !gr[0].croissante) tableJours(s, c, *étagée, *st, L, o.Texte());
                     if (!st)
                         for (const auto& t : gr) {
                             const std::size_t dernier = t.v.size() - 1;
                             if (!t.EstMarqueur(t.v[dernier]) && (estBBCH(t.nom) || t.nom == "outputNewton"))
-                                o << "<p>" << h(nomQuantité(t.nom, L)) << L(" : ", ": ")
+                                o << "<p>" << h(nomQuantité(t.nom, L)) << L(mots::deuxPoints)
                                   << h(valeurLisible(t.nom, t.v[dernier], L)) << " ("
                                   << h(JourLisible(c.dates[dernier], L)) << ")</p>\n";
                         }
@@ -562,36 +560,30 @@ std::string HTML(const Saison& s, const std::vector<Événement>& es) {
     std::string texte;
     texte.reserve(3 << 19);  // a season's page is about a megabyte, its charts' paths most of it
     Flux<false> o(texte);
-    o << "<!DOCTYPE html>\n<html lang=\"" << (L.anglais ? "en" : "fr")
+    o << "<!DOCTYPE html>\n<html lang=\"" << L(mots::codeLangue)
       << "\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width, "
          "initial-scale=1\">"
       << "<title>" << h(st.nom) << " " << s.année << "</title><style>" << style << "</style></head><body>\n";
-    o << "<header><h1>" << h(st.nom) << " — " << L("saison ", "season ") << s.année << "</h1>\n<p>"
-      << L("État au ", "As of ") << "<strong>" << h(JourLisible(s.aujourdhui, L)) << "</strong>.</p>\n";
+    o << "<header><h1>" << h(st.nom) << " — " << L(mots::saisonDuTitre) << s.année << "</h1>\n<p>"
+      << L(mots::étatAu) << "<strong>" << h(JourLisible(s.aujourdhui, L)) << "</strong>.</p>\n";
     const Qualité q = qualité(st);
     const std::size_t observées = st.premièrePrévue.value_or(st.dateHeure.size());
     o << "<p class=\"note\">" << observées << " "
-      << (st.Journalière() ? L("jours observés", "observed days") : L("heures observées", "observed hours"))
-      << ", " << h(HeureLisible(st.dateHeure.front(), L)) << " → "
-      << h(HeureLisible(st.dateHeure[observées - 1], L)) << L(" ; ", "; ") << q.manquantes << " "
-      << L("heures manquantes", "missing hours") << L(" ; ", "; ") << q.remplies + q.estimées << " "
-      << L("heures remplies", "filled hours");
+      << (st.Journalière() ? L(mots::joursObservés) : L(mots::heuresObservées)) << ", "
+      << h(HeureLisible(st.dateHeure.front(), L)) << " → " << h(HeureLisible(st.dateHeure[observées - 1], L))
+      << L(mots::pointVirgule) << q.manquantes << " " << L(mots::heuresManquantes) << L(mots::pointVirgule)
+      << q.remplies + q.estimées << " " << L(mots::heuresRemplies);
     if (s.débutPrévision)
-        o << L(" ; ", "; ") << L("prévision à partir du ", "forecast from ")
-          << h(HeureLisible(*s.débutPrévision, L)) << " (" << st.dateHeure.size() - observées << " "
-          << L("heures", "hours") << ")";
+        o << L(mots::pointVirgule) << L(mots::prévisionÀPartirDu) << h(HeureLisible(*s.débutPrévision, L))
+          << " (" << st.dateHeure.size() - observées << " " << L(mots::heures) << ")";
     else
-        o << L(" ; ", "; ") << L("pas de prévision", "no forecast");
+        o << L(mots::pointVirgule) << L(mots::pasDePrévision);
     o << ". "
-      << (s.options.base == BaseHoraire::FinDHeure
-              ? L("Heures étiquetées par leur fin : un jour civil va de 01:00 à 23:00 plus 00:00 du "
-                  "lendemain.",
-                  "Hours labelled by their end: a calendar day is 01:00 to 23:00 plus the next day's 00:00.")
-              : L("Heures étiquetées par leur début : un jour civil va de 00:00 à 23:00.",
-                  "Hours labelled by their beginning: a calendar day is 00:00 to 23:00."))
+      << (s.options.base == BaseHoraire::FinDHeure ? L(mots::jourCivilParLaFin)
+                                                   : L(mots::jourCivilParLeDébut))
       << "</p>\n";
     for (const auto& a : st.avertissements) o << "<p class=\"note\">" << h(a.Texte(L.anglais)) << "</p>\n";
-    o << "<nav><a href=\"#now\">" << L("Aujourd'hui", "Today") << "</a>";
+    o << "<nav><a href=\"#now\">" << L(mots::aujourdHui) << "</a>";
     for (const Thème th : thèmes)
         o << "<a href=\"#" << AncreThème(th) << "\">" << h(NomThème(th, L)) << "</a>";
     o << "<a href=\"events.csv\">events.csv</a></nav></header>\n";

@@ -14,15 +14,14 @@
 
 namespace vimbo {
 
-// What the summary says of one computation, also used by the station index.
-struct Résumé {
-    std::vector<std::string> lignes;
-};
-
 // The terminal summary, rounded to what its numbers mean and in readable names (of the season's
 // events, when they are at hand).
 void ÉcrireRésumé(const Saison& s, std::ostream& out);
 void ÉcrireRésumé(const Saison& s, const std::vector<Événement>& événements, std::ostream& out);
+// The same summary as one JSON document for a program: the class, method and output names
+// beside the readable ones, the stages with the day each is reached (null: not reached), the
+// days per class, the extremes, the infection periods, and why a model did not run.
+std::string RésuméJSON(const Saison& s, const std::vector<Événement>& événements);
 // The CSV file of every computation that ran, <class>-<method>.csv (…-<method>.failed.csv for
 // one whose status is a failure), handed to écrire one at a time.
 void ÉcrireCSV(const Saison& s,
@@ -31,14 +30,17 @@ void ÉcrireCSV(const Saison& s,
 std::string HTML(const Saison& s);
 std::string HTML(const Saison& s, const std::vector<Événement>& événements);
 
-// Headline of a station for the index page: stages reached, infection periods, days per class.
-// A station's state per topic for the index page: the latest event up to today, and the class it
-// reached on a risk scale (0 the lowest of n; −1 when nothing is at risk).
+// A station's state per topic for the index page, as of its day: the infection period going on
+// or the latest of the last 7 days, else a risk model's class of the day (or when its season
+// starts or ended), else the latest stage reached; with the day it refers to. It is coloured by
+// the highest class of the last 7 days, infections and risk days alike (0 the lowest of n; −1
+// when nothing is at risk).
 struct Manchette {
     std::string thème, texte;
     int rang = -1;
     std::size_t classes = 0;
     QEL_Vimbo10::Date aujourdhui{};  // the station's as-of day
+    QEL_Vimbo10::Date date{};        // the day the state refers to
 };
 std::vector<Manchette> Manchettes(const Saison& s);
 std::vector<Manchette> Manchettes(const Saison& s, const std::vector<Événement>& événements);

@@ -126,19 +126,17 @@ void météo(const Saison& s, const Langue& L, Flux<false>& o) {
         if (pluie && r < pluie->size()) x.pluie += (*pluie)[r];
         if (hr && r < hr->size()) x.humides += (*hr)[r] >= 90;
     }
-    o << "<h3>" << L("Météo", "Weather") << "</h3>\n";
+    o << "<h3>" << L(mots::météo) << "</h3>\n";
     if (jours.empty()) {
-        o << "<p class=\"note\">" << L("Aucune donnée ces 7 derniers jours.", "No data in the last 7 days.")
-          << "</p>\n";
+        o << "<p class=\"note\">" << L(mots::aucuneDonnéeSemaine) << "</p>\n";
         return;
     }
-    o << "<div class=\"défile\"><table class=\"météo\"><tr><th>" << L("Jour", "Day") << "</th><th>"
-      << L("Max.", "Max") << "</th><th>" << L("Min.", "Min") << "</th><th>" << L("Pluie", "Rain")
-      << "</th><th>" << L("Heures à 90 % d'humidité ou plus", "Hours at 90 % humidity or more")
-      << "</th></tr>\n";
+    o << "<div class=\"défile\"><table class=\"météo\"><tr><th>" << L(mots::jour) << "</th><th>"
+      << L(mots::maximumCourt) << "</th><th>" << L(mots::minimumCourt) << "</th><th>" << L(mots::pluie)
+      << "</th><th>" << L(mots::heuresHumides) << "</th></tr>\n";
     for (const auto& x : jours) {
         o << "<tr" << (x.prévu ? " class=\"prévu\"" : "") << "><td>" << h(JourLisible(x.jour, L))
-          << (x.prévu ? std::string(" ") + L("(prévu)", "(forecast)") : "") << "</td><td>"
+          << (x.prévu ? std::string(" ") + L(mots::prévu) : "") << "</td><td>"
           << (tmax ? Nombre(x.max, 1) + " °C" : "—") << "</td><td>" << (tmin ? Nombre(x.min, 1) + " °C" : "—")
           << "</td><td>" << (pluie ? Nombre(x.pluie, 1) + " mm" : "—") << "</td><td>"
           << (hr && !st.Journalière() ? std::to_string(x.humides) + " h" : "—") << "</td></tr>\n";
@@ -200,17 +198,13 @@ void périodes(const Saison& s, const ClasseSaison& cs, const std::vector<Évén
     }
     o << "</h4>\n";
     if (liste.empty()) {
-        o << "<p class=\"note\">"
-          << L("Aucune période d'infection ces 7 derniers jours ni dans la prévision.",
-               "No infection period in the last 7 days or the forecast.")
-          << "</p>\n";
+        o << "<p class=\"note\">" << L(mots::aucuneInfectionNiPrévision) << "</p>\n";
         return;
     }
-    o << "<div class=\"défile\"><table class=\"infections\"><tr><th>" << L("Début", "Start") << "</th><th>"
-      << L("Fin", "End") << "</th><th>" << L("Mouillure", "Wetness") << "</th><th>"
-      << L("Température moyenne", "Mean temperature") << "</th><th>" << L("Pluie", "Rain") << "</th><th>"
-      << L("Sévérité", "Severity") << "</th><th>" << L("Stade de l'arbre", "Tree stage") << "</th><th>"
-      << L("Ascospores rencontrées", "Ascospores met") << "</th></tr>\n";
+    o << "<div class=\"défile\"><table class=\"infections\"><tr><th>" << L(mots::début) << "</th><th>"
+      << L(mots::fin) << "</th><th>" << L(mots::mouillure) << "</th><th>" << L(mots::températureMoyenne)
+      << "</th><th>" << L(mots::pluie) << "</th><th>" << L(mots::sévérité) << "</th><th>"
+      << L(mots::stadeDeLArbre) << "</th><th>" << L(mots::ascosporesRencontrées) << "</th></tr>\n";
     for (const Événement* e : liste) {
         const bool enCours = e->état == Événement::État::EnCours, prévu = e->état == Événement::État::Prévu;
         const auto a = ascosporesRencontrées(s, *e);
@@ -220,9 +214,9 @@ void périodes(const Saison& s, const ClasseSaison& cs, const std::vector<Évén
           << (enCours ? "ongoing"
               : prévu ? "forecast"
                       : "observed")
-          << "\"><td>" << h(HeureLisible(e->date, L))
-          << (prévu ? std::string(" ") + L("(prévu)", "(forecast)") : "") << "</td><td>"
-          << (enCours ? std::string("<strong>") + L("en cours", "ongoing") + "</strong>"
+          << "\"><td>" << h(HeureLisible(e->date, L)) << (prévu ? std::string(" ") + L(mots::prévu) : "")
+          << "</td><td>"
+          << (enCours ? std::string("<strong>") + L(mots::enCoursEnGras) + "</strong>"
                       : h(HeureLisible(e->fin, L)))
           << "</td><td>" << Nombre(e->heures, 0) << " h</td><td>" << Nombre(e->température, 1)
           << " °C</td><td>" << Nombre(e->pluie, 1) << " mm</td><td style=\"background:"
@@ -250,29 +244,27 @@ void ascospores(const Saison& s, const Langue& L, Flux<false>& o) {
             if (!éjectées && !vides) continue;
             const std::string nom =
                 sujet(cs, L) + (variantes ? " (" + NomVariante(cs, c, L) + ")" : std::string());
-            std::string t = nom + L(" : ", ": ");
+            std::string t = nom + L(mots::deuxPoints);
             double fin = 0;
             if (éjectées) {
                 const double m = mûres ? valeurAuJour(s, c, *mûres, s.aujourdhui).value_or(0) : 0;
                 fin = valeurAuJour(s, c, *éjectées, s.aujourdhui).value_or(0);
-                if (mûres) t += Nombre(m, 0) + L(" % mûres, ", " % mature, ");
-                t += Nombre(fin, 0) + L(" % éjectées", " % ejected");
+                if (mûres) t += Nombre(m, 0) + L(mots::mûres);
+                t += Nombre(fin, 0) + L(mots::éjectées);
             } else {
                 fin = valeurAuJour(s, c, *vides, s.aujourdhui).value_or(0);
-                t += Nombre(fin, 0) + L(" % d'asques vides", " % of asci empty");
+                t += Nombre(fin, 0) + L(mots::asquesVides);
             }
             lignes.push_back(t);
             if (fin >= 99.95) finies.push_back(nom);
         }
     }
     if (lignes.empty()) return;
-    o << "<h4>" << L("Ascospores au ", "Ascospores on ") << h(JourLisible(s.aujourdhui, L)) << "</h4><ul>";
+    o << "<h4>" << L(mots::ascosporesAu) << h(JourLisible(s.aujourdhui, L)) << "</h4><ul>";
     for (const auto& l : lignes) o << "<li>" << h(l) << "</li>";
     o << "</ul>\n";
     for (const auto& n : finies)
-        o << "<p class=\"fin-primaire\"><strong>"
-          << L("Saison des infections primaires terminée selon ", "Primary season over according to ") << h(n)
-          << ".</strong></p>\n";
+        o << "<p class=\"fin-primaire\"><strong>" << L(mots::finPrimaireSelon) << h(n) << ".</strong></p>\n";
 }
 
 // ---- Fire blight: the risk day by day ----------------------------------------------------------
@@ -281,36 +273,34 @@ void risqueParJour(const Saison& s, const ClasseSaison& cs, const Langue& L, Flu
     if (!cs.stades) return;
     for (const auto& c : cs.calculs) {
         if (!c.Lancé() || !c.statut.ok() || DonnePériodes(c)) continue;
-        const auto x = PremièreSérie(c);
+        const auto x = SérieDesStades(c);
         if (!x || Croissante(x->v)) continue;
         const std::size_t début = PremierÉlément(x->nom, x->v);
         const Date premierJour = début < c.dates.size() ? jourDe(s, c, début) : Date{1e9};
         o << "<h4>" << h(sujet(cs, L)) << "</h4>\n<div class=\"défile\"><table class=\"risques\"><tr><th>"
-          << L("Jour", "Day") << "</th><th>" << L("Risque", "Risk") << "</th><th>"
-          << h(nomQuantité(x->nom, L)) << "</th><th>" << L("Stade de l'arbre", "Tree stage")
-          << "</th></tr>\n";
+          << L(mots::jour) << "</th><th>" << L(mots::risque) << "</th><th>" << h(nomQuantité(x->nom, L))
+          << "</th><th>" << L(mots::stadeDeLArbre) << "</th></tr>\n";
         std::size_t n = 0;
         for (const auto& [j, v] : MaximaJournaliers(c, x->v, s.options.base)) {
             if (!jourMontré(s, j)) continue;
             ++n;
             const bool f = s.Prévu(j, false);
             o << "<tr" << (f ? " class=\"prévu\"" : "") << " data-jour=\"" << TexteDate(j).substr(0, 10)
-              << "\"><td>" << h(JourLisible(j, L)) << (f ? std::string(" ") + L("(prévu)", "(forecast)") : "")
-              << "</td>";
+              << "\"><td>" << h(JourLisible(j, L)) << (f ? std::string(" ") + L(mots::prévu) : "") << "</td>";
             const int k = ClasseDe(*cs.stades, v);
             if (j < premierJour)
-                o << "<td class=\"nul\">" << L("non commencé", "not started") << "</td><td>—</td>";
+                o << "<td class=\"nul\">" << L(mots::nonCommencé) << "</td><td>—</td>";
             else if (k >= 0)
                 o << "<td style=\"background:"
                   << couleurRisque(static_cast<std::size_t>(k), cs.stades->valeurs.size()) << "55\">"
                   << h(cs.stades->noms[static_cast<std::size_t>(k)]) << "</td><td>" << Nombre(v, 1)
                   << "</td>";
             else
-                o << "<td>" << L("aucun", "none") << "</td><td>" << Nombre(v, 1) << "</td>";
+                o << "<td>" << L(mots::aucun) << "</td><td>" << Nombre(v, 1) << "</td>";
             o << "<td>" << h(stadeArbre(s, j, L)) << "</td></tr>\n";
         }
         o << "</table></div>\n";
-        if (!n) o << "<p class=\"note\">" << L("Aucun jour à montrer.", "No day to show.") << "</p>\n";
+        if (!n) o << "<p class=\"note\">" << L(mots::aucunJourÀMontrer) << "</p>\n";
         return;
     }
 }
@@ -325,7 +315,7 @@ std::vector<std::string> àVenir(const Saison& s, const ClasseSaison& cs, const 
     if (!cs.stades) return r;
     for (const auto& c : cs.calculs) {
         if (!c.Lancé() || !c.statut.ok() || EstDétails(c)) continue;
-        if (const auto x = PremièreSérie(c); x && Croissante(x->v)) {
+        if (const auto x = SérieDesStades(c); x && Croissante(x->v)) {
             // the total at the end of today
             std::size_t i = 0;
             JourDesHeures jourDe(s.options.base);
@@ -336,17 +326,16 @@ std::vector<std::string> àVenir(const Saison& s, const ClasseSaison& cs, const 
             for (std::size_t k = 0; k < cs.stades->valeurs.size(); ++k) {
                 const double seuil = cs.stades->valeurs[k];
                 if (total >= seuil) continue;
-                std::string t =
-                    h(sujet(cs, L)) + " — " + L("prochain stade : ", "next stage: ") + h(cs.stades->noms[k]) +
-                    " (" + Nombre(seuil) + " " + h(unité(x->nom, L)) + L(") ; ", "); ") + Nombre(total, 0) +
-                    " " + L("jusqu'ici, encore ", "so far, ") + Nombre(seuil - total, 0) + L("", " to go");
+                std::string t = h(sujet(cs, L)) + " — " + L(mots::prochainStade) + h(cs.stades->noms[k]) +
+                                " (" + Nombre(seuil) + " " + h(unité(x->nom, L)) +
+                                L(mots::parenthèsePointVirgule) + Nombre(total, 0) + " " + L(mots::jusquIci) +
+                                Nombre(seuil - total, 0) + L(mots::resteÀFaire);
                 const auto e = std::find_if(es.begin(), es.end(), [&](const Événement& v) {
                     return v.calcul == &c && v.genre == Événement::Genre::Stade &&
                            v.rang == static_cast<int>(k);
                 });
                 if (e != es.end() && e->prévu)
-                    t += std::string(L(" ; ", "; ")) + L("attendu le ", "expected on ") +
-                         h(JourLisible(e->date, L));
+                    t += std::string(L(mots::pointVirgule)) + L(mots::attenduLe) + h(JourLisible(e->date, L));
                 r.push_back(t);
                 break;
             }
@@ -375,8 +364,8 @@ void événements(const Saison& s, Thème th, const std::vector<Événement>& es
     if (prévus.size() > auPlus) {
         const std::size_t reste = prévus.size() - auPlus;
         prévus.resize(auPlus);
-        prévus.push_back("<li class=\"note\">" + std::string(L("… et ", "… and ")) + std::to_string(reste) +
-                         L(" autres", " more") + "</li>");
+        prévus.push_back("<li class=\"note\">" + std::string(L(mots::etEncore)) + std::to_string(reste) +
+                         L(mots::autres) + "</li>");
     }
     for (const auto& cs : s.classes)
         if (cs.classe->thème == th)
@@ -396,7 +385,7 @@ void événements(const Saison& s, Thème th, const std::vector<Événement>& es
     if (s.débutPrévision)
         liste("Jours de prévision", "Forecast days", prévus, "Rien de prévu.", "Nothing in the forecast.");
     if (!suites.empty()) {
-        o << "<h4>" << L("À venir", "Coming next") << "</h4><ul>";
+        o << "<h4>" << L(mots::àVenir) << "</h4><ul>";
         for (const auto& x : suites) o << "<li>" << x << "</li>";
         o << "</ul>\n";
     }
@@ -406,7 +395,7 @@ void événements(const Saison& s, Thème th, const std::vector<Événement>& es
 
 std::string TexteÉvénement(const Événement& e, const Langue& L) {
     return (e.horaire ? HeureLisible(e.date, L) : JourLisible(e.date, L)) + " — " + sujet(*e.classe, L) +
-           L(" : ", ": ") + e.étiquette;
+           L(mots::deuxPoints) + e.étiquette;
 }
 
 bool CetteSemaine(const Événement& e, const Saison& s) {
@@ -417,7 +406,7 @@ bool CetteSemaine(const Événement& e, const Saison& s) {
 void SectionAujourdhui(const Saison& s, const std::vector<Événement>& es, const Langue& L,
                        std::string& texte) {
     Flux<false> o(texte);
-    o << "<section id=\"now\"><h2>" << L("Aujourd'hui", "Today") << " — " << h(JourLisible(s.aujourdhui, L))
+    o << "<section id=\"now\"><h2>" << L(mots::aujourdHui) << " — " << h(JourLisible(s.aujourdhui, L))
       << "</h2>\n";
     météo(s, L, o);
     for (const Thème th : thèmes) {

@@ -174,7 +174,24 @@ inline int NuméroVariante(const ClasseSaison& cs, const Calcul& c) {
 }
 inline std::string NomVariante(const ClasseSaison& cs, const Calcul& c, const Langue& L) {
     const int n = NuméroVariante(cs, c);
-    return n ? L("variante ", "variant ") + std::to_string(n) : std::string();
+    return n ? L(mots::variante) + std::to_string(n) : std::string();
+}
+
+// What a variant of a model changes, in one line: the computation's or its class's own line, the
+// risk classes of the scenario in use for a class whose stages depend on one, else "variant n"
+// for a computation that has a variant; "" for a model without.
+inline std::string DescriptionVariante(const Saison& s, const ClasseSaison& cs, const Calcul& c,
+                                       const Langue& L) {
+    if (std::string d = DescriptionVariante(cs.classe->nom, c.méthode->nom, L); !d.empty()) return d;
+    if (const auto* m = cs.classe->Membre("StadesNoms"); m && cs.stades)
+        for (const auto& p : m->paramètres)
+            if (p.nom == "noScénario") {
+                std::vector<std::pair<std::string, double>> classes;
+                for (std::size_t k = 0; k < cs.stades->valeurs.size(); ++k)
+                    classes.emplace_back(cs.stades->noms[k], cs.stades->valeurs[k]);
+                return ScénarioBrûlure(s.options.scénario, 3, classes, L);
+            }
+    return NomVariante(cs, c, L);
 }
 
 // The style sheet of the report page and of the index.

@@ -185,22 +185,79 @@ char* ÉcrireDécimales(char* b, double v, int décimales) {
     return b + std::clamp(n, 0, 329);
 }
 
-std::string DescriptionVariante(std::string_view classe, int n, const Langue& L) {
+namespace {
+
+// What each model with variants changes, from the models' own descriptions: a computation
+// beside another of its class, or a class beside others that follow the same pest or stage by
+// another reading ("" for the method: every computation of the class).
+struct LigneVariante {
+    std::string_view classe, méthode;
+    Mots texte;
+};
+// clang-format off
+const LigneVariante variantes[] = {
     // the combined scab engine's two wetness rules; its ascospores and grading are the same
-    if (classe != "clsTavelureQelVorp") return "";
-    if (n == 1)
-        return L(
-            "variante 1 : une heure est mouillée dès 85 % d'humidité ; la période se ferme à sa 5e "
-            "heure sèche, les 4 premières comptées si la mouillure reprend",
-            "variant 1: an hour is wet from 85 % humidity; a period closes at its 5th dry hour, the "
-            "first 4 counted if wetness resumes");
-    if (n == 2)
-        return L(
-            "variante 2 : une heure est mouillée dès 90 % d'humidité (85 % tant qu'aucune heure sèche "
-            "n'est venue) ; la période ne se ferme qu'à sa 20e heure sèche, jamais comptée",
-            "variant 2: an hour is wet from 90 % humidity (85 % until a first dry hour); a period "
-            "closes only at its 20th dry hour, dry hours never counted");
-    return "";
+    {"clsTavelureQelVorp", "VimboTavelureQelVorp",
+     {"variante 1 : une heure est mouillée dès 85 % d'humidité ; la période se ferme à sa 5e heure sèche, les 4 premières comptées si la mouillure reprend",
+      "variant 1: an hour is wet from 85 % humidity; a period closes at its 5th dry hour, the first 4 counted if wetness resumes"}},
+    {"clsTavelureQelVorp", "VimboTavelureQelVorpDétailsPériodesInfection",
+     {"variante 1 : une heure est mouillée dès 85 % d'humidité ; la période se ferme à sa 5e heure sèche, les 4 premières comptées si la mouillure reprend",
+      "variant 1: an hour is wet from 85 % humidity; a period closes at its 5th dry hour, the first 4 counted if wetness resumes"}},
+    {"clsTavelureQelVorp", "VimboTavelureQelVorp2",
+     {"variante 2 : une heure est mouillée dès 90 % d'humidité (85 % tant qu'aucune heure sèche n'est venue) ; la période ne se ferme qu'à sa 20e heure sèche, jamais comptée",
+      "variant 2: an hour is wet from 90 % humidity (85 % until a first dry hour); a period closes only at its 20th dry hour, dry hours never counted"}},
+    {"clsTavelureQelVorp", "VimboTavelureQelVorpDétailsPériodesInfection2",
+     {"variante 2 : une heure est mouillée dès 90 % d'humidité (85 % tant qu'aucune heure sèche n'est venue) ; la période ne se ferme qu'à sa 20e heure sèche, jamais comptée",
+      "variant 2: an hour is wet from 90 % humidity (85 % until a first dry hour); a period closes only at its 20th dry hour, dry hours never counted"}},
+    // codling moth: degree-days against the adults' stages, or each generation's share
+    {"clsCarpocapseDJ", "",
+     {"en degrés-jours : le total au-dessus de 10 °C depuis le 1er mars, lu contre les stades des adultes de chaque génération",
+      "by degree-days: the total above 10 °C from 1 March, read against each generation's adult stages"}},
+    {"clsCarpocapsePct", "VimboCarpocapsePctCumulé",
+     {"en pourcentages, cumulés : la part de chaque génération déjà émergée",
+      "as percentages, cumulative: the share of each generation emerged so far"}},
+    {"clsCarpocapsePct", "VimboCarpocapsePctRelatif",
+     {"en pourcentages, relatifs : la part de chaque génération qui émerge ce jour-là",
+      "as percentages, relative: the share of each generation emerging that day"}},
+    // oriental fruit moth: three readings of the same degree-days (7.2–32.2 °C)
+    {"clsTordOrientPêcherMich", "",
+     {"degrés-jours depuis le 1er mars, lus contre les vols et les pontes de chaque génération",
+      "degree-days from 1 March, read against each generation's flights and egg-laying"}},
+    {"clsTordOrientPêcherPenn", "",
+     {"degrés-jours depuis un biofix (la première capture soutenue), lus contre l'éclosion des œufs de chaque génération",
+      "degree-days from a biofix (the first sustained catch), read against each generation's egg hatch"}},
+    {"clsTordOrientPêcherQel", "",
+     {"une courbe logistique par génération, des degrés-jours depuis le premier jour, avec deux seuils d'intervention",
+      "one logistic curve per generation, of the degree-days from the first day, with two action thresholds"}},
+    // McIntosh phenology: the phenology engine, or degree-days
+    {"clsPhénoMcIntoshBBCH", "",
+     {"le modèle de phénologie, du site et du stade déjà atteint, jour par jour sur l'échelle BBCH",
+      "the phenology engine, from the site and the stage already reached, day by day on the BBCH scale"}},
+    {"clsPhénoMcIntoshDJ", "",
+     {"les stades des bourgeons par degrés-jours au-dessus de 5 °C depuis le 1er mars",
+      "the bud stages by degree-days above 5 °C from 1 March"}},
+};
+// clang-format on
+
+}  // namespace
+
+std::string DescriptionVariante(std::string_view classe, std::string_view méthode, const Langue& L) {
+    const LigneVariante* deLaClasse = nullptr;
+    for (const auto& v : variantes) {
+        if (v.classe != classe) continue;
+        if (v.méthode == méthode) return L(v.texte);
+        if (v.méthode.empty()) deLaClasse = &v;
+    }
+    return deLaClasse ? L(deLaClasse->texte) : "";
+}
+
+std::string ScénarioBrûlure(int n, int scénarios, const std::vector<std::pair<std::string, double>>& classes,
+                            const Langue& L) {
+    std::string t = L("scénario ", "scenario ") + std::to_string(n) + L(" sur ", " of ") +
+                    std::to_string(scénarios) + L(" (--scenario) : ", " (--scenario): ");
+    for (std::size_t k = 1; k < classes.size(); ++k)
+        t += (k > 1 ? ", " : "") + classes[k].first + L(" dès ", " from ") + Nombre(classes[k].second);
+    return t + L(" degrés-heures", " degree-hours");
 }
 
 std::string TexteVariantes(bool accord, const Langue& L) {

@@ -13,12 +13,6 @@ namespace vimbo {
 
 using namespace QEL_Vimbo10;
 
-std::optional<std::size_t> PremierAtteint(const std::vector<double>& v, double seuil) {
-    for (std::size_t i = 0; i < v.size(); ++i)
-        if (v[i] >= seuil) return i;
-    return std::nullopt;
-}
-
 std::vector<std::size_t> JoursParClasse(const Calcul& c, const std::vector<double>& v, const Stades& st,
                                         BaseHoraire base) {
     std::vector<std::size_t> n(st.valeurs.size() + 1);
@@ -37,7 +31,7 @@ namespace {
 const char* const nomsGenres[] = {"date", "fin", "jours", "périodes"};
 
 std::string étiquetteHors(bool anglais) {
-    return anglais ? "(outside the classes)" : "(hors classes)";
+    return Langue{anglais}(mots::horsClasses);
 }
 
 // The stages' names, each made unique within the table by its occurrence number.
@@ -53,14 +47,6 @@ std::vector<std::string> étiquettes(const Stades& st) {
 
 bool fenêtre(const Stades& st, std::size_t k) {
     return st.Fenêtres() && st.max[k] != st.valeurs[k];
-}
-
-// The first numeric output of a computation that has one element per record: the series the
-// class's stages are read on.
-const Série* sérieÉtagée(const std::vector<Série>& séries) {
-    for (const auto& s : séries)
-        if (s.parEnregistrement) return &s;
-    return nullptr;
 }
 
 // A period's severity in a details computation: its output of the name that the class's
@@ -136,7 +122,7 @@ std::vector<ColonneTitre> ColonnesTitres(const Saison& s) {
                 continue;
             }
             const auto séries = Séries(c);
-            const Série* x = sérieÉtagée(séries);
+            const Série* x = SérieDesStades(séries);
             if (!x) continue;
             if (Croissante(x->v)) {
                 for (std::size_t k = 0; k < noms.size(); ++k) {
@@ -200,7 +186,7 @@ std::vector<ValeurTitre> ValeursTitres(const Saison& s, const std::vector<Colonn
                     continue;
                 }
                 if (!séries) séries = Séries(c);
-                const Série* x = sérieÉtagée(*séries);
+                const Série* x = SérieDesStades(*séries);
                 if (!x) continue;
                 if (col.genre == GenreTitre::Jours) {
                     if (!jours) jours = JoursParClasse(c, x->v, st, s.options.base);
@@ -212,7 +198,7 @@ std::vector<ValeurTitre> ValeursTitres(const Saison& s, const std::vector<Colonn
                 }
                 if (!k || (col.genre == GenreTitre::Fin && !fenêtre(st, *k))) continue;
                 const double seuil = col.genre == GenreTitre::Fin ? st.max[*k] : st.valeurs[*k];
-                if (const auto j = PremierAtteint(x->v, seuil)) r[i].date = c.dates[*j];
+                if (const auto j = StadeAtteint(x->v, seuil)) r[i].date = c.dates[*j];
             }
         }
     }
@@ -282,8 +268,8 @@ std::vector<LigneTitres> TitresLot(std::size_t n, const LectureStation& lire, co
             }
         },
         [&](const Avertissement& a) {
-            std::cerr << "qel_vimbo10: " << (opt.anglais ? "warning: " : "avertissement : ")
-                      << a.Texte(opt.anglais) << "\n";
+            std::cerr << "qel_vimbo10: " << Langue{opt.anglais}(mots::avertissement) << a.Texte(opt.anglais)
+                      << "\n";
         });
     return lignes;
 }

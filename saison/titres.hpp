@@ -25,8 +25,6 @@
 
 namespace vimbo {
 
-// The first element that reaches the threshold.
-std::optional<std::size_t> PremierAtteint(const std::vector<double>& v, double seuil);
 // The days of a per-record series in each stage's band, one count per stage and then the days in
 // none; an hourly series is read by the maximum of each of its days, its hours folded into days
 // by the file's labelling, as the daily aggregation folds them.

@@ -2,7 +2,9 @@
 # End-to-end: the season report of the bundled station, in French and in English, rendered in
 # headless Chromium in frames of 1280, 400, 360 and 320 px: every chart laid out with a visible
 # curve; from 360 px up, chart and page text at least 11 px on screen and no horizontal
-# scrolling of the page; and no word of the other language in the visible text.
+# scrolling of the page; and no word of the other language in the visible text. The index page
+# of a batch (two stations and one whose file fails) the same way: every card and topic laid out,
+# from 360 px up no horizontal scrolling and text at least 11 px.
 set -euo pipefail
 vimbo=$1
 donnees=$2
@@ -47,6 +49,42 @@ HTML
             fautes=1
         fi
         # no page overflow from 360 px up, and text of at least 11 px at 360
+        if [ "$largeur" -ge 360 ] && ! { [ "${deborde:-1}" -eq 0 ] &&
+                                        awk -v t="${textePage:-0}" 'BEGIN { exit !(t >= 11) }'; }; then
+            fautes=1
+        fi
+    done
+    # the index of a batch: two stations and one that fails, each a card
+    mkdir -p "$tmp/stations-$langue"
+    cp "$donnees/NY_Ithaca_13_E-2022-hourly.csv" "$tmp/stations-$langue/ithaca_a.csv"
+    cp "$donnees/NY_Ithaca_13_E-2022-hourly.csv" "$tmp/stations-$langue/ithaca_b.csv"
+    printf 'not,a,station\n' >"$tmp/stations-$langue/panne.csv"
+    "$vimbo" season "$tmp/stations-$langue" --lang "$langue" --today 2022-05-12 \
+        --out "$tmp/lot-$langue" >/dev/null 2>&1 || true
+    index="$tmp/lot-$langue/index.html"
+    [ -f "$index" ] || { echo "$langue: no index page"; fautes=1; }
+    for largeur in 1280 400 360 320; do
+        cadre="$tmp/cadre-index-$langue-$largeur.html"
+        cat >"$cadre" <<HTML
+<!DOCTYPE html><html><head><meta charset="utf-8"></head><body style="margin:0"><iframe id="f" src="file://$index" style="width:${largeur}px;height:900px;border:0"></iframe>
+<script>document.getElementById('f').addEventListener('load',function(){var d=this.contentDocument;
+setTimeout(function(){var m=1e9;d.querySelectorAll('p,li,td,th,a,h1,h2,h3,h4,span,strong').forEach(function(e){
+if(e.offsetWidth&&e.textContent.trim()){var f=parseFloat(getComputedStyle(e).fontSize);if(f<m)m=f;}});
+var e=d.documentElement;document.body.setAttribute('data-cartes',d.querySelectorAll('.carte').length);
+document.body.setAttribute('data-themes',d.querySelectorAll('ul.thèmes li').length);
+document.body.setAttribute('data-debordement',e.scrollWidth>e.clientWidth+1?1:0);
+document.body.setAttribute('data-texte-page',m);},500);});</script></body></html>
+HTML
+        dom=$(timeout 120 "$navigateur" "${options[@]}" --allow-file-access-from-files --window-size="1400,1000" \
+              --dump-dom "file://$cadre" 2>/dev/null)
+        valeur() { grep -o "data-$1=\"[0-9.]*\"" <<<"$dom" | grep -o '[0-9.]*' | head -n 1 || true; }
+        cartes=$(valeur cartes) themes=$(valeur themes) deborde=$(valeur debordement) textePage=$(valeur texte-page)
+        echo "$langue index $largeur px: ${cartes:-none} cards, ${themes:-none} topics laid out; page wider" \
+             "than the window: ${deborde:-?}; smallest text ${textePage:-?} px"
+        # three cards (the failed station's too), the five topics of each station that ran
+        if ! { [ "${cartes:-0}" -eq 3 ] && [ "${themes:-0}" -eq 10 ]; }; then
+            fautes=1
+        fi
         if [ "$largeur" -ge 360 ] && ! { [ "${deborde:-1}" -eq 0 ] &&
                                         awk -v t="${textePage:-0}" 'BEGIN { exit !(t >= 11) }'; }; then
             fautes=1

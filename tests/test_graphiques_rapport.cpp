@@ -3,8 +3,11 @@
 // season is still to come said so without alarm; one rule from a value to its class.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -118,3 +121,65 @@ TEST(ClasseMontrée, AValueIsInTheClassOfTheNumberShown) {
 }
 
 }  // namespace
+
+TEST(PointsTracés, TwoPerCanvasUnitKeepTheirLowestAndHighest) {
+    // a season of hours, flat but for a one-hour spike and a one-hour dip, on 640 units
+    std::vector<double> v(8760, 5.0);
+    v[5001] = 40, v[6002] = -3;
+    std::vector<std::int64_t> unités(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) unités[i] = static_cast<std::int64_t>(i * 640 / v.size());
+    // not drawn: a gap, which no group crosses
+    for (std::size_t i = 300; i < 310; ++i) unités[i] = -1;
+    const std::vector<bool> g = vimbo::PointsGardés(v, unités);
+    std::vector<int> parUnité(640);
+    for (std::size_t i = 0; i < v.size(); ++i)
+        if (g[i]) {
+            ASSERT_GE(unités[i], 0) << i;
+            ++parUnité[static_cast<std::size_t>(unités[i])];
+        }
+    EXPECT_TRUE(g[5001]);
+    EXPECT_TRUE(g[6002]);
+    for (std::size_t u = 0; u < parUnité.size(); ++u) {
+        EXPECT_GE(parUnité[u], 1) << u;
+        EXPECT_LE(parUnité[u], 2) << u;
+    }
+    // the first record after the gap starts a group of its own (a flat one: its first record)
+    EXPECT_TRUE(g[310]);
+    // two kinds on one unit (observed, then forecast) are groups apart: each keeps its own
+    const std::vector<double> w{1, 9, 2, 8, 3};
+    EXPECT_EQ(vimbo::PointsGardés(w, std::vector<std::int64_t>{4, 4, 4, 5, 5}),
+              (std::vector<bool>{true, true, false, true, true}));
+    // a flat group is one point; no unit given for the last records: not drawn
+    EXPECT_EQ(vimbo::PointsGardés(std::vector<double>{2, 2, 2, 7}, std::vector<std::int64_t>{0, 0, 0}),
+              (std::vector<bool>{true, false, false, false}));
+}
+
+TEST_F(GraphiquesRapport, EveryPathHasAtMostTwoPointsPerCanvasUnit) {
+    const fs::path d = dossier / "s";
+    const auto r =
+        Lancer({"season", saison_test::FichierStation(), "--out", d.string(), "--today", "2022-06-01"});
+    ASSERT_EQ(r.code, 0) << r.erreurs;
+    const std::string page = texteDe(d / "rapport.html");
+    std::size_t chemins = 0;
+    for (std::size_t p = 0; (p = page.find("<path class=\"série", p)) != std::string::npos; ++p) {
+        ++chemins;
+        std::istringstream points(attribut(page, p, "d"));
+        std::map<long, int> parUnité;
+        std::string x, y;
+        bool premier = true;
+        while (points >> x >> y) {
+            if (x == "L" || x == "M") {
+                x = y;
+                points >> y;
+            } else if (x[0] == 'M' || x[0] == 'L') {
+                x = x.substr(1);
+            }
+            // a forecast path starts again from the last observed point, one more on its unit
+            if (!premier || attribut(page, p, "class") == "série")
+                ++parUnité[static_cast<long>(std::floor(std::stod(x)))];
+            premier = false;
+        }
+        for (const auto& [u, n] : parUnité) EXPECT_LE(n, 2) << "unit " << u << " of path " << chemins;
+    }
+    EXPECT_GT(chemins, 20u);
+}

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -60,8 +62,8 @@ TEST(Titres, DaysPerBandFoldHoursIntoTheirDayByTheirMaximum) {
     c.horaire = false;  // daily records: each is its own day
     EXPECT_EQ(JoursParClasse(c, std::vector<double>(v.begin(), v.begin() + 3), seuils, fin),
               (std::vector<std::size_t>{0, 0, 3}));
-    EXPECT_EQ(PremierAtteint({0, 1, 3, 2}, 2.5), 2u);
-    EXPECT_FALSE(PremierAtteint({0, 1}, 2));
+    EXPECT_EQ(StadeAtteint(std::vector<double>{0, 1, 3, 2}, 2.5), 2u);
+    EXPECT_FALSE(StadeAtteint(std::vector<double>{0, 1}, 2));
 }
 
 TEST(Titres, TheTableGivesTheReportsHeadlines) {
@@ -72,48 +74,59 @@ TEST(Titres, TheTableGivesTheReportsHeadlines) {
     const auto colonnes = ColonnesTitres(saison);
     const auto valeurs = ValeursTitres(saison, colonnes);
     ASSERT_EQ(valeurs.size(), colonnes.size());
-    // the summary's lines of each computation
-    std::ostringstream résumé;
-    ÉcrireRésumé(saison, résumé);
-    std::map<std::string, std::string> blocs;
-    {
-        std::istringstream lignes(résumé.str());
-        std::string classe, calcul;
-        for (std::string l; std::getline(lignes, l);) {
-            if (l.starts_with("cls"))
-                classe = l.substr(0, l.find(' '));
-            else if (l.starts_with("  Vimbo"))
-                calcul = classe + "." + l.substr(2, l.find(' ', 2) - 2);
-            else if (!calcul.empty())
-                blocs[calcul] += l + "\n";
-        }
-    }
+    // what the summary says of each computation, read from its machine form
+    const auto résumé = nlohmann::json::parse(RésuméJSON(saison, Événements(saison)));
+    std::map<std::string, nlohmann::json> calculs;
+    for (const auto& classe : résumé["classes"])
+        for (const auto& calcul : classe["computations"])
+            calculs[classe["class"].get<std::string>() + "." + calcul["method"].get<std::string>()] = calcul;
     std::size_t vues = 0;
     for (std::size_t i = 0; i < colonnes.size(); ++i) {
         const ColonneTitre& c = colonnes[i];
-        const std::string calcul = c.classe + "." + c.méthode;
-        const std::string texte = blocs[calcul];
-        ASSERT_FALSE(texte.empty()) << calcul;
-        // every value the table gives is the one the summary shows for it
-        std::string attendu;
+        const std::string nom = c.classe + "." + c.méthode;
+        ASSERT_TRUE(calculs.contains(nom)) << nom;
+        const nlohmann::json& calcul = calculs[nom];
+        // every value the table gives is the one the summary gives for it
+        if (c.genre == GenreTitre::Périodes) {
+            ASSERT_TRUE(valeurs[i].nombre) << c.Nom();
+            ASSERT_TRUE(calcul.contains("periods")) << c.Nom();
+            std::int64_t n = 0;
+            for (const auto& p : calcul["periods"]) n += c.étiquette.empty() || p["severity"] == c.étiquette;
+            EXPECT_EQ(n, *valeurs[i].nombre) << c.Nom();
+            ++vues;
+            continue;
+        }
+        // a computation that lists infection periods hour by hour shows its periods, not its
+        // days per band
+        if (c.genre == GenreTitre::Jours && calcul.contains("periods")) continue;
+        ASSERT_TRUE(calcul.contains("series") && !calcul["series"].empty()) << c.Nom();
+        // the class's stages are read on the computation's first series
+        const nlohmann::json& série = calcul.at("series").at(0);
         if (c.genre == GenreTitre::Jours) {
             ASSERT_TRUE(valeurs[i].nombre) << c.Nom();
-            // a computation that lists infection periods hour by hour shows its periods, not its
-            // days per band; an empty "outside the classes" line is left out
-            if (texte.find(" périodes\n") != std::string::npos) continue;
-            if (c.étiquette == "(hors classes)" && *valeurs[i].nombre == 0) {
-                EXPECT_EQ(texte.find("(hors classes)"), std::string::npos) << c.Nom();
-                continue;
-            }
-            attendu = Jours(static_cast<std::size_t>(*valeurs[i].nombre), Langue{});
-        } else if (c.genre == GenreTitre::Périodes) {
-            ASSERT_TRUE(valeurs[i].nombre) << c.Nom();
-            if (!c.étiquette.empty()) continue;  // the summary gives the periods in all
-            attendu = Périodes(static_cast<std::size_t>(*valeurs[i].nombre), Langue{});
+            std::optional<std::int64_t> jours;
+            if (c.étiquette == "(hors classes)") jours = série["outside"].get<std::int64_t>();
+            for (const auto& d : série["days"])
+                if (d["class"] == c.étiquette) jours = d["days"].get<std::int64_t>();
+            EXPECT_EQ(jours, valeurs[i].nombre) << c.Nom();
         } else {
-            attendu = valeurs[i].date ? TexteDate(*valeurs[i].date).substr(0, 10) : "non atteint";
+            std::optional<std::string> jour;
+            bool trouvé = false;
+            std::map<std::string, int> fois;  // a name that repeats is labelled "name (2)" the second time
+            for (const auto& st : série["stages"]) {
+                const std::string n = st["name"].get<std::string>();
+                const int k = ++fois[n];
+                if ((k == 1 ? n : n + " (" + std::to_string(k) + ")") != c.étiquette) continue;
+                const auto& d = st[c.genre == GenreTitre::Fin ? "upper_reached" : "reached"];
+                if (!d.is_null()) jour = d.get<std::string>();
+                trouvé = true;
+                break;
+            }
+            EXPECT_TRUE(trouvé) << c.Nom();
+            EXPECT_EQ(jour, valeurs[i].date ? std::optional(TexteDate(*valeurs[i].date).substr(0, 10))
+                                            : std::nullopt)
+                << c.Nom();
         }
-        EXPECT_NE(texte.find(attendu), std::string::npos) << c.Nom() << ": " << attendu << " in " << texte;
         ++vues;
     }
     EXPECT_GT(vues, 80u);

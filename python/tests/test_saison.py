@@ -5,6 +5,7 @@ a station that fails the file checks raises ValueError naming where."""
 import csv
 import datetime
 import glob
+import json
 import os
 import pathlib
 import re
@@ -21,9 +22,10 @@ SITE = (42.44, -76.25, -5)
 
 
 def vimbo_season(dossier, *options, station=SAISON):
-    """Runs vimbo season on a station (the bundled one) into dossier: (exit status, stdout, stderr)."""
-    p = subprocess.run([VIMBO, "season", station, "--out", dossier, "--no-html", *options], capture_output=True,
-                       text=True, encoding="utf-8")
+    """Runs vimbo season on a station (the bundled one) into dossier, its summary in the machine
+    form: (exit status, stdout (the summary as JSON), stderr)."""
+    p = subprocess.run([VIMBO, "season", station, "--out", dossier, "--no-html", "--json", *options],
+                       capture_output=True, text=True, encoding="utf-8")
     return p.returncode, p.stdout, p.stderr
 
 
@@ -45,17 +47,23 @@ def fichiers_csv(dossier, échecs=None):
 
 
 def états_du_résumé(résumé):
-    """What the terminal summary says of computations that did not run or failed, and of classes
-    not created, keyed as saison() keys them."""
-    r, classe = {}, None
-    for ligne in résumé.splitlines():
-        if m := re.match(r"^(cls\S+) — ", ligne):
-            classe = m.group(1)
-        elif m := re.match(r"^  ((?:non créé : |not created: ).*)$", ligne):
-            r[classe] = m.group(1)
-        elif m := re.match(r"^  (\S+)  — (.*)$", ligne):
-            r[f"{classe}.{m.group(1)}"] = m.group(2)
+    """What the summary (its JSON form) says of computations that did not run or failed, and of
+    classes not created, keyed as saison() keys them."""
+    r = {}
+    for classe in json.loads(résumé)["classes"]:
+        if classe["state"]:
+            r[classe["class"]] = classe["state"]
+        for calcul in classe["computations"]:
+            if calcul["state"]:
+                r[f"{classe['class']}.{calcul['method']}"] = calcul["state"]
     return r
+
+
+def noms_des_classes(résumé):
+    """The names of the stages and classes the summary (its JSON form) reads its series against."""
+    return {x["name"] if "name" in x else x["class"]
+            for classe in json.loads(résumé)["classes"] for calcul in classe["computations"]
+            for série in calcul.get("series", []) for x in série.get("stages", []) + série.get("days", [])}
 
 
 def attendue(cellules, dtype):
@@ -181,8 +189,9 @@ class CommeVimboSeason(CasSaison):
         risque, risque_défaut = r.stades["clsBrulureCougarblight"], self.résultat.stades["clsBrulureCougarblight"]
         self.assertFalse(np.array_equal(risque["max"], risque_défaut["max"]))
         self.assertEqual(risque["noms"][0], "Low risk")
+        noms = noms_des_classes(résumé)
         for nom in risque["noms"] + r.stades["clsHoplocampe"]["noms"]:
-            self.assertTrue(f"\n      {nom}  " in résumé, nom)
+            self.assertIn(nom, noms)
 
 
 class ÉtatsCommeVimbo(CasSaison):
