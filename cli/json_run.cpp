@@ -11,6 +11,12 @@
 #include "saison/csv.hpp"
 #include "saison/texte.hpp"
 
+// Numbers are written by the library's own formatter, as its dump() writes them, without a json
+// value per number; it is not part of the library's public interface, so the version it was
+// checked with is held here (scripts/paquets.txt says why).
+static_assert(NLOHMANN_JSON_VERSION_MAJOR == 3 && NLOHMANN_JSON_VERSION_MINOR == 11,
+              "cli/json_run.cpp uses nlohmann::detail::to_chars of nlohmann-json 3.11");
+
 namespace vimbo {
 
 using namespace QEL_Vimbo10;
