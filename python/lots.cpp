@@ -60,6 +60,17 @@ class Titres(dict):
         return f"<Titres: {n} stations, {len(self.titres)} headlines>"
 
 
+def titres_possibles(langue="fr", **options):
+    """Every headline a season with these options may give (saison()'s options, langue naming
+    the stages), as Titres column names in the report's order: each computation of a class
+    with stages by its stage dates and by its days per band, a details computation by its
+    periods. Made from the registry, not from any station: saisons(titres=titres_possibles())
+    gives every batch the same columns, which is what qel_vimbo10.dask does by default."""
+    lié = _signature_saison.bind(None, langue=langue, **options)
+    lié.apply_defaults()
+    return _titres_possibles(*list(lié.arguments.values())[1:])
+
+
 def saisons(sources, *, jobs=1, titres=None, **options):
     lié = _signature_saison.bind(None, **options)
     lié.apply_defaults()
@@ -260,6 +271,18 @@ py::object saisons(py::handle sources, py::handle jobs, py::handle colonnes, con
     return Réf().classeTitres(t, noms);
 }
 
+py::list titresPossibles(const py::args& options) {
+    const vimbo::OptionsSaison opt = OptionsSaisonPython(options);
+    std::vector<vimbo::ColonneTitre> c;
+    {
+        py::gil_scoped_release libre;
+        c = vimbo::TitresPossibles(opt);
+    }
+    py::list noms;
+    for (const auto& t : c) noms.append(py::str(t.Nom()));
+    return noms;
+}
+
 py::dict vérifierInstallation() {
     std::optional<vimbo::Installation> r;
     std::optional<Erreur> faute;
@@ -285,6 +308,8 @@ void DéfinirLots(py::module_& m) {
     m.def("_saisons", &saisons,
           "The work of saisons(): sources, jobs, colonnes, then saison()'s options in order.");
     m.attr("_signature_saison") = py::module_::import("inspect").attr("signature")(m.attr("saison"));
+    m.def("_titres_possibles", &titresPossibles,
+          "The work of titres_possibles(): saison()'s options in order.");
     py::exec(codePython, m.attr("__dict__"));
     m.attr("saisons").attr("__doc__") = documentation;
     // the measurement columns a station reads, by which a grid's variables are recognised

@@ -94,7 +94,8 @@ def _vide(colonnes, options):
 
 def schéma(sources, *, essais=8, **options):
     """The headline columns of the first station among the first `essais` sources that runs
-    (locally), for fixing the columns of every batch. [] when none of them runs."""
+    (locally). [] when none of them runs. titres() and grille() no longer use it: their columns
+    come from qel_vimbo10.titres_possibles(), which no station's data changes."""
     for k, s in enumerate(sources):
         if k >= essais:
             break
@@ -143,8 +144,9 @@ def titres(sources, taille_lot=TAILLE_LOT, *, titres=None, **options):
         tasks of taille_lot stations, the index being each station's position; or a dask.bag.Bag
         of them, each partition run in batches of taille_lot, with a column "partition" and
         "indice" the position within it.
-    titres: the headline names every batch gives; default: those of the first station that
-        runs (schéma()), so that every partition has the same columns.
+    titres: the headline names every batch gives; default: every headline a season with these
+        options may give (qel_vimbo10.titres_possibles()), so that every partition has the same
+        columns whichever stations it holds.
     options: those of qel_vimbo10.saison(), checked here before anything is sent.
 
     Nothing runs until the frame is computed; a failing station is a row with its status and
@@ -158,9 +160,7 @@ def titres(sources, taille_lot=TAILLE_LOT, *, titres=None, **options):
     _vide([], options)
     colonnes = titres
     if isinstance(sources, db.Bag):
-        if colonnes is None:
-            colonnes = schéma(sources.take(8, npartitions=1, warn=False), **options)
-        colonnes = list(colonnes)
+        colonnes = list(qv.titres_possibles(**options) if colonnes is None else colonnes)
         meta = _cadre(_vide(colonnes, options))
         meta.insert(1, "partition", np.int64(0))
         parts = [dask.delayed(_partition, pure=True)(p, k, taille_lot, colonnes, options)
@@ -170,9 +170,7 @@ def titres(sources, taille_lot=TAILLE_LOT, *, titres=None, **options):
     if isinstance(sources, (str, bytes)) or hasattr(sources, "keys"):
         raise TypeError("titres(): sources: expected a sequence or a bag of stations, got one station")
     sources = list(sources)
-    if colonnes is None:
-        colonnes = schéma(sources, **options)
-    colonnes = list(colonnes)
+    colonnes = list(qv.titres_possibles(**options) if colonnes is None else colonnes)
     meta = _cadre(_vide(colonnes, options), np.arange(0, dtype=np.int64))
     débuts = list(range(0, len(sources), taille_lot))
     parts = [dask.delayed(_lot, pure=True)(sources[d:d + taille_lot], d, colonnes, options) for d in débuts]
@@ -218,7 +216,8 @@ def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=
     variables: {variable of ds: station column} (températureMoyAir, humiditéRelative, …);
         default: the variables named as station columns. The time coordinate is dateHeure.
     taille_bloc: cells per task.
-    titres: the headline names (default: those of the first cell that runs, schéma()).
+    titres: the headline names (default: qel_vimbo10.titres_possibles() of these options, the
+        same whichever cells run first).
     options: those of qel_vimbo10.saison(), the same for every cell.
 
     The Dataset has, on the grid's spatial dimensions:
@@ -266,14 +265,7 @@ def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=
         a = a.reshape((a.shape[0], n)).rechunk({0: -1, 1: taille_bloc})
         tableaux.append(a)
     morceaux = tableaux[0].chunks[1]
-    colonnes = titres
-    if colonnes is None:
-        # the headlines of the first cells, run here
-        premiers = [np.asarray(a[:, :min(n, 8)]) for a in tableaux]
-        sources = [{"dateHeure": heures, **{c: p[:, i] for c, p in zip(variables.values(), premiers)}}
-                   for i in range(premiers[0].shape[1])]
-        colonnes = schéma(sources, **options)
-    colonnes = list(colonnes)
+    colonnes = list(qv.titres_possibles(**options) if titres is None else titres)
     est_date = [c.endswith((":date", ":fin")) for c in colonnes]
 
     blocs = [a.to_delayed()[0] for a in tableaux]

@@ -78,7 +78,7 @@ class Commun:
             shutil.copy(SAISON, f)
             fichiers.append(f)
         sources = [fichiers[0], os.path.join(d, "absente.csv"), fichiers[1], 7, fichiers[2], fichiers[0]]
-        attendu = qv.saisons(sources, site=SITE)
+        attendu = qv.saisons(sources, site=SITE, titres=qv.titres_possibles(site=SITE))
         cadre = qd.titres(sources, taille_lot, site=SITE)
         self.assertEqual(cadre.npartitions, -(-len(sources) // taille_lot))
         self.assertTrue(cadre.known_divisions)
