@@ -182,28 +182,87 @@ def titres(sources, taille_lot=TAILLE_LOT, *, titres=None, **options):
 
 # ---- Grids ----------------------------------------------------------------------------------
 
-# The words of saisons()' column statut, in the module's order: succès, échec_calcul, entrée, échec.
+# The words of saisons()' column statut, in the module's order: succès, échec_calcul, entrée,
+# échec, then sans_données, a grid cell without any value, which is not run.
 STATUTS = qv._qel_vimbo10._statuts
-# The error of a cell, in characters: text of a fixed width writes without being computed first.
+SANS_DONNÉES = STATUTS.index("sans_données")
+# The error and first warning of a cell, in characters: text of a fixed width writes without
+# being computed first. A longer text is cut at a word, with an ellipsis.
 LARGEUR_ERREUR = 96
 
 
+def couper(texte, largeur=LARGEUR_ERREUR):
+    """The text in at most `largeur` characters: cut after its last whole word that fits, with
+    "…" to say so (mid-word only for a word longer than half the width)."""
+    if len(texte) <= largeur:
+        return texte
+    coupé = texte[:largeur - 1]
+    espace = coupé.rfind(" ")
+    if espace >= largeur // 2 and not texte[largeur - 1].isspace():
+        coupé = coupé[:espace]
+    return coupé.rstrip(" ,;:") + "…"
+
+
+# What a cell's task gives besides its headlines, with the type and meaning of each.
+_COMPTES = {
+    "heures_manquantes": "hours of the grid's time axis where the cell has no value",
+    "heures_remplies": "hours filled by combler_trous (marked E)",
+    "non_lancés": "computations that did not run",
+    "avertissements": "warnings of the cell (missing hours, computations not run, …)",
+}
+
+
+def _début_tardif(heures, premier, anglais):
+    début = str(np.datetime_as_string(heures[premier], unit="m"))
+    if anglais:
+        return f"first {premier} hour(s) without any value: the cell's data start at {début}"
+    return f"{premier} première(s) heure(s) sans valeur : données de la cellule à partir du {début}"
+
+
 def _bloc(colonnes_entrée, temps, colonnes, options, *valeurs):
-    """One task of a grid: its cells (the last axis of each variable's block) as stations."""
+    """One task of a grid: its cells (the last axis of each variable's block) as stations. An
+    hour where every variable of a cell is missing is a missing hour of that cell's station; a
+    cell with no value at all is not run (sans_données)."""
     n = valeurs[0].shape[-1] if valeurs else 0
     blocs = [np.ascontiguousarray(np.asarray(v).T) for v in valeurs]  # (cell, time)
+    présent = np.zeros((n, len(temps)), dtype=bool)
+    for b in blocs:
+        présent |= ~np.isnan(b)
+    nombre_présent = présent.sum(axis=1)
+    lancées = np.flatnonzero(nombre_présent > 0)
     sources = []
-    for i in range(n):
-        s = {"dateHeure": temps}
+    for i in lancées:
+        garder = présent[i]
+        entier = bool(garder.all())
+        s = {"dateHeure": temps if entier else temps[garder]}
         for nom, b in zip(colonnes_entrée, blocs):
-            s[nom] = b[i]
+            s[nom] = b[i] if entier else b[i][garder]
         sources.append(s)
     t = qv.saisons(sources, titres=colonnes, **options)
+    anglais = options.get("langue", "fr") in ("en", qv.ANGLAIS)
+
+    dates = [c.endswith((":date", ":fin")) for c in colonnes]
     nombres = np.empty((len(colonnes), n), dtype=np.int64)
     for j, nom in enumerate(colonnes):
-        nombres[j] = t[nom].view(np.int64)
-    statut = np.array([STATUTS.index(s) for s in t["statut"]], dtype=np.int8).reshape(n)
-    return {"valeurs": nombres, "statut": statut, "erreur": np.asarray(t["erreur"], dtype=f"U{LARGEUR_ERREUR}")}
+        nombres[j] = np.iinfo(np.int64).min if dates[j] else -1
+        nombres[j, lancées] = t[nom].view(np.int64)
+    statut = np.full(n, SANS_DONNÉES, dtype=np.int8)
+    statut[lancées] = [STATUTS.index(x) for x in t["statut"]]
+    erreur = np.full(n, "", dtype=f"U{LARGEUR_ERREUR}")
+    avertissement = np.full(n, "", dtype=f"U{LARGEUR_ERREUR}")
+    comptes = {k: np.zeros(n, dtype=np.int32) for k in _COMPTES}
+    comptes["heures_manquantes"][:] = len(temps) - nombre_présent
+    for r, i in enumerate(lancées):
+        erreur[i] = couper(t["erreur"][r])
+        lignes = [x for x in t["avertissements"][r].split("\n") if x]
+        premier = int(np.argmax(présent[i]))
+        if premier > 0:  # a late start is no gap between rows: said here
+            lignes.insert(0, _début_tardif(temps, premier, anglais))
+        avertissement[i] = couper(lignes[0]) if lignes else ""
+        comptes["avertissements"][i] = len(lignes)
+    comptes["heures_remplies"][lancées] = t["heures_remplies"]
+    comptes["non_lancés"][lancées] = t["non_lancés"]
+    return {"valeurs": nombres, "statut": statut, "erreur": erreur, "avertissement": avertissement, **comptes}
 
 
 def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=None, **options):
@@ -226,8 +285,14 @@ def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=
         nombres (titre_nombre, …): int64, the days per band and periods per severity, −1
             without value;
         statut (…): int8, the index of the cell's status in STATUTS (0 succès, 1 échec_calcul,
-            2 entrée, 3 échec); erreur (…): str, as in saisons(), cut to LARGEUR_ERREUR
-            characters;
+            2 entrée, 3 échec, 4 sans_données: no value at all, not run); erreur (…): str, as
+            in saisons(); avertissement (…): the first of the cell's warnings (a late start,
+            missing hours, a computation not run); both cut at a word to LARGEUR_ERREUR
+            characters with "…";
+        heures_manquantes, heures_remplies, non_lancés, avertissements (…): int32, the hours
+            of the time axis where every variable of the cell is missing (such an hour is a
+            missing hour of its station), the hours combler_trous filled, the computations not
+            run and the cell's warnings;
     the coordinates titre_date and titre_nombre hold the headline names, and every coordinate
     of ds but the time is kept. écrire() writes it to Zarr or NetCDF in one computation.
     """
@@ -283,8 +348,14 @@ def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=
     inb = [j for j, d in enumerate(est_date) if not d]
     dates = valeurs[iv].view("datetime64[s]").astype("datetime64[ns]").reshape((len(iv),) + forme)
     nombres = valeurs[inb].reshape((len(inb),) + forme)
-    statut = assembler("statut", lambda m: (m,), np.int8).reshape(forme)
-    erreur = assembler("erreur", lambda m: (m,), np.dtype(f"U{LARGEUR_ERREUR}")).reshape(forme)
+    texte = np.dtype(f"U{LARGEUR_ERREUR}")
+    par_cellule = {
+        "statut": (assembler("statut", lambda m: (m,), np.int8),
+                   {"flag_values": np.arange(len(STATUTS), dtype=np.int8), "flag_meanings": " ".join(STATUTS)}),
+        "erreur": (assembler("erreur", lambda m: (m,), texte), {}),
+        "avertissement": (assembler("avertissement", lambda m: (m,), texte), {}),
+        **{k: (assembler(k, lambda m: (m,), np.int32), {"long_name": sens}) for k, sens in _COMPTES.items()},
+    }
 
     coords = {k: c for k, c in ds.coords.items() if temps not in c.dims}
     coords["titre_date"] = ("titre_date", [colonnes[j] for j in iv])
@@ -293,9 +364,7 @@ def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=
         {
             "dates": (("titre_date", *spatiales), dates),
             "nombres": (("titre_nombre", *spatiales), nombres),
-            "statut": (tuple(spatiales), statut, {"flag_values": np.arange(len(STATUTS), dtype=np.int8),
-                                                  "flag_meanings": " ".join(STATUTS)}),
-            "erreur": (tuple(spatiales), erreur),
+            **{k: (tuple(spatiales), a.reshape(forme), attrs) for k, (a, attrs) in par_cellule.items()},
         },
         coords=coords,
         attrs={"source": f"qel_vimbo10 {qv.__version__} headlines"},

@@ -74,11 +74,96 @@ class TitresPossibles(Synchrone):
         cadres = [qd.titres(sources, 1, site=SITE).compute()
                   for sources in ([sans_hr, SAISON], [SAISON, sans_hr])]
         self.assertEqual(list(cadres[0].columns), list(cadres[1].columns))
-        self.assertEqual(list(cadres[0].columns)[5:], qv.titres_possibles(site=SITE))
+        self.assertEqual(list(cadres[0].columns)[8:], qv.titres_possibles(site=SITE))
         seul = qv.saisons([SAISON], site=SITE)
         for nom in seul.titres:
             self.assertTrue(égales(cadres[0][nom].to_numpy()[1], np.asarray(seul[nom])[0]), nom)
             self.assertTrue(égales(cadres[1][nom].to_numpy()[0], np.asarray(seul[nom])[0]), nom)
+
+
+def grille_de(cellules, variables=MESURES):
+    """A grid of 2 × 3 cells on the bundled season's hours, each cell's columns given (or the
+    season's), as an xarray Dataset on (time, y, x)."""
+    base = colonnes_saison()
+    temps = base["dateHeure"].astype("datetime64[ns]")
+    données = {v: np.stack([np.stack([cellules.get((i, j), base)[v] for j in range(3)], axis=-1)
+                            for i in range(2)], axis=1) for v in variables}
+    return xr.Dataset({v: (("time", "y", "x"), a) for v, a in données.items()},
+                      coords={"time": temps, "y": [0.0, 1.0], "x": [0.0, 1.0, 2.0]})
+
+
+def modifiée(f):
+    c = {k: v.copy() for k, v in colonnes_saison().items()}
+    f(c)
+    return c
+
+
+class Cellules(Synchrone):
+    def test_chaque_cellule_dit_ce_qui_lui_manque(self):
+        vide = modifiée(lambda c: [c[v].fill(np.nan) for v in MESURES])
+        tardive = modifiée(lambda c: [c[v].__setitem__(slice(0, 21 * 24), np.nan) for v in MESURES])
+        trouée = modifiée(lambda c: [c[v].__setitem__(slice(3000, 3005), np.nan) for v in MESURES])
+        à_combler = modifiée(lambda c: c["températureMoyAir"].__setitem__(slice(2000, 2003), np.nan))
+        fausse = modifiée(lambda c: c["humiditéRelative"].__setitem__(100, 150))
+        cellules = {(0, 0): vide, (0, 1): tardive, (0, 2): trouée, (1, 0): à_combler, (1, 1): fausse}
+        g = qd.grille(grille_de(cellules), site=SITE, combler_trous=4).compute()
+        n = len(colonnes_saison()["dateHeure"])
+        self.assertEqual(sorted([*g["titre_date"].values, *g["titre_nombre"].values]),
+                         sorted(qv.titres_possibles(site=SITE)))
+        statut = [[qd.STATUTS[x] for x in rangée] for rangée in g["statut"].values]
+        self.assertEqual(statut, [["sans_données", "succès", "succès"], ["succès", "entrée", "succès"]])
+        # the cell without data costs nothing and has no value
+        self.assertTrue(np.isnat(g["dates"].values[:, 0, 0]).all())
+        self.assertTrue((g["nombres"].values[:, 0, 0] == -1).all())
+        self.assertEqual(int(g["heures_manquantes"].values[0, 0]), n)
+        self.assertEqual(str(g["erreur"].values[0, 0]), "")
+        self.assertEqual(g["heures_manquantes"].values.tolist(), [[n, 21 * 24, 5], [0, 0, 0]])
+        self.assertEqual(g["heures_remplies"].values.tolist(), [[0, 0, 0], [3, 0, 0]])
+        # a late start is the cell's first warning; a gap is its station's
+        self.assertIn("504", str(g["avertissement"].values[0, 1]))
+        self.assertIn("2022-01-22", str(g["avertissement"].values[0, 1]))
+        self.assertGreater(int(g["avertissements"].values[0, 2]), int(g["non_lancés"].values[0, 2]))
+        # each cell equals its station run alone (its missing hours left out), counts included
+        sources = [{k: v[~np.isnan(v)] if k != "dateHeure" else v[~np.isnan(c["températureMoyAir"])]
+                    for k, v in c.items()} for c in (tardive, trouée)] + [à_combler, fausse, colonnes_saison()]
+        attendu = qv.saisons(sources, site=SITE, combler_trous=4, titres=qv.titres_possibles(site=SITE))
+        for k, (i, j) in enumerate([(0, 1), (0, 2), (1, 0), (1, 1), (1, 2)]):
+            for nom in g["titre_date"].values:
+                self.assertTrue(égales(g["dates"].sel(titre_date=nom).values[i, j], attendu[nom][k]), (nom, i, j))
+            for nom in g["titre_nombre"].values:
+                self.assertEqual(g["nombres"].sel(titre_nombre=nom).values[i, j], attendu[nom][k], (nom, i, j))
+            self.assertEqual(g["non_lancés"].values[i, j], attendu["non_lancés"][k])
+            self.assertEqual(str(g["erreur"].values[i, j]), qd.couper(attendu["erreur"][k]))
+        # the late cell's degree-days start three weeks late: its stages come later or alike
+        hoplocampe = g["dates"].sel(titre_date="clsHoplocampe.VimboHoplocampe:5% adultes:date").values[0]
+        self.assertGreaterEqual(hoplocampe[1], hoplocampe[2])
+        self.assertIn("humiditéRelative", str(g["erreur"].values[1, 1]))
+        # no rain start in the grid: the computations that need it are counted
+        self.assertTrue((g["non_lancés"].values[[0, 0, 1, 1], [1, 2, 0, 2]] > 0).all())
+
+    def test_un_coin_masqué_en_premier_ne_change_pas_les_colonnes(self):
+        vide = modifiée(lambda c: [c[v].fill(np.nan) for v in MESURES])
+        cellules = {(0, 0): vide, (0, 1): vide, (0, 2): vide}
+        g = qd.grille(grille_de(cellules), site=SITE, taille_bloc=3)
+        plein = qd.grille(grille_de({}), site=SITE, taille_bloc=3)
+        self.assertEqual(list(g["titre_date"].values), list(plein["titre_date"].values))
+        self.assertEqual(list(g["titre_nombre"].values), list(plein["titre_nombre"].values))
+        calculé = g.compute()
+        self.assertEqual(calculé["statut"].values.tolist(), [[qd.SANS_DONNÉES] * 3, [0, 0, 0]])
+
+    def test_un_texte_long_est_coupé_à_un_mot(self):
+        for texte, largeur, attendu in [
+            ("court", 96, "court"),
+            ("a" * 10, 10, "a" * 10),
+            ("un deux trois quatre", 12, "un deux…"),
+            ("un deux, trois quatre", 16, "un deux, trois…"),
+            ("un deux, trois quatre", 10, "un deux…"),
+            ("x" * 30, 10, "x" * 9 + "…"),
+            ("a " + "b" * 40, 20, "a " + "b" * 17 + "…"),
+        ]:
+            coupé = qd.couper(texte, largeur)
+            self.assertEqual(coupé, attendu, (texte, largeur))
+            self.assertLessEqual(len(coupé), largeur)
 
 
 if __name__ == "__main__":
