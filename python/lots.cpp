@@ -79,6 +79,8 @@ def titres_possibles(langue="fr", **options):
 def saisons(sources, *, jobs=1, titres=None, **options):
     lié = _signature_saison.bind(None, **options)
     lié.apply_defaults()
+    if not isinstance(sources, (str, bytes)) and not hasattr(sources, "keys"):
+        sources = map(_colonnes_unités, sources)
     return _saisons(sources, jobs, titres, *list(lié.arguments.values())[1:])
 )py";
 

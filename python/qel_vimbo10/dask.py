@@ -24,6 +24,7 @@ import dask
 import numpy as np
 
 import qel_vimbo10 as qv
+from qel_vimbo10 import unites as _unités
 
 # Stations per task: enough that the task's overhead (a few milliseconds) is small beside the
 # stations' (about ten milliseconds each), few enough that a cluster's cores share the work.
@@ -219,12 +220,25 @@ def _début_tardif(heures, premier, anglais):
     return f"{premier} première(s) heure(s) sans valeur : données de la cellule à partir du {début}"
 
 
-def _bloc(colonnes_entrée, temps, colonnes, options, *valeurs):
-    """One task of a grid: its cells (the last axis of each variable's block) as stations. An
-    hour where every variable of a cell is missing is a missing hour of that cell's station; a
-    cell with no value at all is not run (sans_données)."""
+def _bloc(colonnes_entrée, unités, temps, colonnes, options, décalages, *valeurs):
+    """One task of a grid: its cells (the last axis of each variable's block) as stations, each
+    variable converted to its column's unit (unités: (scale, offset, accumulated) per variable)
+    and a dewpoint made relative humidity. An hour where every variable of a cell is missing is
+    a missing hour of that cell's station; a cell with no value at all is not run
+    (sans_données). décalages: per cell, the hours from the time axis to its local standard
+    time (None: none)."""
     n = valeurs[0].shape[-1] if valeurs else 0
-    blocs = [np.ascontiguousarray(np.asarray(v).T) for v in valeurs]  # (cell, time)
+    blocs = []  # (cell, time)
+    for v, (échelle, décalage, cumul) in zip(valeurs, unités):
+        b = np.asarray(v, dtype=np.float64).T
+        if cumul:
+            b = _unités.désaccumuler(b, axe=1)
+        blocs.append(np.ascontiguousarray((b * échelle + décalage).astype(np.float32)))
+    colonnes_entrée = list(colonnes_entrée)
+    if _unités.ROSÉE in colonnes_entrée:
+        k = colonnes_entrée.index(_unités.ROSÉE)
+        blocs[k] = _unités.humidité_depuis_rosée(blocs[colonnes_entrée.index("températureMoyAir")], blocs[k])
+        colonnes_entrée[k] = "humiditéRelative"
     présent = np.zeros((n, len(temps)), dtype=bool)
     for b in blocs:
         présent |= ~np.isnan(b)
@@ -234,7 +248,8 @@ def _bloc(colonnes_entrée, temps, colonnes, options, *valeurs):
     for i in lancées:
         garder = présent[i]
         entier = bool(garder.all())
-        s = {"dateHeure": temps if entier else temps[garder]}
+        heures = temps if décalages is None else temps + np.timedelta64(int(décalages[i]), "h")
+        s = {"dateHeure": heures if entier else heures[garder]}
         for nom, b in zip(colonnes_entrée, blocs):
             s[nom] = b[i] if entier else b[i][garder]
         sources.append(s)
@@ -263,6 +278,27 @@ def _bloc(colonnes_entrée, temps, colonnes, options, *valeurs):
     comptes["heures_remplies"][lancées] = t["heures_remplies"]
     comptes["non_lancés"][lancées] = t["non_lancés"]
     return {"valeurs": nombres, "statut": statut, "erreur": erreur, "avertissement": avertissement, **comptes}
+
+
+def _décalages(ds, temps, spatiales):
+    """Per cell, the whole hours from UTC to its local standard time (int64, on the spatial
+    dimensions in order)."""
+    import xarray as xr
+    zéros = xr.DataArray(np.zeros(tuple(ds.sizes[d] for d in spatiales), dtype=np.int8), dims=spatiales)
+    if "utc_offset" in ds:
+        if temps in ds["utc_offset"].dims:
+            raise ValueError("grille(): utc_offset must not vary in time")
+        h = ds["utc_offset"].variable
+    else:
+        lon = next((ds[c].variable for c in ("lon", "longitude") if c in ds.variables), None)
+        if lon is None:
+            raise ValueError("grille(): fuseau='UTC' needs each cell's longitude (a coordinate lon or longitude) "
+                             "or a variable utc_offset (hours)")
+        h = (lon.astype(np.float64) / 15).round()
+    h = np.asarray((xr.DataArray(h) + zéros).transpose(*spatiales).values, dtype=np.float64)
+    if not np.isfinite(h).all():
+        raise ValueError("grille(): fuseau='UTC': a cell has no longitude or utc_offset")
+    return h.astype(np.int64)
 
 
 def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=None, **options):
@@ -309,6 +345,18 @@ def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=
     for v in variables:
         if v not in ds.data_vars:
             raise ValueError(f"grille(): the dataset has no variable {v!r}")
+    # each variable's column and unit: its own units attribute, or the one given with the column
+    unités, noms_colonnes = [], []
+    for v, c in variables.items():
+        colonne, unité = (c, ds[v].attrs.get("units")) if isinstance(c, str) else tuple(c)
+        unités.append(_unités.lire_unité(colonne, unité, f"grille(): variable {v!r}", v))
+        noms_colonnes.append(colonne)
+    if _unités.ROSÉE in noms_colonnes and "humiditéRelative" in noms_colonnes:
+        raise ValueError("grille(): both a dewpoint and humiditéRelative: map one of them")
+    if _unités.ROSÉE in noms_colonnes and "températureMoyAir" not in noms_colonnes:
+        raise ValueError("grille(): the dewpoint makes relative humidity with températureMoyAir, which is not mapped")
+    if len(set(noms_colonnes)) != len(noms_colonnes):
+        raise ValueError(f"grille(): two variables mapped to one column: {noms_colonnes}")
     spatiales = [d for d in ds[next(iter(variables))].dims if d != temps]
     for v in variables:
         if set(ds[v].dims) != {temps, *spatiales}:
@@ -316,6 +364,13 @@ def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=
     forme = tuple(ds.sizes[d] for d in spatiales)
     n = int(np.prod(forme)) if forme else 1
     heures = np.asarray(ds[temps].values)
+    options = dict(options)
+    décalages = None
+    if options.get("fuseau") == "UTC":
+        # the hours are UTC: each cell goes to its local standard time, from a utc_offset
+        # variable (hours) or from its longitude (15° an hour)
+        options.pop("fuseau")
+        décalages = _décalages(ds, temps, spatiales)
     _vide([], options)
 
     if not isinstance(taille_bloc, int) or isinstance(taille_bloc, bool) or taille_bloc < 1:
@@ -335,8 +390,13 @@ def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=
 
     blocs = [a.to_delayed()[0] for a in tableaux]
     heures = dask.delayed(heures, pure=True)  # one copy in the graph, not one per task
-    résultats = [dask.delayed(_bloc, pure=True)(list(variables.values()), heures, colonnes, options,
-                                                *[b[k] for b in blocs]) for k in range(len(morceaux))]
+    parts_décalages = [None] * len(morceaux)
+    if décalages is not None:
+        débuts = np.cumsum((0,) + morceaux)
+        parts_décalages = [décalages.reshape(n)[débuts[k]:débuts[k + 1]] for k in range(len(morceaux))]
+    résultats = [dask.delayed(_bloc, pure=True)(noms_colonnes, unités, heures, colonnes, options,
+                                                parts_décalages[k], *[b[k] for b in blocs])
+                 for k in range(len(morceaux))]
 
     def assembler(clé, forme_bloc, dtype):
         parties = [da.from_delayed(dask.delayed(dict.__getitem__)(r, clé), shape=forme_bloc(m), dtype=dtype)

@@ -34,6 +34,9 @@ SITE = (42.44, -76.25, -5)
 SOUS_SANITISEURS = "libasan" in os.environ.get("LD_PRELOAD", "")
 VARIABLES = ["températureMoyAir", "températureMaxAir", "températureMinAir", "humiditéRelative", "précipitations",
              "débutPluieHeureMinute", "radiationSolaire", "températureSol5cm"]
+UNITÉS = {"températureMoyAir": "degC", "températureMaxAir": "degC", "températureMinAir": "degC",
+          "humiditéRelative": "%", "précipitations": "mm", "débutPluieHeureMinute": "hhmm",
+          "radiationSolaire": "W m-2", "températureSol5cm": "degC"}
 
 
 def grille_synthétique(ny, nx, *, cellules=False):
@@ -55,10 +58,12 @@ def grille_synthétique(ny, nx, *, cellules=False):
         données[v] = a
     if not cellules:
         données["humiditéRelative"][100, ny - 1, nx - 1] = 150
-        ds = xr.Dataset({("hr" if v == "humiditéRelative" else v): (("time", "y", "x"), a) for v, a in données.items()},
+        ds = xr.Dataset({("hr" if v == "humiditéRelative" else v): (("time", "y", "x"), a, {"units": UNITÉS[v]})
+                         for v, a in données.items()},
                         coords={"time": temps, "y": np.arange(ny) * 1000.0, "x": np.arange(nx) * 1000.0})
         return ds, données
-    ds = xr.Dataset({v: (("time", "cell"), a.reshape(len(temps), ny * nx)) for v, a in données.items()},
+    ds = xr.Dataset({v: (("time", "cell"), a.reshape(len(temps), ny * nx), {"units": UNITÉS[v]})
+                     for v, a in données.items()},
                     coords={"time": temps, "cell": np.arange(ny * nx)})
     return ds, données
 

@@ -20,8 +20,9 @@ except ImportError as e:  # pragma: no cover - CI has them
     raise unittest.SkipTest(f"Dask or xarray missing: {e}")
 
 SITE = (42.44, -76.25, -5)
-MESURES = ["températureMoyAir", "températureMaxAir", "températureMinAir", "humiditéRelative", "précipitations",
-           "radiationSolaire", "températureSol5cm"]
+UNITÉS = {"températureMoyAir": "degC", "températureMaxAir": "degC", "températureMinAir": "degC",
+          "humiditéRelative": "%", "précipitations": "mm", "radiationSolaire": "W m-2", "températureSol5cm": "degC"}
+MESURES = list(UNITÉS)
 
 
 def colonnes_saison(sans=()):
@@ -88,7 +89,7 @@ def grille_de(cellules, variables=MESURES):
     temps = base["dateHeure"].astype("datetime64[ns]")
     données = {v: np.stack([np.stack([cellules.get((i, j), base)[v] for j in range(3)], axis=-1)
                             for i in range(2)], axis=1) for v in variables}
-    return xr.Dataset({v: (("time", "y", "x"), a) for v, a in données.items()},
+    return xr.Dataset({v: (("time", "y", "x"), a, {"units": UNITÉS[v]}) for v, a in données.items()},
                       coords={"time": temps, "y": [0.0, 1.0], "x": [0.0, 1.0, 2.0]})
 
 
@@ -164,6 +165,115 @@ class Cellules(Synchrone):
             coupé = qd.couper(texte, largeur)
             self.assertEqual(coupé, attendu, (texte, largeur))
             self.assertLessEqual(len(coupé), largeur)
+
+
+class UnitésEtHorloge(Synchrone):
+    def grille_cf(self, dossier):
+        """A CF NetCDF grid of 2 × 2 cells in UTC, as reanalyses give it: temperatures in K,
+        precipitation in kg m-2 s-1, humidity as a fraction, radiation in J m-2 per hour; the
+        cells at 76° W (UTC−5, the bundled season's clock) and 90° W (UTC−6); (0, 0) masked."""
+        base = colonnes_saison()
+        locale = base["dateHeure"]
+        utc = (locale + np.timedelta64(5, "h")).astype("datetime64[ns]")
+        fichier = {"températureMoyAir": ("tas", "K", lambda x: x + 273.15),
+                   "températureMaxAir": ("tasmax", "K", lambda x: x + 273.15),
+                   "températureMinAir": ("tasmin", "K", lambda x: x + 273.15),
+                   "humiditéRelative": ("hurs", "1", lambda x: x / 100),
+                   "précipitations": ("pr", "kg m-2 s-1", lambda x: x / 3600),
+                   "radiationSolaire": ("rsds", "J m-2", lambda x: x * 3600),
+                   "températureSol5cm": ("tsl", "degC", lambda x: x)}
+        variables = {}
+        for colonne, (nom, unité, f) in fichier.items():
+            a = np.repeat(np.repeat(f(base[colonne].astype(np.float64))[:, None, None], 2, 1), 2, 2)
+            a[:, 0, 0] = np.nan
+            variables[nom] = (("time", "lat", "lon"), a, {"units": unité})
+        ds = xr.Dataset(variables, coords={"time": utc, "lat": [42.0, 43.0], "lon": [-76.25, -90.0]},
+                        attrs={"Conventions": "CF-1.8", "title": "essai"})
+        chemin = os.path.join(dossier, "grille.nc")
+        ds.to_netcdf(chemin, encoding={v: {"_FillValue": 1e20} for v in variables})
+        return chemin, {nom: colonne for colonne, (nom, _, _) in fichier.items()}
+
+    def test_une_grille_cf_en_utc_convertie_égale_ses_stations(self):
+        chemin, variables = self.grille_cf(dossier_temporaire(self))
+        with xr.open_dataset(chemin) as ds:
+            self.assertTrue(np.isnan(ds["pr"].values[:, 0, 0]).all())
+            g = qd.grille(ds, variables=variables, fuseau="UTC", site=SITE, taille_bloc=2).compute()
+        self.assertEqual(sorted([*g["titre_date"].values, *g["titre_nombre"].values]),
+                         sorted(qv.titres_possibles(site=SITE)))
+        self.assertEqual(g["statut"].values.tolist(), [[qd.SANS_DONNÉES, 0], [0, 0]])
+        # the same cells by hand: the station's own units, its hours in local standard time
+        base = colonnes_saison()
+        une_heure_plus_tôt = dict(base, dateHeure=base["dateHeure"] - np.timedelta64(1, "h"))
+        attendu = qv.saisons([base, une_heure_plus_tôt], site=SITE, titres=qv.titres_possibles(site=SITE))
+        for (i, j), k in [((1, 0), 0), ((0, 1), 1), ((1, 1), 1)]:
+            for nom in g["titre_date"].values:
+                self.assertTrue(égales(g["dates"].sel(titre_date=nom).values[i, j], attendu[nom][k]), (nom, i, j))
+            for nom in g["titre_nombre"].values:
+                self.assertEqual(g["nombres"].sel(titre_nombre=nom).values[i, j], attendu[nom][k], (nom, i, j))
+        # rain kept: the scab infection periods are counted, not lost to a unit
+        mills = "clsTavelureMills.VimboTavelureMillsDétailsPériodesInfection:périodes"
+        self.assertGreater(int(g["nombres"].sel(titre_nombre=mills).values[1, 0]), 0)
+
+    def test_les_unités_refusées_nomment_la_variable(self):
+        chemin, variables = self.grille_cf(dossier_temporaire(self))
+        with xr.open_dataset(chemin) as ds:
+            sans = ds.copy()
+            sans["pr"].attrs.pop("units")
+            autre = ds.copy()
+            autre["tas"].attrs["units"] = "kg m-2"
+            for données, correspondance, texte in [
+                (sans, variables, "'pr': no units"),
+                (autre, variables, "'tas': the unit 'kg m-2'"),
+                (ds, dict(variables, pr=("précipitations", "furlong")), "'furlong'"),
+                (ds, {**variables, "tsl": "vent"}, "'vent' is no station column"),
+                (ds, variables, "longitude"),  # fuseau='UTC' with no longitude
+            ]:
+                with self.subTest(texte):
+                    if texte == "longitude":
+                        données = ds.drop_vars("lon").rename_dims(lon="x")
+                    with self.assertRaisesRegex(ValueError, texte):
+                        qd.grille(données, variables=correspondance, fuseau="UTC", site=SITE)
+            # a unit given with the column stands for a missing attribute
+            qd.grille(sans, variables=dict(variables, pr=("précipitations", "kg m-2 s-1")), fuseau="UTC", site=SITE)
+
+    def test_les_colonnes_d_une_station_prennent_les_mêmes_unités(self):
+        c = colonnes_saison()
+        simple = qv.saisons([c], site=SITE)
+        déclarée = dict(c, précipitations=(c["précipitations"] / 3600.0, "kg m-2 s-1"),
+                        températureMoyAir=(c["températureMoyAir"].astype(np.float64) + 273.15, "K"),
+                        humiditéRelative=(c["humiditéRelative"].astype(np.float64) / 100, "1"))
+        for t in (qv.saisons([déclarée], site=SITE), qv.saisons([déclarée], site=SITE, jobs=2)):
+            for nom in simple.titres:
+                self.assertTrue(égales(t[nom], simple[nom]), nom)
+        self.assertEqual(set(qv.saison(déclarée, site=SITE)), set(qv.saison(c, site=SITE)))
+        # a dewpoint equal to the air temperature is a saturated hour
+        rosée = {k: v for k, v in c.items() if k != "humiditéRelative"}
+        rosée["pointDeRosée"] = (c["températureMoyAir"], "degC")
+        saturée = dict(c, humiditéRelative=np.full_like(c["températureMoyAir"], 100))
+        a, b = qv.saisons([rosée, saturée], site=SITE), simple
+        for nom in a.titres:
+            self.assertTrue(égales(a[nom][0], a[nom][1]), nom)
+        self.assertEqual(list(a["statut"]), ["succès", "succès"])
+        with self.assertRaisesRegex(ValueError, "'précipitations'.*'furlong'"):
+            qv.saison(dict(c, précipitations=(c["précipitations"], "furlong")))
+
+    def test_convertisseurs(self):
+        from qel_vimbo10 import unites
+        for colonne, valeurs, unité, attendu in [
+            ("températureMoyAir", [273.15, 283.15], "K", [0, 10]),
+            ("températureMoyAir", [32, 50], "degF", [0, 10]),
+            ("précipitations", [0.001, 0], "m", [1, 0]),
+            ("précipitations", [1 / 3600], "kg m**-2 s**-1", [1]),
+            ("humiditéRelative", [0.5, 1], "1", [50, 100]),
+            ("radiationSolaire", [3600, 7200], "J m-2", [1, 2]),
+            # accumulated from a start: hourly differences, a fall starts again
+            ("précipitations", [0, 0.001, 0.003, 0.0005, 0.002], "m cumul", [0, 1, 2, 0.5, 1.5]),
+            ("précipitations", [np.nan, 1], "mm", [np.nan, 1]),
+        ]:
+            np.testing.assert_allclose(unites.convertir(colonne, valeurs, unité), attendu, rtol=1e-6,
+                                       err_msg=f"{colonne} {unité}")
+        np.testing.assert_allclose(unites.humidité_depuis_rosée([20, 5, 10], [10, 5, 12]), [52.5, 100, 100],
+                                   atol=0.1)
 
 
 if __name__ == "__main__":
