@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <optional>
@@ -35,7 +36,8 @@ class Titres(dict):
     the sources. pandas.DataFrame(titres) makes a data frame of it.
 
     indice: the station's position among the sources (int64)
-    station: its name (the file name without folder and extension; "" for columns)
+    station: its name (the file name without folder and extension, also when it cannot be
+        read; "" for columns)
     statut: "succès"; "échec_calcul" (a computation failed or a class could not be created: its
         headlines have no value, erreur says which); "entrée" (the station's data or an option
         did not pass the checks: no headline has a value); "échec" (the run itself failed)
@@ -269,7 +271,11 @@ py::object saisons(py::handle sources, py::handle jobs, py::handle colonnes, con
         const std::size_t av = lignes[r].avertissements.size();
         nonLancés.mutable_data()[r] =
             static_cast<int64_t>(av > relevés[r].avertissements ? av - relevés[r].avertissements : 0);
-        stations.push_back(lignes[r].station);
+        // a station that could not be read is still named by its file
+        if (lignes[r].station.empty() && !liste[r].fichiers.empty())
+            stations.push_back(std::filesystem::path(liste[r].fichiers.front()).stem().string());
+        else
+            stations.push_back(lignes[r].station);
         statuts.emplace_back(texteIssue(lignes[r].issue));
         erreurs.push_back(lignes[r].erreur);
         std::string a;

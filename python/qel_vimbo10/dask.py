@@ -117,8 +117,35 @@ def _cadre(table, indice=None):
     return cadre
 
 
-def _lot(sources, début, colonnes, options):
-    """One task: a batch of stations, its rows numbered from début."""
+def _absolu(source):
+    """A station's paths made absolute here, in the client: a worker runs in a folder of its own."""
+    import os
+    if isinstance(source, (str, bytes)) or isinstance(source, os.PathLike):
+        return os.path.abspath(source)
+    if isinstance(source, (list, tuple)) and all(isinstance(x, (str, bytes, os.PathLike)) for x in source):
+        return type(source)(os.path.abspath(x) for x in source)
+    return source
+
+
+def _empreinte(source):
+    """What a task's key must change with besides the path: each file's size and modification
+    time (None for a file that cannot be read, and for columns, which Dask tokenizes itself)."""
+    import os
+    chemins = [source] if isinstance(source, (str, bytes)) else \
+        list(source) if isinstance(source, (list, tuple)) and all(isinstance(x, (str, bytes)) for x in source) else []
+    r = []
+    for c in chemins:
+        try:
+            é = os.stat(c)
+            r.append((é.st_size, é.st_mtime_ns))
+        except OSError:
+            r.append(None)
+    return tuple(r)
+
+
+def _lot(sources, début, colonnes, options, empreintes=None):
+    """One task: a batch of stations, its rows numbered from début (empreintes: the files'
+    sizes and times, which only make the task's key)."""
     t = qv.saisons(sources, titres=colonnes, **options)
     return _cadre(t, np.arange(début, début + len(sources), dtype=np.int64))
 
@@ -170,11 +197,12 @@ def titres(sources, taille_lot=TAILLE_LOT, *, titres=None, **options):
 
     if isinstance(sources, (str, bytes)) or hasattr(sources, "keys"):
         raise TypeError("titres(): sources: expected a sequence or a bag of stations, got one station")
-    sources = list(sources)
+    sources = [_absolu(s) for s in sources]
     colonnes = list(qv.titres_possibles(**options) if colonnes is None else colonnes)
     meta = _cadre(_vide(colonnes, options), np.arange(0, dtype=np.int64))
     débuts = list(range(0, len(sources), taille_lot))
-    parts = [dask.delayed(_lot, pure=True)(sources[d:d + taille_lot], d, colonnes, options) for d in débuts]
+    parts = [dask.delayed(_lot, pure=True)(sources[d:d + taille_lot], d, colonnes, options,
+                                           [_empreinte(s) for s in sources[d:d + taille_lot]]) for d in débuts]
     if not parts:
         return dd.from_pandas(meta, npartitions=1)
     divisions = débuts + [len(sources) - 1]

@@ -210,6 +210,17 @@ class Grappe(unittest.TestCase, Commun):
     def test_stations(self):
         self.vérifier_stations(taille_lot=2)
 
+    def test_un_fichier_changé_pendant_qu_un_cadre_persiste(self):
+        d = dossier_temporaire(self)
+        f = os.path.join(d, "station.csv")
+        shutil.copy(SAISON, f)
+        colonnes = qv.titres_possibles(site=SITE)
+        gardé = qd.titres([f], site=SITE, titres=colonnes).persist()  # the first result lives on the workers
+        self.assertEqual(list(gardé["statut"].compute()), ["succès"])
+        with open(f, "w", encoding="utf-8") as s:
+            s.write("dateHeure,températureMoyAir\n")  # one row: the season has no data now
+        self.assertEqual(list(qd.titres([f], site=SITE, titres=colonnes)["statut"].compute()), ["entrée"])
+
     def test_grille_30_sur_30(self):
         self.vérifier_grille(30, 30, taille_bloc=120, écrire=True)
 

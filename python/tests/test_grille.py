@@ -82,6 +82,50 @@ class TitresPossibles(Synchrone):
             self.assertTrue(égales(cadres[1][nom].to_numpy()[0], np.asarray(seul[nom])[0]), nom)
 
 
+class CléesEtChemins(Synchrone):
+    def test_un_fichier_changé_donne_le_nouveau_résultat(self):
+        d = dossier_temporaire(self)
+        f = os.path.join(d, "station.csv")
+        shutil.copy(SAISON, f)
+        avant = qd.titres([f, os.path.join(d, "absente.csv")], site=SITE)
+        premier = avant.compute()
+        # the same season a degree warmer: the same path, another size and time
+        with open(SAISON, encoding="utf-8") as e:
+            lignes = e.read().splitlines()
+        entêtes = lignes[0].split(",")
+        chaudes = [k for k, e in enumerate(entêtes) if e.startswith("température")]
+        with open(f, "w", encoding="utf-8") as s:
+            s.write(lignes[0] + "\n")
+            for ligne in lignes[1:]:
+                c = ligne.split(",")
+                for k in chaudes:
+                    c[k] = f"{float(c[k]) + 1:.1f}" if c[k] else c[k]
+                s.write(",".join(c) + "\n")
+        après = qd.titres([f, os.path.join(d, "absente.csv")], site=SITE)
+        self.assertNotEqual(avant._name, après._name)
+        nouveau = après.compute()
+        attendu = qv.saisons([f], site=SITE, titres=qv.titres_possibles(site=SITE))
+        nom = "clsHoplocampe.VimboHoplocampe:5% adultes:date"
+        self.assertEqual(nouveau[nom].to_numpy()[0], attendu[nom][0])
+        self.assertLess(nouveau[nom].to_numpy()[0], premier[nom].to_numpy()[0])
+        # a station that cannot be read keeps its file's stem
+        self.assertEqual(list(nouveau["station"]), ["station", "absente"])
+        self.assertEqual(list(nouveau["statut"]), ["succès", "entrée"])
+
+    def test_un_chemin_relatif_est_rendu_absolu_dans_le_client(self):
+        d = dossier_temporaire(self)
+        shutil.copy(SAISON, os.path.join(d, "relative.csv"))
+        ici = os.getcwd()
+        os.chdir(d)
+        try:
+            cadre = qd.titres(["relative.csv"], site=SITE)
+        finally:
+            os.chdir(ici)
+        r = cadre.compute()  # run from another folder, as a worker would
+        self.assertEqual(list(r["statut"]), ["succès"])
+        self.assertEqual(list(r["station"]), ["relative"])
+
+
 def grille_de(cellules, variables=MESURES):
     """A grid of 2 × 3 cells on the bundled season's hours, each cell's columns given (or the
     season's), as an xarray Dataset on (time, y, x)."""
