@@ -445,7 +445,15 @@ def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=
         **{k: (assembler(k, lambda m: (m,), np.int32), {"long_name": sens}) for k, sens in _COMPTES.items()},
     }
 
+    # the grid's map projection: the variable its inputs name in grid_mapping (CF), or "crs"
+    projection = next((ds[v].attrs["grid_mapping"] for v in variables if "grid_mapping" in ds[v].attrs), None)
+    if projection is None and "crs" in ds.variables:
+        projection = "crs"
+    if projection is not None and projection not in ds.variables:
+        projection = None
     coords = {k: c for k, c in ds.coords.items() if temps not in c.dims}
+    if projection is not None and projection not in coords:
+        coords[projection] = ds[projection].variable
     coords["titre_date"] = ("titre_date", [colonnes[j] for j in iv])
     coords["titre_nombre"] = ("titre_nombre", [colonnes[j] for j in inb])
     r = xr.Dataset(
@@ -455,38 +463,79 @@ def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=
             **{k: (tuple(spatiales), a.reshape(forme), attrs) for k, (a, attrs) in par_cellule.items()},
         },
         coords=coords,
-        attrs={"source": f"qel_vimbo10 {qv.__version__} headlines"},
+        attrs={**ds.attrs, "Conventions": "CF-1.8",
+               "source": f"qel_vimbo10 {qv.__version__} headlines"
+                         + (f"; from {ds.attrs['source']}" if "source" in ds.attrs else "")},
     )
+    r["dates"].attrs.update(long_name="date of each stage headline (titre_date)")
+    r["nombres"].attrs.update(long_name="days per band or periods per severity (titre_nombre)", units="1")
+    r["nombres"].encoding["_FillValue"] = np.int64(-1)
+    r["statut"].attrs.update(long_name="status of the cell's season",
+                             flag_meanings=" ".join(_ascii(x) for x in STATUTS))
+    r["erreur"].attrs["long_name"] = "why the cell has no headline, or which computations failed"
+    r["avertissement"].attrs["long_name"] = "first warning of the cell"
+    for k in _COMPTES:
+        r[k].attrs["units"] = "1"
+    if projection is not None:
+        for v in r.data_vars:
+            r[v].attrs["grid_mapping"] = projection
     r["dates"].encoding.update(_CODAGE_DATES)
     return r
+
+
+def _ascii(texte):
+    """The text with its accents taken off (sans_données: sans_donnees), for attributes that CF
+    wants in ASCII."""
+    import unicodedata
+    return "".join(c for c in unicodedata.normalize("NFKD", texte) if not unicodedata.combining(c))
+
+
+def _nom_variable(titre):
+    """A NetCDF variable name of a headline: ASCII letters, digits and _."""
+    import re
+    return re.sub(r"_+", "_", re.sub(r"[^A-Za-z0-9]", "_", _ascii(titre))).strip("_")
 
 
 _CODAGE_DATES = {"units": "seconds since 1970-01-01", "calendar": "proleptic_gregorian"}
 _NAT = np.iinfo(np.int64).min
 
 
-def encoder(ds):
+def encoder(ds, par_titre=False):
     """The headline grid as it is written: the dates as int64 seconds since 1970 with their CF
     units (NaT as the fill value), which xarray reads back as datetime64. Written so, a grid is
-    computed once; xarray itself would compute its dates first to encode them."""
+    computed once; xarray itself would compute its dates first to encode them.
+
+    par_titre: one variable per headline (its name made ASCII, the headline as its long_name)
+    instead of dates and nombres along a dimension of names, as GIS tools read a grid best."""
     import dask.array as da
 
     r = ds.copy()
-    if "dates" in r and r["dates"].dtype.kind == "M":
-        ns = r["dates"].data
+    if par_titre:
+        for tableau, dim in (("dates", "titre_date"), ("nombres", "titre_nombre")):
+            if tableau not in r:
+                continue
+            for titre in r[dim].values:
+                v = r[tableau].sel({dim: titre}, drop=True)
+                v.attrs = {k: x for k, x in r[tableau].attrs.items() if k != "long_name"}
+                v.attrs["long_name"] = str(titre)
+                v.encoding = dict(r[tableau].encoding)
+                r[_nom_variable(str(titre))] = v
+            r = r.drop_vars([tableau, dim])
+    for nom in [v for v in r.data_vars if r[v].dtype.kind == "M"]:
+        ns = r[nom].data
         ns = ns.view("int64") if isinstance(ns, da.Array) else ns.astype("datetime64[ns]").view("int64")
         secondes = da.where(ns == _NAT, _NAT, ns // 1_000_000_000) if isinstance(ns, da.Array) else \
             np.where(ns == _NAT, _NAT, ns // 1_000_000_000)
-        r["dates"] = (r["dates"].dims, secondes, dict(r["dates"].attrs, **_CODAGE_DATES))
-        r["dates"].encoding = {"_FillValue": _NAT, "dtype": "int64"}
+        r[nom] = (r[nom].dims, secondes, dict(r[nom].attrs, **_CODAGE_DATES))
+        r[nom].encoding = {"_FillValue": _NAT, "dtype": "int64"}
     return r
 
 
-def écrire(ds, chemin, **arguments):
+def écrire(ds, chemin, *, par_titre=False, **arguments):
     """Writes a headline grid in one computation: Zarr for a path ending in .zarr, NetCDF
     otherwise; arguments go to to_zarr or to_netcdf. xarray.open_dataset / open_zarr read it
     back with its dates as datetime64."""
-    e = encoder(ds)
+    e = encoder(ds, par_titre)
     if str(chemin).rstrip("/").endswith(".zarr"):
         return e.to_zarr(chemin, **{"mode": "w", **arguments})
     return e.to_netcdf(chemin, **arguments)

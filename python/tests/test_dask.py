@@ -136,7 +136,8 @@ class Commun:
             with ouvrir(chemin) as lu:
                 self.assertEqual(lu["dates"].dtype.kind, "M")
                 np.testing.assert_array_equal(lu["dates"].values, calculé["dates"].values)
-                np.testing.assert_array_equal(lu["nombres"].values, calculé["nombres"].values)
+                n = calculé["nombres"].values  # −1, no value, is the fill value
+                np.testing.assert_array_equal(lu["nombres"].values, np.where(n == -1, np.nan, n))
                 np.testing.assert_array_equal(lu["statut"].values, calculé["statut"].values)
                 self.assertEqual(list(lu["titre_nombre"].values), list(calculé["titre_nombre"].values))
 

@@ -320,5 +320,49 @@ class UnitésEtHorloge(Synchrone):
                                    atol=0.1)
 
 
+class SortieCF(Synchrone):
+    def test_la_grille_écrite_porte_ses_attributs_cf(self):
+        d = dossier_temporaire(self)
+        vide = modifiée(lambda c: [c[v].fill(np.nan) for v in MESURES])
+        ds = grille_de({(0, 0): vide})
+        ds["crs"] = ((), np.int32(0), {"grid_mapping_name": "latitude_longitude", "epsg_code": "EPSG:4326"})
+        for v in MESURES:
+            ds[v].attrs["grid_mapping"] = "crs"
+        ds.attrs.update(title="essai", institution="verger")
+        g = qd.grille(ds, site=SITE)
+        calculé = g.compute()
+        for par_titre in (False, True):
+            chemin = os.path.join(d, f"grille{int(par_titre)}.nc")
+            qd.écrire(g, chemin, par_titre=par_titre)
+            with xr.open_dataset(chemin, decode_cf=False) as brut:
+                self.assertEqual(brut.attrs["Conventions"], "CF-1.8")
+                self.assertEqual((brut.attrs["title"], brut.attrs["institution"]), ("essai", "verger"))
+                self.assertEqual(brut["crs"].attrs["grid_mapping_name"], "latitude_longitude")
+                for v in brut.data_vars:
+                    if v != "crs":
+                        self.assertEqual(brut[v].attrs.get("grid_mapping"), "crs", v)
+                self.assertTrue(brut["statut"].attrs["flag_meanings"].isascii())
+                self.assertIn("sans_donnees", brut["statut"].attrs["flag_meanings"])
+                comptés = [v for v in brut.data_vars if brut[v].dtype.kind == "i" and v not in ("crs", "statut")]
+                for v in comptés:
+                    self.assertIn("long_name", brut[v].attrs, v)
+                    self.assertIn("units", brut[v].attrs, v)
+            with xr.open_dataset(chemin) as lu:
+                if not par_titre:
+                    self.assertEqual(lu["nombres"].attrs["units"], "1")
+                    np.testing.assert_array_equal(lu["dates"].values, calculé["dates"].values)
+                    n = calculé["nombres"].values
+                    np.testing.assert_array_equal(lu["nombres"].values, np.where(n == -1, np.nan, n))
+                    continue
+                # one headline as a GIS tool reads it: a 2-D variable, its name, its projection
+                nom = "clsHoplocampe.VimboHoplocampe:5% adultes:date"
+                v = next(lu[x] for x in lu.data_vars if lu[x].attrs.get("long_name") == nom)
+                self.assertEqual(v.name, "clsHoplocampe_VimboHoplocampe_5_adultes_date")
+                self.assertEqual(v.dims, ("y", "x"))
+                self.assertEqual(lu[v.attrs["grid_mapping"]].attrs["epsg_code"], "EPSG:4326")
+                np.testing.assert_array_equal(v.values, calculé["dates"].sel(titre_date=nom).values)
+                self.assertTrue(np.isnat(v.values[0, 0]))
+
+
 if __name__ == "__main__":
     unittest.main()
