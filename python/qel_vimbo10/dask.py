@@ -9,7 +9,7 @@ A worker must have the module, its libraries and the phenology database (the Deb
 that cpack makes installs all of them). A worker that lacks the database would give every
 station's BBCH phenology as a failure; the check of this module makes it fail as it starts:
 
-    dask worker SCHEDULER --nworkers 8 --nthreads 1 --preload qel_vimbo10.dask
+    dask worker SCHEDULER --nworkers 8 --nthreads 1 --preload-nanny qel_vimbo10.dask
     client.register_worker_plugin(qel_vimbo10.dask.VérificationInstallation())   # or préparer(client)
 
 A season holds the GIL only while a station's columns are converted, so threads would work,
@@ -46,9 +46,11 @@ def vérifier():
 
 
 def dask_setup(worker):
-    """Start-up of a worker run with --preload qel_vimbo10.dask: a worker that cannot run
-    seasons fails to start. (distributed logs an exception of a preload and starts the worker
-    all the same: the check ends the process instead.)"""
+    """Start-up of a nanny run with --preload-nanny qel_vimbo10.dask (or of a worker, with
+    --preload): a machine that cannot run seasons ends the `dask worker` command with the
+    message. With --preload the worker process ends but its nanny starts it again and again;
+    checked in the nanny, the command itself stops. (distributed logs an exception of a preload
+    and starts all the same: the check ends the process instead.)"""
     try:
         vérifier()
     except qv.ErreurVimbo as e:

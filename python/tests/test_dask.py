@@ -229,6 +229,25 @@ class Grappe(unittest.TestCase, Commun):
 @unittest.skipIf(distributed is None, "dask.distributed missing")
 @unittest.skipIf(SOUS_SANITISEURS, "every worker process would load the sanitizers' runtime")
 class GrappeSansBase(unittest.TestCase):
+    def test_la_commande_dask_worker_sans_base_s_arrête_avec_le_message(self):
+        # the documented start: the nanny checks the installation, the command ends (no restart loop)
+        import socket
+        with socket.socket() as libre:
+            libre.bind(("127.0.0.1", 0))
+            port = libre.getsockname()[1]
+        ordonnanceur = subprocess.Popen([sys.executable, "-m", "distributed.cli.dask_scheduler", "--host", "127.0.0.1",
+                                         "--port", str(port), "--dashboard-address", ":0"],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(ordonnanceur.wait)
+        self.addCleanup(ordonnanceur.terminate)
+        travailleur = subprocess.run(
+            [sys.executable, "-m", "distributed.cli.dask_worker", f"tcp://127.0.0.1:{port}", "--nworkers", "2",
+             "--nthreads", "1", "--preload-nanny", "qel_vimbo10.dask", "--no-dashboard"],
+            env=dict(os.environ, LD_LIBRARY_PATH=bibliothèques_sans_base(self)), capture_output=True, text=True,
+            timeout=120)
+        self.assertEqual(travailleur.returncode, 1)
+        self.assertIn("qel_vimbo10: this worker cannot run seasons: error 53", travailleur.stderr)
+
     def test_un_travailleur_sans_base_lève_et_quitte_la_grappe(self):
         # the workers' processes inherit a loader path to libraries without the database
         ancien = os.environ.get("LD_LIBRARY_PATH")
