@@ -164,7 +164,7 @@ def principal():
                                       dashboard_address=None, silence_logs=40) as grappe, \
                 distributed.Client(grappe) as client:
             qd.préparer(client)
-            colonnes_titres = qd.schéma(fichiers, site=SITE)
+            colonnes_titres = qv.titres_possibles(site=SITE)
             qd.titres(fichiers[:a.travailleurs * 2], 2, titres=colonnes_titres, site=SITE).compute()  # warm
             t_dask, df = chrono(lambda: qd.titres(fichiers, a.lot, titres=colonnes_titres, site=SITE).compute(), 3)
             assert len(df) == len(fichiers) and (df["statut"] == "succès").all()

@@ -7,7 +7,9 @@
 #include <pybind11/eval.h>
 #include <pybind11/numpy.h>
 
+#include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <optional>
@@ -34,12 +36,17 @@ class Titres(dict):
     the sources. pandas.DataFrame(titres) makes a data frame of it.
 
     indice: the station's position among the sources (int64)
-    station: its name (the file name without folder and extension; "" for columns)
+    station: its name (the file name without folder and extension, also when it cannot be
+        read; "" for columns)
     statut: "succès"; "échec_calcul" (a computation failed or a class could not be created: its
         headlines have no value, erreur says which); "entrée" (the station's data or an option
         did not pass the checks: no headline has a value); "échec" (the run itself failed)
     erreur: why, in one line; "" for a success
     avertissements: the station's warnings and the computations not run, one per line
+    heures_manquantes: the hours missing between its first and last rows, after any filling
+        (int64; days for a daily station)
+    heures_remplies: its rows marked E in codeDonnée, those combler_trous filled among them
+    non_lancés: the computations that did not run (each named in avertissements)
     then one column per headline (titres lists them), named "CLASS.METHOD:LABEL:GENRE":
         ...:date and ...:fin, datetime64[s]: when a stage (a window's upper end) is first
             reached; NaT when it is not, or has no value
@@ -60,9 +67,22 @@ class Titres(dict):
         return f"<Titres: {n} stations, {len(self.titres)} headlines>"
 
 
+def titres_possibles(langue="fr", **options):
+    """Every headline a season with these options may give (saison()'s options, langue naming
+    the stages), as Titres column names in the report's order: each computation of a class
+    with stages by its stage dates and by its days per band, a details computation by its
+    periods. Made from the registry, not from any station: saisons(titres=titres_possibles())
+    gives every batch the same columns, which is what qel_vimbo10.dask does by default."""
+    lié = _signature_saison.bind(None, langue=langue, **options)
+    lié.apply_defaults()
+    return _titres_possibles(*list(lié.arguments.values())[1:])
+
+
 def saisons(sources, *, jobs=1, titres=None, **options):
     lié = _signature_saison.bind(None, **options)
     lié.apply_defaults()
+    if not isinstance(sources, (str, bytes)) and not hasattr(sources, "keys"):
+        sources = map(_colonnes_unités, sources)
     return _saisons(sources, jobs, titres, *list(lié.arguments.values())[1:])
 )py";
 
@@ -105,6 +125,25 @@ const char* texteIssue(vimbo::BilanStation::Issue i) {
     return statuts[static_cast<std::size_t>(I::Échec)];
 }
 static_assert(static_cast<std::size_t>(vimbo::BilanStation::Issue::Échec) + 1 == std::size(statuts));
+// A cell of a grid with no value at all is not run: its status comes after the stations' own.
+constexpr const char* statutSansDonnées = "sans_données";
+
+// What a row tells of its station's data besides its warnings' text.
+struct Relevé {
+    int64_t manquantes = 0, remplies = 0;
+    std::size_t avertissements = 0;  // the station's own warnings, before the computations not run
+};
+Relevé relevé(const vimbo::Station& s) {
+    Relevé r;
+    r.avertissements = s.avertissements.size();
+    for (const auto& c : s.codeDonnée) r.remplies += c == "E";
+    const double pas = s.pas / 1440.0;
+    for (std::size_t i = 1; i < s.dateHeure.size(); ++i) {
+        const double écart = (VersLinéaire(s.dateHeure[i]) - VersLinéaire(s.dateHeure[i - 1])) / pas;
+        if (écart > 1.5) r.manquantes += static_cast<int64_t>(std::llround(écart)) - 1;
+    }
+    return r;
+}
 
 bool estDate(vimbo::GenreTitre g) {
     return g == vimbo::GenreTitre::Date || g == vimbo::GenreTitre::Fin;
@@ -193,12 +232,15 @@ py::object saisons(py::handle sources, py::handle jobs, py::handle colonnes, con
     const std::vector<SourcePython> liste = lireSources(sources);
 
     std::vector<vimbo::LigneTitres> lignes;
+    std::vector<Relevé> relevés(liste.size());
     {
         py::gil_scoped_release libre;
         lignes = vimbo::TitresLot(
             liste.size(),
             [&](std::size_t k) {
-                return vimbo::StationPréparée(sourceHôte(liste[k], opt.entrée), nullptr, opt);
+                vimbo::Station s = vimbo::StationPréparée(sourceHôte(liste[k], opt.entrée), nullptr, opt);
+                relevés[k] = relevé(s);
+                return s;
             },
             opt, demandées ? &*demandées : nullptr, static_cast<unsigned>(fils));
     }
@@ -219,11 +261,21 @@ py::object saisons(py::handle sources, py::handle jobs, py::handle colonnes, con
 
     const std::size_t n = lignes.size();
     py::dict t;
-    py::array_t<int64_t> indice(static_cast<py::ssize_t>(n));
+    py::array_t<int64_t> indice(static_cast<py::ssize_t>(n)), manquantes(static_cast<py::ssize_t>(n)),
+        remplies(static_cast<py::ssize_t>(n)), nonLancés(static_cast<py::ssize_t>(n));
     std::vector<std::string> stations, statuts, erreurs, avertissements;
     for (std::size_t r = 0; r < n; ++r) {
         indice.mutable_data()[r] = static_cast<int64_t>(r);
-        stations.push_back(lignes[r].station);
+        manquantes.mutable_data()[r] = relevés[r].manquantes;
+        remplies.mutable_data()[r] = relevés[r].remplies;
+        const std::size_t av = lignes[r].avertissements.size();
+        nonLancés.mutable_data()[r] =
+            static_cast<int64_t>(av > relevés[r].avertissements ? av - relevés[r].avertissements : 0);
+        // a station that could not be read is still named by its file
+        if (lignes[r].station.empty() && !liste[r].fichiers.empty())
+            stations.push_back(std::filesystem::path(liste[r].fichiers.front()).stem().string());
+        else
+            stations.push_back(lignes[r].station);
         statuts.emplace_back(texteIssue(lignes[r].issue));
         erreurs.push_back(lignes[r].erreur);
         std::string a;
@@ -235,6 +287,9 @@ py::object saisons(py::handle sources, py::handle jobs, py::handle colonnes, con
     t["statut"] = colonneTexte(statuts);
     t["erreur"] = colonneTexte(erreurs);
     t["avertissements"] = colonneTexte(avertissements);
+    t["heures_manquantes"] = manquantes;
+    t["heures_remplies"] = remplies;
+    t["non_lancés"] = nonLancés;
     std::vector<py::array_t<int64_t>> colonnesTitres;
     for (const auto& c : titres) {
         colonnesTitres.emplace_back(static_cast<py::ssize_t>(n));
@@ -258,6 +313,18 @@ py::object saisons(py::handle sources, py::handle jobs, py::handle colonnes, con
                                           : py::object(colonnesTitres[j]);
     }
     return Réf().classeTitres(t, noms);
+}
+
+py::list titresPossibles(const py::args& options) {
+    const vimbo::OptionsSaison opt = OptionsSaisonPython(options);
+    std::vector<vimbo::ColonneTitre> c;
+    {
+        py::gil_scoped_release libre;
+        c = vimbo::TitresPossibles(opt);
+    }
+    py::list noms;
+    for (const auto& t : c) noms.append(py::str(t.Nom()));
+    return noms;
 }
 
 py::dict vérifierInstallation() {
@@ -285,6 +352,8 @@ void DéfinirLots(py::module_& m) {
     m.def("_saisons", &saisons,
           "The work of saisons(): sources, jobs, colonnes, then saison()'s options in order.");
     m.attr("_signature_saison") = py::module_::import("inspect").attr("signature")(m.attr("saison"));
+    m.def("_titres_possibles", &titresPossibles,
+          "The work of titres_possibles(): saison()'s options in order.");
     py::exec(codePython, m.attr("__dict__"));
     m.attr("saisons").attr("__doc__") = documentation;
     // the measurement columns a station reads, by which a grid's variables are recognised
@@ -293,6 +362,7 @@ void DéfinirLots(py::module_& m) {
     m.attr("_colonnes_mesures") = py::tuple(mesures);
     py::list mots;
     for (const char* s : statuts) mots.append(py::str(s));
+    mots.append(py::str(statutSansDonnées));
     m.attr("_statuts") = py::tuple(mots);
     Réf().classeTitres = m.attr("Titres");
     m.def("vérifier_installation", &vérifierInstallation,

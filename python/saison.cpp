@@ -77,10 +77,32 @@ class Saison(dict):
         return f"<Saison {self.année} {nom}: {len(self)} tables, {len(self.état)} in état>"
 
 
+def _colonnes_unités(source):
+    """A mapping of columns whose measurement columns may be declared with a unit,
+    (values, "kg m-2 s-1"), as qel_vimbo10.unites reads units: those converted, a dewpoint
+    (pointDeRosée) made humiditéRelative with températureMoyAir. Anything else as it is."""
+    if isinstance(source, (str, bytes)) or not hasattr(source, "keys"):
+        return source
+    from qel_vimbo10 import unites
+    déclarées = [k for k in source.keys()
+                 if k in unites.UNITÉS_DÉCLARABLES and isinstance(source[k], tuple) and len(source[k]) == 2
+                 and isinstance(source[k][1], str) and not isinstance(source[k][0], str)]
+    if not déclarées:
+        return source
+    r = {k: source[k] for k in source.keys()}
+    for k in déclarées:
+        r[k] = unites.convertir(k, r[k][0], r[k][1], f"column {k!r}")
+    if unites.ROSÉE in r:
+        if "températureMoyAir" not in r or "humiditéRelative" in r:
+            raise ValueError(f"column {unites.ROSÉE!r}: a dewpoint makes humiditéRelative with températureMoyAir")
+        r["humiditéRelative"] = unites.humidité_depuis_rosée(r["températureMoyAir"], r.pop(unites.ROSÉE))
+    return r
+
+
 def saison(source, *, heure_début=False, année=None, langue="fr", scénario=1, biofix=None, bouton_rose=None,
            site=None, arguments=None, format="auto", fuseau=None, unités="metric", colonnes=None,
            encodage="utf-8", combler_trous=0, prévision=None, aujourdhui=None):
-    return _saison(source, heure_début, année, langue, scénario, biofix, bouton_rose, site, arguments, format,
+    return _saison(_colonnes_unités(source), heure_début, année, langue, scénario, biofix, bouton_rose, site, arguments, format,
                    fuseau, unités, colonnes, encodage, combler_trous, prévision, aujourdhui)
 )py";
 
@@ -99,7 +121,10 @@ source: the path of a station file (str, bytes or os.PathLike), a list of the pa
     text); the measurement columns (températureMoyAir, températureMaxAir, températureMinAir,
     humiditéRelative, précipitations, débutPluieHeureMinute, radiationSolaire,
     températureSol5cm) numbers, NaN or None for an empty cell; codeDonnée str. Columns are
-    checked as a file's are; other columns are ignored with a UserWarning.
+    checked as a file's are; other columns are ignored with a UserWarning. A measurement
+    column given as (values, unit) is converted from that unit as qel_vimbo10.unites reads
+    it ("K", "degF", "kg m-2 s-1", "m", "1", "J m-2", "… cumul" for accumulated values); a
+    dewpoint pointDeRosée with its unit becomes humiditéRelative.
 heure_début: the rows are labelled by the beginning of their hour (default: by its end)
 année: the season year (default: the year of most rows)
 langue: 'fr' or 'en' (or FRANÇAIS, ANGLAIS): stage names and the texts of état

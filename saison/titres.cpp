@@ -275,3 +275,79 @@ std::vector<LigneTitres> TitresLot(std::size_t n, const LectureStation& lire, co
 }
 
 }  // namespace vimbo
+
+// ---- Every headline a season may give ---------------------------------------------------------
+
+namespace vimbo {
+
+namespace {
+
+bool sortieNumérique(const DescriptionParamètre& p) {
+    return EstSortie(p) && p.type.tableau && p.type.base != TypeBase::Date &&
+           p.type.base != TypeBase::String && p.type.base != TypeBase::Boolean;
+}
+
+// Whether a details computation's periods have a severity: one of its outputs is named as the
+// first numeric output of one of the class's per-record computations (as sévérité() reads it).
+bool sévéritéPossible(const DescriptionClasse& classe, const DescriptionMembre& détails) {
+    for (const auto& m : classe.membres) {
+        if (!EstCalcul(m) || EstCalculDétails(m)) continue;
+        const auto p = std::find_if(m.paramètres.begin(), m.paramètres.end(), sortieNumérique);
+        if (p == m.paramètres.end()) continue;
+        for (const auto& q : détails.paramètres)
+            if (EstSortie(q) && q.nom == p->nom) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<ColonneTitre> TitresPossibles(const OptionsSaison& opt) {
+    // The classes' stages come as the season reads them, with its options: a station of a few
+    // rows (the season year's first hours and any date an option gives) lets every class be
+    // created and its window found, at little cost, whatever the models would compute.
+    Station s;
+    s.nom = "titres";
+    const int année = opt.année.value_or(2001);
+    std::vector<Date> heures = {DateHeure(année, 1, 1, 1), DateHeure(année, 1, 1, 2)};
+    for (const auto& [classe, d] : opt.biofix) heures.push_back(d);
+    if (opt.boutonRose) heures.push_back(*opt.boutonRose);
+    std::sort(heures.begin(), heures.end(), [](Date a, Date b) { return a < b; });
+    heures.erase(std::unique(heures.begin(), heures.end(), [](Date a, Date b) { return a == b; }),
+                 heures.end());
+    s.dateHeure = heures;
+    for (const auto& m : colonnesMesures)
+        s.mesures[m].assign(heures.size(), m == "humiditéRelative" ? 50.f : 0.f);
+    s.codeDonnée.assign(heures.size(), "");
+    OptionsSaison o = opt;
+    o.année = année;
+    o.aujourdhui.reset();
+    const Saison saison = CalculerSaison(s, o);
+
+    std::vector<ColonneTitre> r;
+    for (const auto& cs : saison.classes) {
+        if (!cs.erreur.empty() || !cs.stades) continue;
+        const Stades& st = *cs.stades;
+        const auto noms = étiquettes(st);
+        for (const auto& c : cs.calculs) {
+            const DescriptionMembre& m = *c.méthode;
+            // a details computation lists periods, or gives its outputs per record when its
+            // input is hourly (then it reads as a series too)
+            if (EstCalculDétails(m)) {
+                if (sévéritéPossible(*cs.classe, m))
+                    for (const auto& n : noms) ajouter(r, cs, c, n, GenreTitre::Périodes);
+                ajouter(r, cs, c, "", GenreTitre::Périodes);
+            }
+            if (std::none_of(m.paramètres.begin(), m.paramètres.end(), sortieNumérique)) continue;
+            for (std::size_t k = 0; k < noms.size(); ++k) {
+                ajouter(r, cs, c, noms[k], GenreTitre::Date);
+                if (fenêtre(st, k)) ajouter(r, cs, c, noms[k], GenreTitre::Fin);
+            }
+            for (const auto& n : noms) ajouter(r, cs, c, n, GenreTitre::Jours);
+            ajouter(r, cs, c, étiquetteHors(opt.anglais), GenreTitre::Jours);
+        }
+    }
+    return r;
+}
+
+}  // namespace vimbo

@@ -65,6 +65,13 @@ std::vector<ColonneTitre> ColonnesTitres(const Saison& s);
 // computation or stage the season lacks, or of a computation that did not run well, has none.
 std::vector<ValeurTitre> ValeursTitres(const Saison& s, const std::vector<ColonneTitre>& colonnes);
 
+// Every headline a season with these options may give, whatever the station's data: each
+// computation of a class with stages read both ways (its stage dates and its days per band,
+// since which reading the report shows depends on the data), and a details computation by its
+// periods. The list is made from the registry and the classes' stages, in the report's order,
+// so that tables of many stations or cells have the same columns whichever ran first.
+std::vector<ColonneTitre> TitresPossibles(const OptionsSaison& opt);
+
 // ---- Headlines of many stations -------------------------------------------------------------
 
 // One station's row of the headline table.

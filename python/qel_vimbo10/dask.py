@@ -9,7 +9,7 @@ A worker must have the module, its libraries and the phenology database (the Deb
 that cpack makes installs all of them). A worker that lacks the database would give every
 station's BBCH phenology as a failure; the check of this module makes it fail as it starts:
 
-    dask worker SCHEDULER --nworkers 8 --nthreads 1 --preload qel_vimbo10.dask
+    dask worker SCHEDULER --nworkers 8 --nthreads 1 --preload-nanny qel_vimbo10.dask
     client.register_worker_plugin(qel_vimbo10.dask.VérificationInstallation())   # or préparer(client)
 
 A season holds the GIL only while a station's columns are converted, so threads would work,
@@ -24,6 +24,7 @@ import dask
 import numpy as np
 
 import qel_vimbo10 as qv
+from qel_vimbo10 import unites as _unités
 
 # Stations per task: enough that the task's overhead (a few milliseconds) is small beside the
 # stations' (about ten milliseconds each), few enough that a cluster's cores share the work.
@@ -45,9 +46,11 @@ def vérifier():
 
 
 def dask_setup(worker):
-    """Start-up of a worker run with --preload qel_vimbo10.dask: a worker that cannot run
-    seasons fails to start. (distributed logs an exception of a preload and starts the worker
-    all the same: the check ends the process instead.)"""
+    """Start-up of a nanny run with --preload-nanny qel_vimbo10.dask (or of a worker, with
+    --preload): a machine that cannot run seasons ends the `dask worker` command with the
+    message. With --preload the worker process ends but its nanny starts it again and again;
+    checked in the nanny, the command itself stops. (distributed logs an exception of a preload
+    and starts all the same: the check ends the process instead.)"""
     try:
         vérifier()
     except qv.ErreurVimbo as e:
@@ -94,7 +97,8 @@ def _vide(colonnes, options):
 
 def schéma(sources, *, essais=8, **options):
     """The headline columns of the first station among the first `essais` sources that runs
-    (locally), for fixing the columns of every batch. [] when none of them runs."""
+    (locally). [] when none of them runs. titres() and grille() no longer use it: their columns
+    come from qel_vimbo10.titres_possibles(), which no station's data changes."""
     for k, s in enumerate(sources):
         if k >= essais:
             break
@@ -115,8 +119,35 @@ def _cadre(table, indice=None):
     return cadre
 
 
-def _lot(sources, début, colonnes, options):
-    """One task: a batch of stations, its rows numbered from début."""
+def _absolu(source):
+    """A station's paths made absolute here, in the client: a worker runs in a folder of its own."""
+    import os
+    if isinstance(source, (str, bytes)) or isinstance(source, os.PathLike):
+        return os.path.abspath(source)
+    if isinstance(source, (list, tuple)) and all(isinstance(x, (str, bytes, os.PathLike)) for x in source):
+        return type(source)(os.path.abspath(x) for x in source)
+    return source
+
+
+def _empreinte(source):
+    """What a task's key must change with besides the path: each file's size and modification
+    time (None for a file that cannot be read, and for columns, which Dask tokenizes itself)."""
+    import os
+    chemins = [source] if isinstance(source, (str, bytes)) else \
+        list(source) if isinstance(source, (list, tuple)) and all(isinstance(x, (str, bytes)) for x in source) else []
+    r = []
+    for c in chemins:
+        try:
+            é = os.stat(c)
+            r.append((é.st_size, é.st_mtime_ns))
+        except OSError:
+            r.append(None)
+    return tuple(r)
+
+
+def _lot(sources, début, colonnes, options, empreintes=None):
+    """One task: a batch of stations, its rows numbered from début (empreintes: the files'
+    sizes and times, which only make the task's key)."""
     t = qv.saisons(sources, titres=colonnes, **options)
     return _cadre(t, np.arange(début, début + len(sources), dtype=np.int64))
 
@@ -143,8 +174,9 @@ def titres(sources, taille_lot=TAILLE_LOT, *, titres=None, **options):
         tasks of taille_lot stations, the index being each station's position; or a dask.bag.Bag
         of them, each partition run in batches of taille_lot, with a column "partition" and
         "indice" the position within it.
-    titres: the headline names every batch gives; default: those of the first station that
-        runs (schéma()), so that every partition has the same columns.
+    titres: the headline names every batch gives; default: every headline a season with these
+        options may give (qel_vimbo10.titres_possibles()), so that every partition has the same
+        columns whichever stations it holds.
     options: those of qel_vimbo10.saison(), checked here before anything is sent.
 
     Nothing runs until the frame is computed; a failing station is a row with its status and
@@ -158,9 +190,7 @@ def titres(sources, taille_lot=TAILLE_LOT, *, titres=None, **options):
     _vide([], options)
     colonnes = titres
     if isinstance(sources, db.Bag):
-        if colonnes is None:
-            colonnes = schéma(sources.take(8, npartitions=1, warn=False), **options)
-        colonnes = list(colonnes)
+        colonnes = list(qv.titres_possibles(**options) if colonnes is None else colonnes)
         meta = _cadre(_vide(colonnes, options))
         meta.insert(1, "partition", np.int64(0))
         parts = [dask.delayed(_partition, pure=True)(p, k, taille_lot, colonnes, options)
@@ -169,13 +199,12 @@ def titres(sources, taille_lot=TAILLE_LOT, *, titres=None, **options):
 
     if isinstance(sources, (str, bytes)) or hasattr(sources, "keys"):
         raise TypeError("titres(): sources: expected a sequence or a bag of stations, got one station")
-    sources = list(sources)
-    if colonnes is None:
-        colonnes = schéma(sources, **options)
-    colonnes = list(colonnes)
+    sources = [_absolu(s) for s in sources]
+    colonnes = list(qv.titres_possibles(**options) if colonnes is None else colonnes)
     meta = _cadre(_vide(colonnes, options), np.arange(0, dtype=np.int64))
     débuts = list(range(0, len(sources), taille_lot))
-    parts = [dask.delayed(_lot, pure=True)(sources[d:d + taille_lot], d, colonnes, options) for d in débuts]
+    parts = [dask.delayed(_lot, pure=True)(sources[d:d + taille_lot], d, colonnes, options,
+                                           [_empreinte(s) for s in sources[d:d + taille_lot]]) for d in débuts]
     if not parts:
         return dd.from_pandas(meta, npartitions=1)
     divisions = débuts + [len(sources) - 1]
@@ -184,28 +213,122 @@ def titres(sources, taille_lot=TAILLE_LOT, *, titres=None, **options):
 
 # ---- Grids ----------------------------------------------------------------------------------
 
-# The words of saisons()' column statut, in the module's order: succès, échec_calcul, entrée, échec.
+# The words of saisons()' column statut, in the module's order: succès, échec_calcul, entrée,
+# échec, then sans_données, a grid cell without any value, which is not run.
 STATUTS = qv._qel_vimbo10._statuts
-# The error of a cell, in characters: text of a fixed width writes without being computed first.
+SANS_DONNÉES = STATUTS.index("sans_données")
+# The error and first warning of a cell, in characters: text of a fixed width writes without
+# being computed first. A longer text is cut at a word, with an ellipsis.
 LARGEUR_ERREUR = 96
 
 
-def _bloc(colonnes_entrée, temps, colonnes, options, *valeurs):
-    """One task of a grid: its cells (the last axis of each variable's block) as stations."""
+def couper(texte, largeur=LARGEUR_ERREUR):
+    """The text in at most `largeur` characters: cut after its last whole word that fits, with
+    "…" to say so (mid-word only for a word longer than half the width)."""
+    if len(texte) <= largeur:
+        return texte
+    coupé = texte[:largeur - 1]
+    espace = coupé.rfind(" ")
+    if espace >= largeur // 2 and not texte[largeur - 1].isspace():
+        coupé = coupé[:espace]
+    return coupé.rstrip(" ,;:") + "…"
+
+
+# What a cell's task gives besides its headlines, with the type and meaning of each.
+_COMPTES = {
+    "heures_manquantes": "hours of the grid's time axis where the cell has no value",
+    "heures_remplies": "hours filled by combler_trous (marked E)",
+    "non_lancés": "computations that did not run",
+    "avertissements": "warnings of the cell (missing hours, computations not run, …)",
+}
+
+
+def _début_tardif(heures, premier, anglais):
+    début = str(np.datetime_as_string(heures[premier], unit="m"))
+    if anglais:
+        return f"first {premier} hour(s) without any value: the cell's data start at {début}"
+    return f"{premier} première(s) heure(s) sans valeur : données de la cellule à partir du {début}"
+
+
+def _bloc(colonnes_entrée, unités, temps, colonnes, options, décalages, *valeurs):
+    """One task of a grid: its cells (the last axis of each variable's block) as stations, each
+    variable converted to its column's unit (unités: (scale, offset, accumulated) per variable)
+    and a dewpoint made relative humidity. An hour where every variable of a cell is missing is
+    a missing hour of that cell's station; a cell with no value at all is not run
+    (sans_données). décalages: per cell, the hours from the time axis to its local standard
+    time (None: none)."""
     n = valeurs[0].shape[-1] if valeurs else 0
-    blocs = [np.ascontiguousarray(np.asarray(v).T) for v in valeurs]  # (cell, time)
+    blocs = []  # (cell, time)
+    for v, (échelle, décalage, cumul) in zip(valeurs, unités):
+        b = np.asarray(v, dtype=np.float64).T
+        if cumul:
+            b = _unités.désaccumuler(b, axe=1)
+        blocs.append(np.ascontiguousarray((b * échelle + décalage).astype(np.float32)))
+    colonnes_entrée = list(colonnes_entrée)
+    if _unités.ROSÉE in colonnes_entrée:
+        k = colonnes_entrée.index(_unités.ROSÉE)
+        blocs[k] = _unités.humidité_depuis_rosée(blocs[colonnes_entrée.index("températureMoyAir")], blocs[k])
+        colonnes_entrée[k] = "humiditéRelative"
+    présent = np.zeros((n, len(temps)), dtype=bool)
+    for b in blocs:
+        présent |= ~np.isnan(b)
+    nombre_présent = présent.sum(axis=1)
+    lancées = np.flatnonzero(nombre_présent > 0)
     sources = []
-    for i in range(n):
-        s = {"dateHeure": temps}
+    for i in lancées:
+        garder = présent[i]
+        entier = bool(garder.all())
+        heures = temps if décalages is None else temps + np.timedelta64(int(décalages[i]), "h")
+        s = {"dateHeure": heures if entier else heures[garder]}
         for nom, b in zip(colonnes_entrée, blocs):
-            s[nom] = b[i]
+            s[nom] = b[i] if entier else b[i][garder]
         sources.append(s)
     t = qv.saisons(sources, titres=colonnes, **options)
+    anglais = options.get("langue", "fr") in ("en", qv.ANGLAIS)
+
+    dates = [c.endswith((":date", ":fin")) for c in colonnes]
     nombres = np.empty((len(colonnes), n), dtype=np.int64)
     for j, nom in enumerate(colonnes):
-        nombres[j] = t[nom].view(np.int64)
-    statut = np.array([STATUTS.index(s) for s in t["statut"]], dtype=np.int8).reshape(n)
-    return {"valeurs": nombres, "statut": statut, "erreur": np.asarray(t["erreur"], dtype=f"U{LARGEUR_ERREUR}")}
+        nombres[j] = np.iinfo(np.int64).min if dates[j] else -1
+        nombres[j, lancées] = t[nom].view(np.int64)
+    statut = np.full(n, SANS_DONNÉES, dtype=np.int8)
+    statut[lancées] = [STATUTS.index(x) for x in t["statut"]]
+    erreur = np.full(n, "", dtype=f"U{LARGEUR_ERREUR}")
+    avertissement = np.full(n, "", dtype=f"U{LARGEUR_ERREUR}")
+    comptes = {k: np.zeros(n, dtype=np.int32) for k in _COMPTES}
+    comptes["heures_manquantes"][:] = len(temps) - nombre_présent
+    for r, i in enumerate(lancées):
+        erreur[i] = couper(t["erreur"][r])
+        lignes = [x for x in t["avertissements"][r].split("\n") if x]
+        premier = int(np.argmax(présent[i]))
+        if premier > 0:  # a late start is no gap between rows: said here
+            lignes.insert(0, _début_tardif(temps, premier, anglais))
+        avertissement[i] = couper(lignes[0]) if lignes else ""
+        comptes["avertissements"][i] = len(lignes)
+    comptes["heures_remplies"][lancées] = t["heures_remplies"]
+    comptes["non_lancés"][lancées] = t["non_lancés"]
+    return {"valeurs": nombres, "statut": statut, "erreur": erreur, "avertissement": avertissement, **comptes}
+
+
+def _décalages(ds, temps, spatiales):
+    """Per cell, the whole hours from UTC to its local standard time (int64, on the spatial
+    dimensions in order)."""
+    import xarray as xr
+    zéros = xr.DataArray(np.zeros(tuple(ds.sizes[d] for d in spatiales), dtype=np.int8), dims=spatiales)
+    if "utc_offset" in ds:
+        if temps in ds["utc_offset"].dims:
+            raise ValueError("grille(): utc_offset must not vary in time")
+        h = ds["utc_offset"].variable
+    else:
+        lon = next((ds[c].variable for c in ("lon", "longitude") if c in ds.variables), None)
+        if lon is None:
+            raise ValueError("grille(): fuseau='UTC' needs each cell's longitude (a coordinate lon or longitude) "
+                             "or a variable utc_offset (hours)")
+        h = (lon.astype(np.float64) / 15).round()
+    h = np.asarray((xr.DataArray(h) + zéros).transpose(*spatiales).values, dtype=np.float64)
+    if not np.isfinite(h).all():
+        raise ValueError("grille(): fuseau='UTC': a cell has no longitude or utc_offset")
+    return h.astype(np.int64)
 
 
 def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=None, **options):
@@ -218,7 +341,8 @@ def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=
     variables: {variable of ds: station column} (températureMoyAir, humiditéRelative, …);
         default: the variables named as station columns. The time coordinate is dateHeure.
     taille_bloc: cells per task.
-    titres: the headline names (default: those of the first cell that runs, schéma()).
+    titres: the headline names (default: qel_vimbo10.titres_possibles() of these options, the
+        same whichever cells run first).
     options: those of qel_vimbo10.saison(), the same for every cell.
 
     The Dataset has, on the grid's spatial dimensions:
@@ -227,8 +351,14 @@ def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=
         nombres (titre_nombre, …): int64, the days per band and periods per severity, −1
             without value;
         statut (…): int8, the index of the cell's status in STATUTS (0 succès, 1 échec_calcul,
-            2 entrée, 3 échec); erreur (…): str, as in saisons(), cut to LARGEUR_ERREUR
-            characters;
+            2 entrée, 3 échec, 4 sans_données: no value at all, not run); erreur (…): str, as
+            in saisons(); avertissement (…): the first of the cell's warnings (a late start,
+            missing hours, a computation not run); both cut at a word to LARGEUR_ERREUR
+            characters with "…";
+        heures_manquantes, heures_remplies, non_lancés, avertissements (…): int32, the hours
+            of the time axis where every variable of the cell is missing (such an hour is a
+            missing hour of its station), the hours combler_trous filled, the computations not
+            run and the cell's warnings;
     the coordinates titre_date and titre_nombre hold the headline names, and every coordinate
     of ds but the time is kept. écrire() writes it to Zarr or NetCDF in one computation.
     """
@@ -245,6 +375,18 @@ def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=
     for v in variables:
         if v not in ds.data_vars:
             raise ValueError(f"grille(): the dataset has no variable {v!r}")
+    # each variable's column and unit: its own units attribute, or the one given with the column
+    unités, noms_colonnes = [], []
+    for v, c in variables.items():
+        colonne, unité = (c, ds[v].attrs.get("units")) if isinstance(c, str) else tuple(c)
+        unités.append(_unités.lire_unité(colonne, unité, f"grille(): variable {v!r}", v))
+        noms_colonnes.append(colonne)
+    if _unités.ROSÉE in noms_colonnes and "humiditéRelative" in noms_colonnes:
+        raise ValueError("grille(): both a dewpoint and humiditéRelative: map one of them")
+    if _unités.ROSÉE in noms_colonnes and "températureMoyAir" not in noms_colonnes:
+        raise ValueError("grille(): the dewpoint makes relative humidity with températureMoyAir, which is not mapped")
+    if len(set(noms_colonnes)) != len(noms_colonnes):
+        raise ValueError(f"grille(): two variables mapped to one column: {noms_colonnes}")
     spatiales = [d for d in ds[next(iter(variables))].dims if d != temps]
     for v in variables:
         if set(ds[v].dims) != {temps, *spatiales}:
@@ -252,6 +394,13 @@ def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=
     forme = tuple(ds.sizes[d] for d in spatiales)
     n = int(np.prod(forme)) if forme else 1
     heures = np.asarray(ds[temps].values)
+    options = dict(options)
+    décalages = None
+    if options.get("fuseau") == "UTC":
+        # the hours are UTC: each cell goes to its local standard time, from a utc_offset
+        # variable (hours) or from its longitude (15° an hour)
+        options.pop("fuseau")
+        décalages = _décalages(ds, temps, spatiales)
     _vide([], options)
 
     if not isinstance(taille_bloc, int) or isinstance(taille_bloc, bool) or taille_bloc < 1:
@@ -266,20 +415,18 @@ def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=
         a = a.reshape((a.shape[0], n)).rechunk({0: -1, 1: taille_bloc})
         tableaux.append(a)
     morceaux = tableaux[0].chunks[1]
-    colonnes = titres
-    if colonnes is None:
-        # the headlines of the first cells, run here
-        premiers = [np.asarray(a[:, :min(n, 8)]) for a in tableaux]
-        sources = [{"dateHeure": heures, **{c: p[:, i] for c, p in zip(variables.values(), premiers)}}
-                   for i in range(premiers[0].shape[1])]
-        colonnes = schéma(sources, **options)
-    colonnes = list(colonnes)
+    colonnes = list(qv.titres_possibles(**options) if titres is None else titres)
     est_date = [c.endswith((":date", ":fin")) for c in colonnes]
 
     blocs = [a.to_delayed()[0] for a in tableaux]
     heures = dask.delayed(heures, pure=True)  # one copy in the graph, not one per task
-    résultats = [dask.delayed(_bloc, pure=True)(list(variables.values()), heures, colonnes, options,
-                                                *[b[k] for b in blocs]) for k in range(len(morceaux))]
+    parts_décalages = [None] * len(morceaux)
+    if décalages is not None:
+        débuts = np.cumsum((0,) + morceaux)
+        parts_décalages = [décalages.reshape(n)[débuts[k]:débuts[k + 1]] for k in range(len(morceaux))]
+    résultats = [dask.delayed(_bloc, pure=True)(noms_colonnes, unités, heures, colonnes, options,
+                                                parts_décalages[k], *[b[k] for b in blocs])
+                 for k in range(len(morceaux))]
 
     def assembler(clé, forme_bloc, dtype):
         parties = [da.from_delayed(dask.delayed(dict.__getitem__)(r, clé), shape=forme_bloc(m), dtype=dtype)
@@ -291,53 +438,106 @@ def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=
     inb = [j for j, d in enumerate(est_date) if not d]
     dates = valeurs[iv].view("datetime64[s]").astype("datetime64[ns]").reshape((len(iv),) + forme)
     nombres = valeurs[inb].reshape((len(inb),) + forme)
-    statut = assembler("statut", lambda m: (m,), np.int8).reshape(forme)
-    erreur = assembler("erreur", lambda m: (m,), np.dtype(f"U{LARGEUR_ERREUR}")).reshape(forme)
+    texte = np.dtype(f"U{LARGEUR_ERREUR}")
+    par_cellule = {
+        "statut": (assembler("statut", lambda m: (m,), np.int8),
+                   {"flag_values": np.arange(len(STATUTS), dtype=np.int8), "flag_meanings": " ".join(STATUTS)}),
+        "erreur": (assembler("erreur", lambda m: (m,), texte), {}),
+        "avertissement": (assembler("avertissement", lambda m: (m,), texte), {}),
+        **{k: (assembler(k, lambda m: (m,), np.int32), {"long_name": sens}) for k, sens in _COMPTES.items()},
+    }
 
+    # the grid's map projection: the variable its inputs name in grid_mapping (CF), or "crs"
+    projection = next((ds[v].attrs["grid_mapping"] for v in variables if "grid_mapping" in ds[v].attrs), None)
+    if projection is None and "crs" in ds.variables:
+        projection = "crs"
+    if projection is not None and projection not in ds.variables:
+        projection = None
     coords = {k: c for k, c in ds.coords.items() if temps not in c.dims}
+    if projection is not None and projection not in coords:
+        coords[projection] = ds[projection].variable
     coords["titre_date"] = ("titre_date", [colonnes[j] for j in iv])
     coords["titre_nombre"] = ("titre_nombre", [colonnes[j] for j in inb])
     r = xr.Dataset(
         {
             "dates": (("titre_date", *spatiales), dates),
             "nombres": (("titre_nombre", *spatiales), nombres),
-            "statut": (tuple(spatiales), statut, {"flag_values": np.arange(len(STATUTS), dtype=np.int8),
-                                                  "flag_meanings": " ".join(STATUTS)}),
-            "erreur": (tuple(spatiales), erreur),
+            **{k: (tuple(spatiales), a.reshape(forme), attrs) for k, (a, attrs) in par_cellule.items()},
         },
         coords=coords,
-        attrs={"source": f"qel_vimbo10 {qv.__version__} headlines"},
+        attrs={**ds.attrs, "Conventions": "CF-1.8",
+               "source": f"qel_vimbo10 {qv.__version__} headlines"
+                         + (f"; from {ds.attrs['source']}" if "source" in ds.attrs else "")},
     )
+    r["dates"].attrs.update(long_name="date of each stage headline (titre_date)")
+    r["nombres"].attrs.update(long_name="days per band or periods per severity (titre_nombre)", units="1")
+    r["nombres"].encoding["_FillValue"] = np.int64(-1)
+    r["statut"].attrs.update(long_name="status of the cell's season",
+                             flag_meanings=" ".join(_ascii(x) for x in STATUTS))
+    r["erreur"].attrs["long_name"] = "why the cell has no headline, or which computations failed"
+    r["avertissement"].attrs["long_name"] = "first warning of the cell"
+    for k in _COMPTES:
+        r[k].attrs["units"] = "1"
+    if projection is not None:
+        for v in r.data_vars:
+            r[v].attrs["grid_mapping"] = projection
     r["dates"].encoding.update(_CODAGE_DATES)
     return r
+
+
+def _ascii(texte):
+    """The text with its accents taken off (sans_données: sans_donnees), for attributes that CF
+    wants in ASCII."""
+    import unicodedata
+    return "".join(c for c in unicodedata.normalize("NFKD", texte) if not unicodedata.combining(c))
+
+
+def _nom_variable(titre):
+    """A NetCDF variable name of a headline: ASCII letters, digits and _."""
+    import re
+    return re.sub(r"_+", "_", re.sub(r"[^A-Za-z0-9]", "_", _ascii(titre))).strip("_")
 
 
 _CODAGE_DATES = {"units": "seconds since 1970-01-01", "calendar": "proleptic_gregorian"}
 _NAT = np.iinfo(np.int64).min
 
 
-def encoder(ds):
+def encoder(ds, par_titre=False):
     """The headline grid as it is written: the dates as int64 seconds since 1970 with their CF
     units (NaT as the fill value), which xarray reads back as datetime64. Written so, a grid is
-    computed once; xarray itself would compute its dates first to encode them."""
+    computed once; xarray itself would compute its dates first to encode them.
+
+    par_titre: one variable per headline (its name made ASCII, the headline as its long_name)
+    instead of dates and nombres along a dimension of names, as GIS tools read a grid best."""
     import dask.array as da
 
     r = ds.copy()
-    if "dates" in r and r["dates"].dtype.kind == "M":
-        ns = r["dates"].data
+    if par_titre:
+        for tableau, dim in (("dates", "titre_date"), ("nombres", "titre_nombre")):
+            if tableau not in r:
+                continue
+            for titre in r[dim].values:
+                v = r[tableau].sel({dim: titre}, drop=True)
+                v.attrs = {k: x for k, x in r[tableau].attrs.items() if k != "long_name"}
+                v.attrs["long_name"] = str(titre)
+                v.encoding = dict(r[tableau].encoding)
+                r[_nom_variable(str(titre))] = v
+            r = r.drop_vars([tableau, dim])
+    for nom in [v for v in r.data_vars if r[v].dtype.kind == "M"]:
+        ns = r[nom].data
         ns = ns.view("int64") if isinstance(ns, da.Array) else ns.astype("datetime64[ns]").view("int64")
         secondes = da.where(ns == _NAT, _NAT, ns // 1_000_000_000) if isinstance(ns, da.Array) else \
             np.where(ns == _NAT, _NAT, ns // 1_000_000_000)
-        r["dates"] = (r["dates"].dims, secondes, dict(r["dates"].attrs, **_CODAGE_DATES))
-        r["dates"].encoding = {"_FillValue": _NAT, "dtype": "int64"}
+        r[nom] = (r[nom].dims, secondes, dict(r[nom].attrs, **_CODAGE_DATES))
+        r[nom].encoding = {"_FillValue": _NAT, "dtype": "int64"}
     return r
 
 
-def écrire(ds, chemin, **arguments):
+def écrire(ds, chemin, *, par_titre=False, **arguments):
     """Writes a headline grid in one computation: Zarr for a path ending in .zarr, NetCDF
     otherwise; arguments go to to_zarr or to_netcdf. xarray.open_dataset / open_zarr read it
     back with its dates as datetime64."""
-    e = encoder(ds)
+    e = encoder(ds, par_titre)
     if str(chemin).rstrip("/").endswith(".zarr"):
         return e.to_zarr(chemin, **{"mode": "w", **arguments})
     return e.to_netcdf(chemin, **arguments)

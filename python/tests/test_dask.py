@@ -34,6 +34,9 @@ SITE = (42.44, -76.25, -5)
 SOUS_SANITISEURS = "libasan" in os.environ.get("LD_PRELOAD", "")
 VARIABLES = ["températureMoyAir", "températureMaxAir", "températureMinAir", "humiditéRelative", "précipitations",
              "débutPluieHeureMinute", "radiationSolaire", "températureSol5cm"]
+UNITÉS = {"températureMoyAir": "degC", "températureMaxAir": "degC", "températureMinAir": "degC",
+          "humiditéRelative": "%", "précipitations": "mm", "débutPluieHeureMinute": "hhmm",
+          "radiationSolaire": "W m-2", "températureSol5cm": "degC"}
 
 
 def grille_synthétique(ny, nx, *, cellules=False):
@@ -55,10 +58,12 @@ def grille_synthétique(ny, nx, *, cellules=False):
         données[v] = a
     if not cellules:
         données["humiditéRelative"][100, ny - 1, nx - 1] = 150
-        ds = xr.Dataset({("hr" if v == "humiditéRelative" else v): (("time", "y", "x"), a) for v, a in données.items()},
+        ds = xr.Dataset({("hr" if v == "humiditéRelative" else v): (("time", "y", "x"), a, {"units": UNITÉS[v]})
+                         for v, a in données.items()},
                         coords={"time": temps, "y": np.arange(ny) * 1000.0, "x": np.arange(nx) * 1000.0})
         return ds, données
-    ds = xr.Dataset({v: (("time", "cell"), a.reshape(len(temps), ny * nx)) for v, a in données.items()},
+    ds = xr.Dataset({v: (("time", "cell"), a.reshape(len(temps), ny * nx), {"units": UNITÉS[v]})
+                     for v, a in données.items()},
                     coords={"time": temps, "cell": np.arange(ny * nx)})
     return ds, données
 
@@ -78,7 +83,7 @@ class Commun:
             shutil.copy(SAISON, f)
             fichiers.append(f)
         sources = [fichiers[0], os.path.join(d, "absente.csv"), fichiers[1], 7, fichiers[2], fichiers[0]]
-        attendu = qv.saisons(sources, site=SITE)
+        attendu = qv.saisons(sources, site=SITE, titres=qv.titres_possibles(site=SITE))
         cadre = qd.titres(sources, taille_lot, site=SITE)
         self.assertEqual(cadre.npartitions, -(-len(sources) // taille_lot))
         self.assertTrue(cadre.known_divisions)
@@ -131,7 +136,8 @@ class Commun:
             with ouvrir(chemin) as lu:
                 self.assertEqual(lu["dates"].dtype.kind, "M")
                 np.testing.assert_array_equal(lu["dates"].values, calculé["dates"].values)
-                np.testing.assert_array_equal(lu["nombres"].values, calculé["nombres"].values)
+                n = calculé["nombres"].values  # −1, no value, is the fill value
+                np.testing.assert_array_equal(lu["nombres"].values, np.where(n == -1, np.nan, n))
                 np.testing.assert_array_equal(lu["statut"].values, calculé["statut"].values)
                 self.assertEqual(list(lu["titre_nombre"].values), list(calculé["titre_nombre"].values))
 
@@ -205,6 +211,17 @@ class Grappe(unittest.TestCase, Commun):
     def test_stations(self):
         self.vérifier_stations(taille_lot=2)
 
+    def test_un_fichier_changé_pendant_qu_un_cadre_persiste(self):
+        d = dossier_temporaire(self)
+        f = os.path.join(d, "station.csv")
+        shutil.copy(SAISON, f)
+        colonnes = qv.titres_possibles(site=SITE)
+        gardé = qd.titres([f], site=SITE, titres=colonnes).persist()  # the first result lives on the workers
+        self.assertEqual(list(gardé["statut"].compute()), ["succès"])
+        with open(f, "w", encoding="utf-8") as s:
+            s.write("dateHeure,températureMoyAir\n")  # one row: the season has no data now
+        self.assertEqual(list(qd.titres([f], site=SITE, titres=colonnes)["statut"].compute()), ["entrée"])
+
     def test_grille_30_sur_30(self):
         self.vérifier_grille(30, 30, taille_bloc=120, écrire=True)
 
@@ -212,6 +229,25 @@ class Grappe(unittest.TestCase, Commun):
 @unittest.skipIf(distributed is None, "dask.distributed missing")
 @unittest.skipIf(SOUS_SANITISEURS, "every worker process would load the sanitizers' runtime")
 class GrappeSansBase(unittest.TestCase):
+    def test_la_commande_dask_worker_sans_base_s_arrête_avec_le_message(self):
+        # the documented start: the nanny checks the installation, the command ends (no restart loop)
+        import socket
+        with socket.socket() as libre:
+            libre.bind(("127.0.0.1", 0))
+            port = libre.getsockname()[1]
+        ordonnanceur = subprocess.Popen([sys.executable, "-m", "distributed.cli.dask_scheduler", "--host", "127.0.0.1",
+                                         "--port", str(port), "--dashboard-address", ":0"],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(ordonnanceur.wait)
+        self.addCleanup(ordonnanceur.terminate)
+        travailleur = subprocess.run(
+            [sys.executable, "-m", "distributed.cli.dask_worker", f"tcp://127.0.0.1:{port}", "--nworkers", "2",
+             "--nthreads", "1", "--preload-nanny", "qel_vimbo10.dask", "--no-dashboard"],
+            env=dict(os.environ, LD_LIBRARY_PATH=bibliothèques_sans_base(self)), capture_output=True, text=True,
+            timeout=120)
+        self.assertEqual(travailleur.returncode, 1)
+        self.assertIn("qel_vimbo10: this worker cannot run seasons: error 53", travailleur.stderr)
+
     def test_un_travailleur_sans_base_lève_et_quitte_la_grappe(self):
         # the workers' processes inherit a loader path to libraries without the database
         ancien = os.environ.get("LD_LIBRARY_PATH")
