@@ -25,13 +25,13 @@ struct Horaires {
 // Hourly records of the bundled file from 1 March 2022 0 h on.
 const Horaires& Station() {
     static const Horaires h = [] {
-        const vimbo::TableCSV t =
-            vimbo::LireFichierCSV(std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv");
+        const qel_saison::TableCSV t =
+            qel_saison::LireFichierCSV(std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv");
         const auto col = [&](const char* n) { return static_cast<std::size_t>(t.Colonne(n)); };
         Horaires r;
         const Date début = DateHeure(2022, 3, 1, 0);
         for (const auto& l : t.lignes) {
-            const Date d = *vimbo::LireDate(l[col("dateHeure")]);
+            const Date d = *qel_saison::LireDate(l[col("dateHeure")]);
             if (d < début) continue;
             r.dates.push_back(d);
             r.max.push_back(std::stof(l[col("températureMaxAir")]));

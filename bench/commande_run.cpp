@@ -36,8 +36,8 @@ struct Saison {
 
 const Saison& saison() {
     static const Saison s = [] {
-        const vimbo::TableCSV t =
-            vimbo::LireFichierCSV(std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv");
+        const qel_saison::TableCSV t =
+            qel_saison::LireFichierCSV(std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv");
         Saison r;
         for (const char* c : colonnes) r.texte += std::string(r.texte.empty() ? "" : ",") + c;
         r.texte += '\n';
@@ -71,14 +71,14 @@ BENCHMARK(BM_RunEntier)->Unit(benchmark::kMillisecond);
 
 void BM_LireVuesCSV(benchmark::State& état) {
     const std::string& texte = saison().texte;
-    for (auto _ : état) benchmark::DoNotOptimize(vimbo::LireVuesCSV(texte, "saison.csv").Lignes());
+    for (auto _ : état) benchmark::DoNotOptimize(qel_saison::LireVuesCSV(texte, "saison.csv").Lignes());
     état.SetBytesProcessed(static_cast<int64_t>(état.iterations() * texte.size()));
 }
 BENCHMARK(BM_LireVuesCSV)->Unit(benchmark::kMillisecond);
 
 void BM_LireCSVChaînes(benchmark::State& état) {
     const std::string& texte = saison().texte;
-    for (auto _ : état) benchmark::DoNotOptimize(vimbo::LireCSV(texte, "saison.csv").lignes.size());
+    for (auto _ : état) benchmark::DoNotOptimize(qel_saison::LireCSV(texte, "saison.csv").lignes.size());
     état.SetBytesProcessed(static_cast<int64_t>(état.iterations() * texte.size()));
 }
 BENCHMARK(BM_LireCSVChaînes)->Unit(benchmark::kMillisecond);
@@ -89,7 +89,7 @@ const DescriptionMembre& méthode() {
 
 // The method's arguments: its seven inputs from the table's columns, each cell read into the
 // array's type, and its three outputs empty.
-std::vector<Valeur> arguments(const vimbo::VuesCSV& t) {
+std::vector<Valeur> arguments(const qel_saison::VuesCSV& t) {
     const DescriptionMembre& m = méthode();
     std::vector<Valeur> a(m.paramètres.size());
     for (std::size_t k = 0; k < std::size(colonnes); ++k) {
@@ -104,7 +104,7 @@ std::vector<Valeur> arguments(const vimbo::VuesCSV& t) {
                     std::vector<typename X::value_type> v(t.Lignes());
                     std::string raison;
                     for (std::size_t r = 0; r < v.size(); ++r)
-                        vimbo::LireScalaire(t.Cellule(r, c), type, v[r], raison);
+                        qel_saison::LireScalaire(t.Cellule(r, c), type, v[r], raison);
                     tableau = X(0, std::move(v));
                 }
             },
@@ -122,14 +122,14 @@ void BM_LecturePlancher(benchmark::State& état) {
 BENCHMARK(BM_LecturePlancher)->Unit(benchmark::kMillisecond);
 
 void BM_Colonnes(benchmark::State& état) {
-    const vimbo::VuesCSV t = vimbo::LireVuesCSV(saison().texte, "saison.csv");
+    const qel_saison::VuesCSV t = qel_saison::LireVuesCSV(saison().texte, "saison.csv");
     for (auto _ : état) benchmark::DoNotOptimize(arguments(t).size());
 }
 BENCHMARK(BM_Colonnes)->Unit(benchmark::kMillisecond);
 
 // The model reads its inputs only, and replaces its outputs at each call.
 void BM_Modèle(benchmark::State& état) {
-    std::vector<Valeur> a = arguments(vimbo::LireVuesCSV(saison().texte, "saison.csv"));
+    std::vector<Valeur> a = arguments(qel_saison::LireVuesCSV(saison().texte, "saison.csv"));
     std::unique_ptr<ObjetAuto> objet;
     if (!CréerObjet("clsTavelureQelVorp", objet).ok()) état.SkipWithError("clsTavelureQelVorp not created");
     for (auto _ : état) benchmark::DoNotOptimize(objet->Invoquer("VimboTavelureQelVorp", a).ok());
@@ -139,7 +139,7 @@ BENCHMARK(BM_Modèle)->Unit(benchmark::kMillisecond);
 // The method's outputs on the season.
 const std::vector<Valeur>& sorties() {
     static const std::vector<Valeur> s = [] {
-        std::vector<Valeur> a = arguments(vimbo::LireVuesCSV(saison().texte, "saison.csv"));
+        std::vector<Valeur> a = arguments(qel_saison::LireVuesCSV(saison().texte, "saison.csv"));
         std::unique_ptr<ObjetAuto> objet;
         (void)CréerObjet("clsTavelureQelVorp", objet);
         (void)objet->Invoquer("VimboTavelureQelVorp", a);
@@ -172,7 +172,7 @@ void BM_JsonArbre(benchmark::State& état) {
         for (std::size_t k = 0; k < s.size(); ++k) {
             const auto& t = std::get<Tableau<float>>(s[k]);
             nlohmann::ordered_json valeurs = nlohmann::ordered_json::array();
-            for (const float e : t.Valeurs()) valeurs.push_back(std::stod(vimbo::TexteSingle(e)));
+            for (const float e : t.Valeurs()) valeurs.push_back(std::stod(qel_saison::TexteSingle(e)));
             js["sortie" + std::to_string(k)] = {{"borneInf", t.BorneInf()}, {"valeurs", std::move(valeurs)}};
         }
         j["sorties"] = std::move(js);

@@ -27,7 +27,7 @@ struct Séries {
 // timestamps as written).
 const Séries& saison() {
     static const Séries s = [] {
-        const auto t = vimbo::LireFichierCSV(std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv");
+        const auto t = qel_saison::LireFichierCSV(std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv");
         const long cd = t.Colonne("dateHeure"), cx = t.Colonne("températureMaxAir"),
                    cn = t.Colonne("températureMinAir");
         std::map<std::string, std::pair<float, float>> jours;

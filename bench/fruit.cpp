@@ -27,8 +27,8 @@ struct Saison {
 
 const Saison& saison() {
     static const Saison s = [] {
-        const vimbo::TableCSV t =
-            vimbo::LireFichierCSV(std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv");
+        const qel_saison::TableCSV t =
+            qel_saison::LireFichierCSV(std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv");
         const auto col = [&](const char* n) { return static_cast<std::size_t>(t.Colonne(n)); };
         std::vector<std::string> ca, cm;
         std::vector<Date> da, dm;
@@ -36,7 +36,7 @@ const Saison& saison() {
         std::map<std::string, std::array<float, 4>> jours;
         for (const auto& l : t.lignes) {
             const std::string jour = l[col("dateHeure")].substr(0, 10);
-            const Date d = *vimbo::LireDate(l[col("dateHeure")]);
+            const Date d = *qel_saison::LireDate(l[col("dateHeure")]);
             const float moy = std::stof(l[col("températureMoyAir")]);
             if (jour >= "2022-08-01") ca.push_back(l[col("codeDonnée")]), da.push_back(d), ta.push_back(moy);
             if (jour < "2022-03-01") continue;

@@ -28,15 +28,15 @@ const std::string fichier = std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hou
 // What saison(path) does with its default options, but for building the Python objects: the
 // station read, the season computed, and each computation that ran laid out as a table.
 void BM_SaisonPipeline(benchmark::State& état) {
-    const vimbo::OptionsSaison options = vimbo::Valider(vimbo::DemandeSaison{});
+    const qel_saison::OptionsSaison options = qel_saison::Valider(qel_saison::DemandeSaison{});
     for (auto _ : état) {
-        vimbo::Station s = vimbo::LireEntrée({fichier}, options.entrée);
-        vimbo::Préparer(s, nullptr, options);
-        const vimbo::Saison r = vimbo::CalculerSaison(s, options);
+        qel_saison::Station s = qel_saison::LireEntrée({fichier}, options.entrée);
+        qel_saison::Préparer(s, nullptr, options);
+        const qel_saison::Saison r = qel_saison::CalculerSaison(s, options);
         std::size_t lignes = 0;
         for (const auto& cs : r.classes)
             for (const auto& c : cs.calculs)
-                if (c.Lancé()) lignes += vimbo::Table(c).lignes;
+                if (c.Lancé()) lignes += qel_saison::Table(c).lignes;
         benchmark::DoNotOptimize(lignes);
     }
 }

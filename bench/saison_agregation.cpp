@@ -10,16 +10,16 @@
 
 namespace {
 
-const vimbo::Station& station() {
-    static const vimbo::Station s =
-        vimbo::LireEntrée({std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv"},
-                          vimbo::Valider(vimbo::DemandeSaison{}).entrée);
+const qel_saison::Station& station() {
+    static const qel_saison::Station s =
+        qel_saison::LireEntrée({std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv"},
+                          qel_saison::Valider(qel_saison::DemandeSaison{}).entrée);
     return s;
 }
 
 void BM_Agréger(benchmark::State& état) {
-    const auto base = état.range(0) ? vimbo::BaseHoraire::FinDHeure : vimbo::BaseHoraire::DébutDHeure;
-    for (auto _ : état) benchmark::DoNotOptimize(vimbo::Agréger(station(), base));
+    const auto base = état.range(0) ? qel_saison::BaseHoraire::FinDHeure : qel_saison::BaseHoraire::DébutDHeure;
+    for (auto _ : état) benchmark::DoNotOptimize(qel_saison::Agréger(station(), base));
 }
 BENCHMARK(BM_Agréger)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 

@@ -18,26 +18,26 @@ namespace {
 
 const std::string fichier = std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv";
 
-const vimbo::OptionsSaison& options() {
-    static const vimbo::OptionsSaison o = vimbo::Valider(vimbo::DemandeSaison{});
+const qel_saison::OptionsSaison& options() {
+    static const qel_saison::OptionsSaison o = qel_saison::Valider(qel_saison::DemandeSaison{});
     return o;
 }
-const vimbo::Station& station() {
-    static const vimbo::Station s = vimbo::LireEntrée({fichier}, options().entrée);
+const qel_saison::Station& station() {
+    static const qel_saison::Station s = qel_saison::LireEntrée({fichier}, options().entrée);
     return s;
 }
-const vimbo::Saison& saison() {
-    static const vimbo::Saison s = vimbo::CalculerSaison(station(), options());
+const qel_saison::Saison& saison() {
+    static const qel_saison::Saison s = qel_saison::CalculerSaison(station(), options());
     return s;
 }
 
 void BM_LireStation(benchmark::State& état) {
-    for (auto _ : état) benchmark::DoNotOptimize(vimbo::LireEntrée({fichier}, options().entrée));
+    for (auto _ : état) benchmark::DoNotOptimize(qel_saison::LireEntrée({fichier}, options().entrée));
 }
 BENCHMARK(BM_LireStation)->Unit(benchmark::kMillisecond);
 
 void BM_CalculerSaison(benchmark::State& état) {
-    for (auto _ : état) benchmark::DoNotOptimize(vimbo::CalculerSaison(station(), options()));
+    for (auto _ : état) benchmark::DoNotOptimize(qel_saison::CalculerSaison(station(), options()));
 }
 BENCHMARK(BM_CalculerSaison)->Unit(benchmark::kMillisecond);
 
@@ -45,7 +45,7 @@ void BM_FormaterCSV(benchmark::State& état) {
     std::size_t octets = 0;
     for (auto _ : état) {
         octets = 0;
-        vimbo::ÉcrireCSV(saison(), [&](const std::string&, std::string_view t) { octets += t.size(); });
+        qel_saison::ÉcrireCSV(saison(), [&](const std::string&, std::string_view t) { octets += t.size(); });
         benchmark::DoNotOptimize(octets);
     }
     état.counters["octets"] = static_cast<double>(octets);
@@ -53,23 +53,23 @@ void BM_FormaterCSV(benchmark::State& état) {
 BENCHMARK(BM_FormaterCSV)->Unit(benchmark::kMillisecond);
 
 void BM_Événements(benchmark::State& état) {
-    for (auto _ : état) benchmark::DoNotOptimize(vimbo::ÉvénementsCSV(vimbo::Événements(saison())));
+    for (auto _ : état) benchmark::DoNotOptimize(qel_saison::ÉvénementsCSV(qel_saison::Événements(saison())));
 }
 BENCHMARK(BM_Événements)->Unit(benchmark::kMillisecond);
 
 void BM_PageHTML(benchmark::State& état) {
-    const auto é = vimbo::Événements(saison());
-    for (auto _ : état) benchmark::DoNotOptimize(vimbo::HTML(saison(), é));
+    const auto é = qel_saison::Événements(saison());
+    for (auto _ : état) benchmark::DoNotOptimize(qel_saison::HTML(saison(), é));
 }
 BENCHMARK(BM_PageHTML)->Unit(benchmark::kMillisecond);
 
 void BM_DossierÉcrit(benchmark::State& état) {
     const auto dossier = std::filesystem::temp_directory_path() / "qel_bench_saison_station";
-    const auto é = vimbo::Événements(saison());
+    const auto é = qel_saison::Événements(saison());
     for (auto _ : état) {
-        vimbo::DossierStation d(dossier, false);
-        vimbo::ÉcrireCSV(saison(), [&](const std::string& f, std::string_view t) { d.Écrire(f, t); });
-        d.Écrire("events.csv", vimbo::ÉvénementsCSV(é));
+        qel_saison::DossierStation d(dossier, false);
+        qel_saison::ÉcrireCSV(saison(), [&](const std::string& f, std::string_view t) { d.Écrire(f, t); });
+        d.Écrire("events.csv", qel_saison::ÉvénementsCSV(é));
         d.Valider();
     }
     std::filesystem::remove_all(dossier);

@@ -28,8 +28,8 @@ struct Saison {
 
 const Saison& saison() {
     static const Saison s = [] {
-        const vimbo::TableCSV t =
-            vimbo::LireFichierCSV(std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv");
+        const qel_saison::TableCSV t =
+            qel_saison::LireFichierCSV(std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv");
         const auto col = [&](const char* nom) { return static_cast<std::size_t>(t.Colonne(nom)); };
         std::vector<std::string> codes;
         std::vector<Date> dates;
@@ -37,7 +37,7 @@ const Saison& saison() {
         std::vector<int16_t> début;
         const Date de = DateHeure(2022, 3, 1), à = DateHeure(2022, 11, 1);
         for (const auto& l : t.lignes) {
-            const Date d = *vimbo::LireDate(l[col("dateHeure")]);
+            const Date d = *qel_saison::LireDate(l[col("dateHeure")]);
             if (d < de || !(d < à)) continue;
             dates.push_back(d);
             codes.push_back(l[col("codeDonnée")]);

@@ -37,8 +37,8 @@ struct Saison {
 
 const Saison& saison() {
     static const Saison s = [] {
-        const vimbo::Station st =
-            vimbo::LireStation(std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv");
+        const qel_saison::Station st =
+            qel_saison::LireStation(std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv");
         const Date début = DateHeure(2022, 3, 1), fin = DateHeure(2022, 10, 31, 23);
         Saison r;
         for (std::size_t i = 0; i < st.dateHeure.size(); ++i) {
@@ -47,7 +47,7 @@ const Saison& saison() {
             r.horaire.codes.push_back(st.codeDonnée[i]);
             for (const auto& [nom, v] : st.mesures) r.horaire.mesures[nom].push_back(v[i]);
         }
-        const vimbo::Journalier j = vimbo::Agréger(st, vimbo::BaseHoraire::FinDHeure);
+        const qel_saison::Journalier j = qel_saison::Agréger(st, qel_saison::BaseHoraire::FinDHeure);
         for (std::size_t d = 0; d < j.jour.size(); ++d) {
             if (j.jour[d] < début || fin < j.jour[d]) continue;
             r.journalier.dates.push_back(j.jour[d]);

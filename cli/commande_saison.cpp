@@ -14,6 +14,8 @@
 
 namespace vimbo {
 
+using namespace qel_saison;
+
 namespace {
 
 // NAME=VALUE as the command line joins them.

@@ -13,10 +13,10 @@ namespace vimbo {
 // The command's arguments as typed: CLASS=DATE and NAME=VALUE pairs still joined.
 struct OptionsCommandeSaison {
     std::vector<std::string> fichiers;   // station files or folders of them
-    DemandeSaison demande;               // the season options (biofix and arguments below)
+    qel_saison::DemandeSaison demande;   // the season options (biofix and arguments below)
     std::vector<std::string> biofix;     // CLASS=DATE
     std::vector<std::string> arguments;  // NAME=VALUE
-    OptionsSorties sorties;
+    qel_saison::OptionsSorties sorties;
     std::string depuis;  // --since: the JSON Lines of an earlier --events run
     unsigned jobs = 0;
 };

@@ -27,6 +27,8 @@
 
 namespace vimbo {
 
+using namespace qel_saison;
+
 using namespace QEL_Vimbo10;
 using json = nlohmann::ordered_json;
 

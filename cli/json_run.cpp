@@ -19,6 +19,8 @@ static_assert(NLOHMANN_JSON_VERSION_MAJOR == 3 && NLOHMANN_JSON_VERSION_MINOR ==
 
 namespace vimbo {
 
+using namespace qel_saison;
+
 using namespace QEL_Vimbo10;
 
 char* ÉcrireSingleJSON(char* b, char* fin, float v) {

@@ -11,7 +11,7 @@ namespace {
 // Ctrl-C or a termination request: the writers stop at the next file and remove the folders
 // they had not finished; a second request ends the process at once.
 extern "C" void arrêter(int signal) {
-    if (vimbo::ArrêtDemandé().exchange(true)) {
+    if (qel_saison::ArrêtDemandé().exchange(true)) {
         std::signal(signal, SIG_DFL);
         std::raise(signal);
     }

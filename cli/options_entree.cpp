@@ -12,6 +12,8 @@
 
 namespace vimbo {
 
+using namespace qel_saison;
+
 void AjouterOptionsEntrée(CLI::App& commande, DemandeEntrée& d, bool& heureDébut) {
     commande.add_flag("--hour-beginning", heureDébut,
                       "Rows are labelled by the beginning of their hour (default: by its end); sub-hourly "

@@ -15,12 +15,12 @@ class App;
 namespace vimbo {
 
 // --format, --tz, --units, --column, --encoding, --fill-gaps and --hour-beginning on a command.
-void AjouterOptionsEntrée(CLI::App& commande, DemandeEntrée& d, bool& heureDébut);
+void AjouterOptionsEntrée(CLI::App& commande, qel_saison::DemandeEntrée& d, bool& heureDébut);
 
 struct OptionsConvertir {
     std::vector<std::string> fichiers;
     std::string sortie;
-    DemandeEntrée entrée;
+    qel_saison::DemandeEntrée entrée;
     bool heureDébut = false;
     bool forcer = false;  // replace an existing output file
 };

@@ -298,18 +298,18 @@ std::string vérifierColonnes(Octets& o) {
                                        "dateHeure"};
     for (int k = o.Octet() % 4; k > 0; --k) source[noms[o.Choix(std::size(noms))]] = tableau(o).x;
     std::vector<std::string> ignorées;
-    const vimbo::OptionsEntrée entrée = qel_fuzz::détail_csv::optionsEntrée(o);
-    std::vector<vimbo::ColonneMémoire> colonnes;
+    const qel_saison::OptionsEntrée entrée = qel_fuzz::détail_csv::optionsEntrée(o);
+    std::vector<qel_saison::ColonneMémoire> colonnes;
     const Issue i = essayer([&]() -> Valeur {
         colonnes = qel_python::ColonnesPython(source, entrée, ignorées);
         return {};
     });
     if (!faute.empty() || !i.valeur) return faute;
     try {
-        const vimbo::Station s = vimbo::StationDepuisColonnes(colonnes, entrée);
+        const qel_saison::Station s = qel_saison::StationDepuisColonnes(colonnes, entrée);
         if (std::string f = qel_fuzz::détail_csv::vérifierStation(s); !f.empty())
             return "a station of columns: " + f;
-    } catch (const vimbo::ErreurEntrée&) {
+    } catch (const qel_saison::ErreurEntrée&) {
     }
     return "";
 }

@@ -160,10 +160,10 @@ inline std::string vérifierSortie(const Sortie& s, const std::vector<std::strin
 // ---- the CSV reader ----------------------------------------------------------------------
 
 inline std::string vérifierCSV(const std::string& texte) {
-    vimbo::TableCSV t;
+    qel_saison::TableCSV t;
     try {
-        t = vimbo::LireCSV(texte, "fuzz.csv");
-    } catch (const vimbo::ErreurEntrée& e) {
+        t = qel_saison::LireCSV(texte, "fuzz.csv");
+    } catch (const qel_saison::ErreurEntrée& e) {
         if (std::string(e.what()).rfind("fuzz.csv:", 0) != 0)
             return "an input error that does not name its file: " + std::string(e.what());
         return "";
@@ -175,16 +175,16 @@ inline std::string vérifierCSV(const std::string& texte) {
     std::string écrit = "\xEF\xBB\xBF";
     const auto rangée = [&](const std::vector<std::string>& cellules) {
         for (std::size_t c = 0; c < cellules.size(); ++c)
-            écrit += (c ? "," : "") + vimbo::CelluleCSV(cellules[c]);
+            écrit += (c ? "," : "") + qel_saison::CelluleCSV(cellules[c]);
         écrit += "\n";
     };
     rangée(t.entêtes);
     for (const auto& l : t.lignes) rangée(l);
     try {
-        const vimbo::TableCSV u = vimbo::LireCSV(écrit, "fuzz.csv");
+        const qel_saison::TableCSV u = qel_saison::LireCSV(écrit, "fuzz.csv");
         if (u.entêtes != t.entêtes || u.lignes != t.lignes)
             return "the table written back reads as another table";
-    } catch (const vimbo::ErreurEntrée& e) {
+    } catch (const qel_saison::ErreurEntrée& e) {
         return "the table written back is refused: " + std::string(e.what());
     }
     return "";
@@ -192,7 +192,7 @@ inline std::string vérifierCSV(const std::string& texte) {
 
 // ---- the station reader, the daily series and the season ---------------------------------
 
-inline std::string vérifierStation(const vimbo::Station& s) {
+inline std::string vérifierStation(const qel_saison::Station& s) {
     const std::size_t n = s.dateHeure.size();
     if (n == 0) return "a station without rows";
     for (std::size_t r = 0; r < n; ++r) {
@@ -205,8 +205,8 @@ inline std::string vérifierStation(const vimbo::Station& s) {
             if (!std::isfinite(x)) return "column " + nom + " holds a value that is not finite";
     }
     if (s.codeDonnée.size() != n) return "codeDonnée not as long as dateHeure";
-    for (const auto base : {vimbo::BaseHoraire::FinDHeure, vimbo::BaseHoraire::DébutDHeure}) {
-        const vimbo::Journalier j = vimbo::Agréger(s, base);
+    for (const auto base : {qel_saison::BaseHoraire::FinDHeure, qel_saison::BaseHoraire::DébutDHeure}) {
+        const qel_saison::Journalier j = qel_saison::Agréger(s, base);
         if (j.jour.empty()) return "no day from the rows";
         for (std::size_t d = 1; d < j.jour.size(); ++d)
             if (!(j.jour[d - 1] < j.jour[d])) return "days not increasing";
@@ -221,9 +221,9 @@ inline std::string vérifierStation(const vimbo::Station& s) {
 }
 
 // Season options from the bytes, as a host's settings.
-inline vimbo::OptionsSaison optionsSaison(Octets& o) {
-    vimbo::OptionsSaison opt;
-    opt.base = o.Octet() % 2 ? vimbo::BaseHoraire::DébutDHeure : vimbo::BaseHoraire::FinDHeure;
+inline qel_saison::OptionsSaison optionsSaison(Octets& o) {
+    qel_saison::OptionsSaison opt;
+    opt.base = o.Octet() % 2 ? qel_saison::BaseHoraire::DébutDHeure : qel_saison::BaseHoraire::FinDHeure;
     static const int années[] = {0, 2022, 2021, 100, 9999, 99, 10000, -1};
     if (const int a = années[o.Choix(std::size(années))]) opt.année = a;
     opt.anglais = o.Octet() % 2;
@@ -233,7 +233,7 @@ inline vimbo::OptionsSaison optionsSaison(Octets& o) {
     return opt;
 }
 
-inline std::string vérifierSaison(const vimbo::Saison& saison) {
+inline std::string vérifierSaison(const qel_saison::Saison& saison) {
     for (const auto& cs : saison.classes)
         for (const auto& c : cs.calculs) {
             if (!c.Lancé()) continue;
@@ -252,8 +252,8 @@ inline std::string vérifierSaison(const vimbo::Saison& saison) {
 }
 
 // Input options from the bytes: the format, the clock, the units, the encoding, gaps to fill.
-inline vimbo::OptionsEntrée optionsEntrée(Octets& o) {
-    vimbo::DemandeEntrée d;
+inline qel_saison::OptionsEntrée optionsEntrée(Octets& o) {
+    qel_saison::DemandeEntrée d;
     static const char* const formats[] = {"auto", "csv", "uscrn"};
     d.format = formats[o.Choix(std::size(formats))];
     static const char* const fuseaux[] = {"", "America/New_York", "Etc/GMT+5", "Australia/Sydney"};
@@ -263,26 +263,26 @@ inline vimbo::OptionsEntrée optionsEntrée(Octets& o) {
     d.combler = o.Octet() % 4;
     if (o.Octet() % 4 == 1) d.colonnes = {{"températureMoyAir", Mot(o.Texte(6))}};
     try {
-        return vimbo::ValiderEntrée(d, o.Octet() % 2);
+        return qel_saison::ValiderEntrée(d, o.Octet() % 2);
     } catch (const std::exception&) {
-        return vimbo::ValiderEntrée(vimbo::DemandeEntrée{}, false);  // a --column the checks refuse
+        return qel_saison::ValiderEntrée(qel_saison::DemandeEntrée{}, false);  // a --column the checks refuse
     }
 }
 
 inline std::string vérifierLectureStation(Octets& o, const std::string& texte) {
-    vimbo::Station s;
+    qel_saison::Station s;
     try {
-        s = vimbo::EntréeDepuisTexte(texte, "station.csv", optionsEntrée(o));
-    } catch (const vimbo::ErreurEntrée& e) {
+        s = qel_saison::EntréeDepuisTexte(texte, "station.csv", optionsEntrée(o));
+    } catch (const qel_saison::ErreurEntrée& e) {
         if (std::string(e.what()).rfind("station.csv:", 0) != 0)
             return "an input error that does not name its file: " + std::string(e.what());
         return "";
     }
     if (std::string f = vérifierStation(s); !f.empty()) return f;
-    vimbo::Saison saison;
+    qel_saison::Saison saison;
     try {
-        saison = vimbo::CalculerSaison(s, optionsSaison(o));
-    } catch (const vimbo::ErreurEntrée& e) {
+        saison = qel_saison::CalculerSaison(s, optionsSaison(o));
+    } catch (const qel_saison::ErreurEntrée& e) {
         // options that do not fit the station's data (a year or a biofix outside it)
         if (std::string(e.what()).rfind("station.csv", 0) != 0)
             return "a season refused without naming its file: " + std::string(e.what());
@@ -290,12 +290,12 @@ inline std::string vérifierLectureStation(Octets& o, const std::string& texte) 
     }
     if (std::string f = vérifierSaison(saison); !f.empty()) return f;
     std::ostringstream résumé;
-    vimbo::ÉcrireRésumé(saison, résumé);
-    const auto événements = vimbo::Événements(saison);
-    (void)vimbo::Manchettes(saison, événements);
-    (void)vimbo::ÉvénementsCSV(événements);
-    (void)vimbo::ÉvénementsJSONL(événements);
-    const std::string page = vimbo::HTML(saison, événements);
+    qel_saison::ÉcrireRésumé(saison, résumé);
+    const auto événements = qel_saison::Événements(saison);
+    (void)qel_saison::Manchettes(saison, événements);
+    (void)qel_saison::ÉvénementsCSV(événements);
+    (void)qel_saison::ÉvénementsJSONL(événements);
+    const std::string page = qel_saison::HTML(saison, événements);
     // the charts' coordinates are numbers (texts from the file are outside them)
     for (std::size_t a = page.find("<svg"); a != std::string::npos; a = page.find("<svg", a + 1)) {
         const std::size_t b = page.find("</svg>", a);

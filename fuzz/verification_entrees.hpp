@@ -104,20 +104,20 @@ inline std::string DifférenceÉtats(const std::map<std::string, std::string>& a
 }
 
 // The first difference between two stations' rows, or "".
-inline std::string DifférenceStations(const vimbo::Station& a, const vimbo::Station& b) {
+inline std::string DifférenceStations(const qel_saison::Station& a, const qel_saison::Station& b) {
     if (a.dateHeure.size() != b.dateHeure.size())
         return std::to_string(a.dateHeure.size()) + " rows against " + std::to_string(b.dateHeure.size());
     for (std::size_t r = 0; r < a.dateHeure.size(); ++r)
         if (!(a.dateHeure[r] == b.dateHeure[r]))
-            return "row " + std::to_string(r) + ": " + vimbo::TexteDate(a.dateHeure[r]) + " against " +
-                   vimbo::TexteDate(b.dateHeure[r]);
+            return "row " + std::to_string(r) + ": " + qel_saison::TexteDate(a.dateHeure[r]) + " against " +
+                   qel_saison::TexteDate(b.dateHeure[r]);
     for (const auto& [nom, v] : a.mesures) {
         const auto w = b.mesures.find(nom);
         if (w == b.mesures.end()) return "column " + nom + " on one side only";
         for (std::size_t r = 0; r < v.size() && r < w->second.size(); ++r)
             if (std::memcmp(&v[r], &w->second[r], sizeof(float)) != 0)
-                return nom + " row " + std::to_string(r) + ": " + vimbo::TexteSingle(v[r]) + " against " +
-                       vimbo::TexteSingle(w->second[r]);
+                return nom + " row " + std::to_string(r) + ": " + qel_saison::TexteSingle(v[r]) + " against " +
+                       qel_saison::TexteSingle(w->second[r]);
     }
     for (const auto& [nom, v] : b.mesures)
         if (!a.mesures.count(nom)) return "column " + nom + " on one side only";
@@ -127,7 +127,7 @@ inline std::string DifférenceStations(const vimbo::Station& a, const vimbo::Sta
 }
 
 // An input error must say which file it is about.
-inline std::string nommeUnFichier(const vimbo::ErreurEntrée& e, std::initializer_list<std::string> fichiers) {
+inline std::string nommeUnFichier(const qel_saison::ErreurEntrée& e, std::initializer_list<std::string> fichiers) {
     const std::string texte = e.what();
     for (const auto& f : fichiers)
         if (texte.find(f) != std::string::npos) return "";
@@ -135,9 +135,9 @@ inline std::string nommeUnFichier(const vimbo::ErreurEntrée& e, std::initialize
 }
 
 // The input options as the command line writes them, from the bytes, and the same as a request.
-inline vimbo::DemandeEntrée optionsEntréeCommande(Octets& o, std::vector<std::string>& args,
+inline qel_saison::DemandeEntrée optionsEntréeCommande(Octets& o, std::vector<std::string>& args,
                                                   bool& heureDébut) {
-    vimbo::DemandeEntrée d;
+    qel_saison::DemandeEntrée d;
     static const char* const formats[] = {"", "auto", "csv", "uscrn"};
     if (const char* f = formats[o.Choix(std::size(formats))]; *f) {
         args.insert(args.end(), {"--format", f});
@@ -213,7 +213,7 @@ inline std::string vérifierRapports(const fs::path& rapports, bool unSeul) {
     std::error_code e;
     if (!fs::exists(rapports, e)) return "";
     const auto complet = [&](const fs::path& d) {
-        return fs::is_regular_file(d / vimbo::nomManifeste, e) ? ""
+        return fs::is_regular_file(d / qel_saison::nomManifeste, e) ? ""
                                                                : d.filename().string() + " has no manifest";
     };
     if (unSeul) return complet(rapports);
@@ -232,7 +232,7 @@ inline std::string vérifierRapports(const fs::path& rapports, bool unSeul) {
 // ---- a forecast, an as-of day, the events -----------------------------------------------
 
 // An as-of day for the station: one of its own days, one just outside them, or a text.
-inline std::string texteAujourdhui(Octets& o, const vimbo::Station* s, vimbo::BaseHoraire base) {
+inline std::string texteAujourdhui(Octets& o, const qel_saison::Station* s, qel_saison::BaseHoraire base) {
     static const char* const textes[] = {"2022-05-15", "2022-02-29", "2022-13-01",
                                          "0099-12-31", "9999-12-31", "2022-05-15T12:00",
                                          "15/05/2022", "",           "x"};
@@ -240,37 +240,37 @@ inline std::string texteAujourdhui(Octets& o, const vimbo::Station* s, vimbo::Ba
     if (k < std::size(textes) || !s || s->dateHeure.empty()) return textes[k % std::size(textes)];
     const std::size_t n = s->dateHeure.size();
     const std::size_t r = k == std::size(textes) ? 0 : k == std::size(textes) + 1 ? n - 1 : o.Choix(n);
-    double jour = QEL_Vimbo10::VersLinéaire(vimbo::JourDe(s->dateHeure[r], base));
+    double jour = QEL_Vimbo10::VersLinéaire(qel_saison::JourDe(s->dateHeure[r], base));
     if (k == std::size(textes) + 3) jour -= 1;
     if (k == std::size(textes) + 4) jour += 1 + o.Octet() % 3;
-    return vimbo::TexteDate(QEL_Vimbo10::Date{jour}).substr(0, 10);
+    return qel_saison::TexteDate(QEL_Vimbo10::Date{jour}).substr(0, 10);
 }
 
 inline std::string vérifierPréparation(Octets& o, const std::vector<std::string>& parties) {
-    const vimbo::OptionsEntrée entrée = détail_csv::optionsEntrée(o);
-    vimbo::Station s;
-    std::optional<vimbo::Station> prévision;
+    const qel_saison::OptionsEntrée entrée = détail_csv::optionsEntrée(o);
+    qel_saison::Station s;
+    std::optional<qel_saison::Station> prévision;
     try {
-        s = vimbo::EntréeDepuisTexte(parties[0], "station.csv", entrée);
-        if (parties.size() > 1) prévision = vimbo::EntréeDepuisTexte(parties[1], "prevision.csv", entrée);
-    } catch (const vimbo::ErreurEntrée& e) {
+        s = qel_saison::EntréeDepuisTexte(parties[0], "station.csv", entrée);
+        if (parties.size() > 1) prévision = qel_saison::EntréeDepuisTexte(parties[1], "prevision.csv", entrée);
+    } catch (const qel_saison::ErreurEntrée& e) {
         return nommeUnFichier(e, {"station.csv", "prevision.csv"});
     }
-    vimbo::OptionsSaison opt = détail_csv::optionsSaison(o);
+    qel_saison::OptionsSaison opt = détail_csv::optionsSaison(o);
     opt.entrée = entrée;
     opt.base = entrée.base;
     if (o.Octet() % 2) {
-        vimbo::DemandeSaison d;
+        qel_saison::DemandeSaison d;
         d.aujourdhui = texteAujourdhui(o, &s, opt.base);
         try {
-            opt.aujourdhui = vimbo::Valider(d).aujourdhui;
-        } catch (const vimbo::ErreurOption&) {
+            opt.aujourdhui = qel_saison::Valider(d).aujourdhui;
+        } catch (const qel_saison::ErreurOption&) {
         }
     }
-    const vimbo::Station lue = s;
+    const qel_saison::Station lue = s;
     try {
-        vimbo::Préparer(s, prévision ? &*prévision : nullptr, opt);
-    } catch (const vimbo::ErreurEntrée& e) {
+        qel_saison::Préparer(s, prévision ? &*prévision : nullptr, opt);
+    } catch (const qel_saison::ErreurEntrée& e) {
         return nommeUnFichier(e, {"station.csv", "prevision.csv"});
     }
     if (std::string f = détail_csv::vérifierStation(s); !f.empty()) return "the prepared station: " + f;
@@ -283,25 +283,25 @@ inline std::string vérifierPréparation(Octets& o, const std::vector<std::strin
     for (std::size_t r = 0; r < observées; ++r) {
         if (r >= lue.dateHeure.size() || !(s.dateHeure[r] == lue.dateHeure[r]))
             return "an observed row that is not the station's";
-        if (opt.aujourdhui && vimbo::JourDe(s.dateHeure[r], opt.base) > *opt.aujourdhui)
+        if (opt.aujourdhui && qel_saison::JourDe(s.dateHeure[r], opt.base) > *opt.aujourdhui)
             return "an observation after the as-of day kept";
     }
     if (prévision)
         for (std::size_t r = observées; r < s.dateHeure.size(); ++r)
             if (!std::binary_search(prévision->dateHeure.begin(), prévision->dateHeure.end(), s.dateHeure[r]))
                 return "a forecast row that is not the forecast's";
-    vimbo::Saison saison;
+    qel_saison::Saison saison;
     try {
-        saison = vimbo::CalculerSaison(s, opt);
-    } catch (const vimbo::ErreurEntrée& e) {
+        saison = qel_saison::CalculerSaison(s, opt);
+    } catch (const qel_saison::ErreurEntrée& e) {
         return nommeUnFichier(e, {"station.csv", "prevision.csv"});
     }
     if (std::string f = détail_csv::vérifierSaison(saison); !f.empty()) return f;
-    const auto événements = vimbo::Événements(saison);
-    if (std::string f = vérifierJSONL(vimbo::ÉvénementsJSONL(événements)); !f.empty()) return f;
-    (void)vimbo::ÉvénementsCSV(événements);
-    (void)vimbo::Manchettes(saison, événements);
-    if (o.Octet() % 4 == 0) (void)vimbo::HTML(saison, événements);
+    const auto événements = qel_saison::Événements(saison);
+    if (std::string f = vérifierJSONL(qel_saison::ÉvénementsJSONL(événements)); !f.empty()) return f;
+    (void)qel_saison::ÉvénementsCSV(événements);
+    (void)qel_saison::Manchettes(saison, événements);
+    if (o.Octet() % 4 == 0) (void)qel_saison::HTML(saison, événements);
     return "";
 }
 
@@ -320,7 +320,7 @@ inline std::string vérifierCommandePrévision(Octets& o, const std::vector<std:
     }
     if (b & 4) args.push_back("--events");
     if (b & 8)
-        args.insert(args.end(), {"--today", texteAujourdhui(o, nullptr, vimbo::BaseHoraire::FinDHeure)});
+        args.insert(args.end(), {"--today", texteAujourdhui(o, nullptr, qel_saison::BaseHoraire::FinDHeure)});
     if (!(b & 16)) args.push_back("--no-html");
     if (b & 32) args.insert(args.end(), {"--lang", "en"});
     if (b & 64) args.insert(args.end(), {"--year", std::to_string(2021 + o.Octet() % 3)});
@@ -399,7 +399,7 @@ inline std::string vérifierConversion(Octets& o, const std::vector<std::string>
     args.insert(args.end(), fichiers.begin(), fichiers.end());
     args.insert(args.end(), {"--out", sortie});
     bool heureDébut = false;
-    const vimbo::DemandeEntrée demande = optionsEntréeCommande(o, args, heureDébut);
+    const qel_saison::DemandeEntrée demande = optionsEntréeCommande(o, args, heureDébut);
     const auto avant = État(cas);
     const Sortie s = détail_csv::lancer(args);
     const auto faute = [&](const std::string& quoi) {
@@ -426,15 +426,15 @@ inline std::string vérifierConversion(Octets& o, const std::vector<std::string>
     if (std::string d = DifférenceÉtats(autres, après); !d.empty()) return faute("beside the result, " + d);
     if (s.out.rfind(sortie + ": ", 0) != 0) return faute("the report line does not name the result");
 
-    vimbo::Station attendue, relue;
+    qel_saison::Station attendue, relue;
     try {
-        attendue = vimbo::LireEntrée(fichiers, vimbo::ValiderEntrée(demande, heureDébut));
+        attendue = qel_saison::LireEntrée(fichiers, qel_saison::ValiderEntrée(demande, heureDébut));
     } catch (const std::exception& e) {
         return faute(std::string("convert succeeded where reading its inputs fails: ") + e.what());
     }
     try {
         relue =
-            vimbo::EntréeDepuisTexte(écrit, clé, vimbo::ValiderEntrée(vimbo::DemandeEntrée{}, heureDébut));
+            qel_saison::EntréeDepuisTexte(écrit, clé, qel_saison::ValiderEntrée(qel_saison::DemandeEntrée{}, heureDébut));
     } catch (const std::exception& e) {
         return faute(std::string("the converted file is refused when read again: ") + e.what());
     }
@@ -467,14 +467,14 @@ inline std::string vérifierUSCRN(Octets& o, const std::vector<std::string>& par
         écrire(cas / nom, texte);
         fichiers.push_back(nom);
     }
-    const vimbo::OptionsEntrée entrée = détail_csv::optionsEntrée(o);
-    const auto groupes = vimbo::GrouperStations(fichiers);
+    const qel_saison::OptionsEntrée entrée = détail_csv::optionsEntrée(o);
+    const auto groupes = qel_saison::GrouperStations(fichiers);
     std::vector<std::string> vus;
     for (const auto& g : groupes) {
         if (g.empty()) return "an empty group of files";
         for (const auto& f : g) {
             vus.push_back(f);
-            if (g.size() > 1 && (vimbo::StationUSCRN(f) != vimbo::StationUSCRN(g.front()) ||
+            if (g.size() > 1 && (qel_saison::StationUSCRN(f) != qel_saison::StationUSCRN(g.front()) ||
                                  fs::path(f).parent_path() != fs::path(g.front()).parent_path()))
                 return "files of two stations in one group: " + g.front() + ", " + f;
         }
@@ -487,16 +487,16 @@ inline std::string vérifierUSCRN(Octets& o, const std::vector<std::string>& par
         // the files are joined in time order, whichever order they are named in
         auto inverse = g;
         std::reverse(inverse.begin(), inverse.end());
-        std::optional<vimbo::Station> a, b;
+        std::optional<qel_saison::Station> a, b;
         std::string ea, eb;
         try {
-            a = vimbo::LireEntrée(g, entrée);
-        } catch (const vimbo::ErreurEntrée& e) {
+            a = qel_saison::LireEntrée(g, entrée);
+        } catch (const qel_saison::ErreurEntrée& e) {
             ea = e.what();
         }
         try {
-            b = vimbo::LireEntrée(inverse, entrée);
-        } catch (const vimbo::ErreurEntrée& e) {
+            b = qel_saison::LireEntrée(inverse, entrée);
+        } catch (const qel_saison::ErreurEntrée& e) {
             eb = e.what();
         }
         if (a.has_value() != b.has_value())
@@ -507,13 +507,13 @@ inline std::string vérifierUSCRN(Octets& o, const std::vector<std::string>& par
         if (std::string f = DifférenceStations(*a, *b); !f.empty())
             return "joined files read otherwise in the other order: " + f;
         if (o.Octet() % 4 == 1) {
-            vimbo::OptionsSaison opt = détail_csv::optionsSaison(o);
+            qel_saison::OptionsSaison opt = détail_csv::optionsSaison(o);
             opt.entrée = entrée;
             opt.base = entrée.base;
             try {
-                if (std::string f = détail_csv::vérifierSaison(vimbo::CalculerSaison(*a, opt)); !f.empty())
+                if (std::string f = détail_csv::vérifierSaison(qel_saison::CalculerSaison(*a, opt)); !f.empty())
                     return f;
-            } catch (const vimbo::ErreurEntrée& e) {
+            } catch (const qel_saison::ErreurEntrée& e) {
                 if (std::string f = nommeUnFichier(e, {g.front()}); !f.empty()) return f;
             }
         }
@@ -572,12 +572,12 @@ inline std::string vérifierDossier(Octets& o, const std::vector<std::string>& p
     // the files the scan finds are in the folder, in name order, each once
     std::vector<std::string> trouvés;
     try {
-        trouvés = vimbo::Stations({"stations"});
+        trouvés = qel_saison::Stations({"stations"});
         if (!std::is_sorted(trouvés.begin(), trouvés.end())) return "the folder's files not in name order";
         if (std::adjacent_find(trouvés.begin(), trouvés.end()) != trouvés.end()) return "a file found twice";
         for (const auto& f : trouvés)
             if (fs::path(f).parent_path() != "stations") return "a file found outside the folder: " + f;
-    } catch (const vimbo::ErreurOption&) {
+    } catch (const qel_saison::ErreurOption&) {
     }
     const auto avant = État(stations);
     const Sortie s = détail_csv::lancer(args);
@@ -587,13 +587,13 @@ inline std::string vérifierDossier(Octets& o, const std::vector<std::string>& p
     };
     std::vector<std::string> tout;
     try {
-        tout = vimbo::Stations(chemins);
-    } catch (const vimbo::ErreurOption&) {
+        tout = qel_saison::Stations(chemins);
+    } catch (const qel_saison::ErreurOption&) {
         if (std::string f = détail_csv::vérifierSortie(s, args); !f.empty()) return f;
         if (s.code != 2) return faute("a folder without a station file not refused");
         return "";
     }
-    const bool unSeul = vimbo::GrouperStations(tout).size() == 1;
+    const bool unSeul = qel_saison::GrouperStations(tout).size() == 1;
     if (std::string f = vérifierSortieLot(s, args, !unSeul); !f.empty()) return f;
     if (std::string d = DifférenceÉtats(avant, État(stations)); !d.empty())
         return faute("in the stations' folder, " + d);

@@ -113,8 +113,8 @@ options: those of saison() (heure_début, année, langue, scénario, biofix, bou
 // The words of the column statut, in the order of the issues, as Titres gives them and the Dask
 // layer indexes them (qel_vimbo10.dask.STATUTS).
 constexpr const char* statuts[] = {"succès", "échec_calcul", "entrée", "échec"};
-const char* texteIssue(vimbo::BilanStation::Issue i) {
-    using I = vimbo::BilanStation::Issue;
+const char* texteIssue(qel_saison::BilanStation::Issue i) {
+    using I = qel_saison::BilanStation::Issue;
     switch (i) {
         case I::Succès:
         case I::ÉchecCalcul:
@@ -124,7 +124,7 @@ const char* texteIssue(vimbo::BilanStation::Issue i) {
     }
     return statuts[static_cast<std::size_t>(I::Échec)];
 }
-static_assert(static_cast<std::size_t>(vimbo::BilanStation::Issue::Échec) + 1 == std::size(statuts));
+static_assert(static_cast<std::size_t>(qel_saison::BilanStation::Issue::Échec) + 1 == std::size(statuts));
 // A cell of a grid with no value at all is not run: its status comes after the stations' own.
 constexpr const char* statutSansDonnées = "sans_données";
 
@@ -133,7 +133,7 @@ struct Relevé {
     int64_t manquantes = 0, remplies = 0;
     std::size_t avertissements = 0;  // the station's own warnings, before the computations not run
 };
-Relevé relevé(const vimbo::Station& s) {
+Relevé relevé(const qel_saison::Station& s) {
     Relevé r;
     r.avertissements = s.avertissements.size();
     for (const auto& c : s.codeDonnée) r.remplies += c == "E";
@@ -145,8 +145,8 @@ Relevé relevé(const vimbo::Station& s) {
     return r;
 }
 
-bool estDate(vimbo::GenreTitre g) {
-    return g == vimbo::GenreTitre::Date || g == vimbo::GenreTitre::Fin;
+bool estDate(qel_saison::GenreTitre g) {
+    return g == qel_saison::GenreTitre::Date || g == qel_saison::GenreTitre::Fin;
 }
 
 std::vector<SourcePython> lireSources(py::handle sources) {
@@ -161,9 +161,9 @@ std::vector<SourcePython> lireSources(py::handle sources) {
 
 // The source of a station as the host takes it, its columns converted with the GIL taken for that
 // time only; a fault of the source or of its conversion is that station's input fault.
-vimbo::SourceStation sourceHôte(const SourcePython& s, const vimbo::OptionsEntrée& entrée) {
-    if (s.faute) throw vimbo::ErreurEntrée("", s.faute->texte);
-    vimbo::SourceStation r;
+qel_saison::SourceStation sourceHôte(const SourcePython& s, const qel_saison::OptionsEntrée& entrée) {
+    if (s.faute) throw qel_saison::ErreurEntrée("", s.faute->texte);
+    qel_saison::SourceStation r;
     if (!s.fichiers.empty()) {
         r.fichiers = s.fichiers;
         return r;
@@ -180,7 +180,7 @@ vimbo::SourceStation sourceHôte(const SourcePython& s, const vimbo::OptionsEntr
             faute = e.what();
         }
     }
-    if (faute) throw vimbo::ErreurEntrée("", *faute);
+    if (faute) throw qel_saison::ErreurEntrée("", *faute);
     if (!ignorées.empty()) {
         std::string liste;
         for (std::size_t k = 0; k < ignorées.size(); ++k) liste += (k ? ", '" : "'") + ignorées[k] + "'";
@@ -204,7 +204,7 @@ py::object colonneTexte(const std::vector<std::string>& t) {
 }
 
 py::object saisons(py::handle sources, py::handle jobs, py::handle colonnes, const py::args& options) {
-    const vimbo::OptionsSaison opt = OptionsSaisonPython(options);
+    const qel_saison::OptionsSaison opt = OptionsSaisonPython(options);
     if (!options[indicePrévision].is_none())
         fauteValeur("prévision: a forecast goes with one station; saison() takes it");
     if (PyBool_Check(jobs.ptr()) || !py::isinstance<py::int_>(jobs))
@@ -214,7 +214,7 @@ py::object saisons(py::handle sources, py::handle jobs, py::handle colonnes, con
     if (fils < 0 || fils > 4096)
         fauteValeur("jobs: expected 0 (one per core) to 4096, got " + std::to_string(fils));
 
-    std::optional<std::vector<vimbo::ColonneTitre>> demandées;
+    std::optional<std::vector<qel_saison::ColonneTitre>> demandées;
     if (!colonnes.is_none()) {
         if (PyUnicode_Check(colonnes.ptr()))
             throw py::type_error("saisons(): titres: expected a sequence of column names, got str");
@@ -224,28 +224,28 @@ py::object saisons(py::handle sources, py::handle jobs, py::handle colonnes, con
                 throw py::type_error(std::string("saisons(): titres: expected str, got ") +
                                      Py_TYPE(c.ptr())->tp_name);
             const std::string nom = c.cast<std::string>();
-            const auto col = vimbo::ColonneDepuisNom(nom);
+            const auto col = qel_saison::ColonneDepuisNom(nom);
             if (!col) fauteValeur("titres: '" + nom + "' is not a headline name (CLASS.METHOD:LABEL:GENRE)");
             demandées->push_back(*col);
         }
     }
     const std::vector<SourcePython> liste = lireSources(sources);
 
-    std::vector<vimbo::LigneTitres> lignes;
+    std::vector<qel_saison::LigneTitres> lignes;
     std::vector<Relevé> relevés(liste.size());
     {
         py::gil_scoped_release libre;
-        lignes = vimbo::TitresLot(
+        lignes = qel_saison::TitresLot(
             liste.size(),
             [&](std::size_t k) {
-                vimbo::Station s = vimbo::StationPréparée(sourceHôte(liste[k], opt.entrée), nullptr, opt);
+                qel_saison::Station s = qel_saison::StationPréparée(sourceHôte(liste[k], opt.entrée), nullptr, opt);
                 relevés[k] = relevé(s);
                 return s;
             },
             opt, demandées ? &*demandées : nullptr, static_cast<unsigned>(fils));
     }
     // Without columns asked for, the union of the stations' own, in first-seen order.
-    std::vector<vimbo::ColonneTitre> titres;
+    std::vector<qel_saison::ColonneTitre> titres;
     std::vector<std::vector<std::size_t>> places(lignes.size());  // per row, the index of each of its columns
     if (demandées) {
         titres = *demandées;
@@ -316,11 +316,11 @@ py::object saisons(py::handle sources, py::handle jobs, py::handle colonnes, con
 }
 
 py::list titresPossibles(const py::args& options) {
-    const vimbo::OptionsSaison opt = OptionsSaisonPython(options);
-    std::vector<vimbo::ColonneTitre> c;
+    const qel_saison::OptionsSaison opt = OptionsSaisonPython(options);
+    std::vector<qel_saison::ColonneTitre> c;
     {
         py::gil_scoped_release libre;
-        c = vimbo::TitresPossibles(opt);
+        c = qel_saison::TitresPossibles(opt);
     }
     py::list noms;
     for (const auto& t : c) noms.append(py::str(t.Nom()));
@@ -328,12 +328,12 @@ py::list titresPossibles(const py::args& options) {
 }
 
 py::dict vérifierInstallation() {
-    std::optional<vimbo::Installation> r;
+    std::optional<qel_saison::Installation> r;
     std::optional<Erreur> faute;
     {
         py::gil_scoped_release libre;
         try {
-            r = vimbo::VérifierInstallation();
+            r = qel_saison::VérifierInstallation();
         } catch (const Erreur& e) {
             faute = e;
         }
@@ -358,7 +358,7 @@ void DéfinirLots(py::module_& m) {
     m.attr("saisons").attr("__doc__") = documentation;
     // the measurement columns a station reads, by which a grid's variables are recognised
     py::list mesures;
-    for (const auto& c : vimbo::colonnesMesures) mesures.append(py::str(c));
+    for (const auto& c : qel_saison::colonnesMesures) mesures.append(py::str(c));
     m.attr("_colonnes_mesures") = py::tuple(mesures);
     py::list mots;
     for (const char* s : statuts) mots.append(py::str(s));

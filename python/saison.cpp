@@ -225,7 +225,7 @@ Date uneDate(py::handle x, const std::string& quoi) {
 // A date option: its text as given, or the text of a date object.
 std::string texteDate(py::handle x, const std::string& quoi) {
     if (PyUnicode_Check(x.ptr())) return utf8(x, quoi);
-    return vimbo::TexteDate(uneDate(x, quoi));
+    return qel_saison::TexteDate(uneDate(x, quoi));
 }
 
 // The text of a by-value argument, as the command line would be given it; the pipeline reads
@@ -234,8 +234,8 @@ std::string texteArgument(py::handle x, const std::string& quoi) {
     if (PyUnicode_Check(x.ptr())) return utf8(x, quoi);
     if (estBooléen(x)) return PyObject_IsTrue(x.ptr()) == 1 ? "true" : "false";
     if (estEntier(x)) return texteEntier(x);
-    if (estRéel(x)) return vimbo::TexteDouble(réel(x));
-    if (estDate(x)) return vimbo::TexteDate(uneDate(x, quoi));
+    if (estRéel(x)) return qel_saison::TexteDouble(réel(x));
+    if (estDate(x)) return qel_saison::TexteDate(uneDate(x, quoi));
     fauteType(quoi + ": expected a number, a bool, a date or str, got " + nomType(x));
 }
 
@@ -267,10 +267,10 @@ std::string clé(py::handle k, const std::string& quoi) {
 }
 
 // The options as the host takes them: Python values to the text or numbers a user types.
-vimbo::DemandeSaison demande(py::handle heureDébut, py::handle année, py::handle langue, py::handle scénario,
+qel_saison::DemandeSaison demande(py::handle heureDébut, py::handle année, py::handle langue, py::handle scénario,
                              py::handle biofix, py::handle boutonRose, py::handle site,
                              py::handle arguments) {
-    vimbo::DemandeSaison d;
+    qel_saison::DemandeSaison d;
     if (!estBooléen(heureDébut)) fauteType("heure_début: expected a bool, got " + nomType(heureDébut));
     d.heureDébut = PyObject_IsTrue(heureDébut.ptr()) == 1;
     if (!année.is_none()) d.année = entier(année, "année");
@@ -310,9 +310,9 @@ vimbo::DemandeSaison demande(py::handle heureDébut, py::handle année, py::hand
 
 // The input options, (format, fuseau, unités, colonnes, encodage, combler_trous), as the host
 // takes them.
-vimbo::DemandeEntrée demandeEntrée(py::tuple t) {
-    vimbo::DemandeEntrée d;
-    d.interface = vimbo::Interface::Python;  // the messages name the keywords
+qel_saison::DemandeEntrée demandeEntrée(py::tuple t) {
+    qel_saison::DemandeEntrée d;
+    d.interface = qel_saison::Interface::Python;  // the messages name the keywords
     const auto texte = [&](py::handle x, const char* quoi) {
         if (!PyUnicode_Check(x.ptr())) fauteType(std::string(quoi) + ": expected str, got " + nomType(x));
         return utf8(x, quoi);
@@ -341,9 +341,9 @@ std::string cellule(py::handle e, const std::string& quoi, std::size_t i) {
     if (estEntier(e)) return texteEntier(e);
     if (estRéel(e)) {
         const double d = réel(e);
-        return std::isnan(d) ? "" : vimbo::TexteDouble(d);
+        return std::isnan(d) ? "" : qel_saison::TexteDouble(d);
     }
-    if (estDate(e)) return vimbo::TexteDate(uneDate(e, où));
+    if (estDate(e)) return qel_saison::TexteDate(uneDate(e, où));
     fauteType(où + " is " + nomType(e) + ", expected a number, a date or str");
 }
 
@@ -354,7 +354,7 @@ std::vector<T> copie(const py::array& a) {
 }
 
 // One column: numbers and dates as they are, cells of object or text arrays as text.
-vimbo::ColonneMémoire colonneEntrée(py::handle x, const std::string& nom) {
+qel_saison::ColonneMémoire colonneEntrée(py::handle x, const std::string& nom) {
     const std::string quoi = "column '" + nom + "'";
     if (PyUnicode_Check(x.ptr()) || PyBytes_Check(x.ptr()))
         fauteType(quoi + ": expected an array or a sequence, got " + nomType(x));
@@ -374,7 +374,7 @@ vimbo::ColonneMémoire colonneEntrée(py::handle x, const std::string& nom) {
     if (a.ndim() != 1)
         fauteValeur(quoi + ": expected a one-dimensional array, got " + std::to_string(a.ndim()) +
                     " dimensions");
-    vimbo::ColonneMémoire c{nom, {}};
+    qel_saison::ColonneMémoire c{nom, {}};
     switch (a.dtype().kind()) {
         case 'f':
             if (a.dtype().itemsize() == 4)
@@ -423,15 +423,15 @@ vimbo::ColonneMémoire colonneEntrée(py::handle x, const std::string& nom) {
 // The columns the station reads; the others are named in a warning.
 }  // namespace
 
-std::vector<vimbo::ColonneMémoire> ColonnesPython(py::handle source, const vimbo::OptionsEntrée& entrée,
+std::vector<qel_saison::ColonneMémoire> ColonnesPython(py::handle source, const qel_saison::OptionsEntrée& entrée,
                                                   std::vector<std::string>& ignorées) {
-    std::vector<vimbo::ColonneMémoire> c;
+    std::vector<qel_saison::ColonneMémoire> c;
     const py::object normaliser = py::module_::import("unicodedata").attr("normalize");
     for (auto k : source.attr("keys")()) {
         if (!PyUnicode_Check(k.ptr())) fauteType("column names must be str, got " + nomType(k));
         // a name typed in decomposed form is still the column's name
         const std::string nom = utf8(normaliser("NFC", k), "column name");
-        if (!vimbo::ColonneLue(nom, entrée)) {
+        if (!qel_saison::ColonneLue(nom, entrée)) {
             ignorées.push_back(nom);
             continue;
         }
@@ -443,7 +443,7 @@ std::vector<vimbo::ColonneMémoire> ColonnesPython(py::handle source, const vimb
 namespace {
 
 // The columns the station reads; the others are named in a warning.
-std::vector<vimbo::ColonneMémoire> colonnes(py::handle source, const vimbo::OptionsEntrée& entrée) {
+std::vector<qel_saison::ColonneMémoire> colonnes(py::handle source, const qel_saison::OptionsEntrée& entrée) {
     std::vector<std::string> ignorées;
     auto c = ColonnesPython(source, entrée, ignorées);
     if (!ignorées.empty()) {
@@ -535,8 +535,8 @@ py::object colonne(const Valeur& v, std::size_t n) {
         v);
 }
 
-py::dict table(const vimbo::Calcul& c, Dates& dates) {
-    const vimbo::TableCalcul tc = vimbo::Table(c);
+py::dict table(const qel_saison::Calcul& c, Dates& dates) {
+    const qel_saison::TableCalcul tc = qel_saison::Table(c);
     py::dict t;
     if (tc.détails) {
         auto indice = NouveauTableau<int32_t>(tc.lignes);
@@ -551,13 +551,13 @@ py::dict table(const vimbo::Calcul& c, Dates& dates) {
 
 // The source of a season as the host takes it, its columns converted now; a path that names
 // no file or a folder is refused as Python's own file functions refuse it.
-vimbo::SourceStation sourceHôte(py::handle x, const std::string& quoi, const vimbo::OptionsEntrée& o) {
+qel_saison::SourceStation sourceHôte(py::handle x, const std::string& quoi, const qel_saison::OptionsEntrée& o) {
     SourcePython source = DécoderSource(x);
     if (source.faute) {
         if (source.faute->deType) fauteType(quoi + ": " + source.faute->texte);
         fauteValeur(quoi + ": " + source.faute->texte);
     }
-    vimbo::SourceStation r;
+    qel_saison::SourceStation r;
     if (source.fichiers.empty()) {
         r.colonnes = colonnes(source.colonnes, o);
         return r;
@@ -607,16 +607,16 @@ SourcePython DécoderSource(py::handle source) {
     return r;
 }
 
-vimbo::OptionsSaison OptionsSaisonPython(const py::args& o) {
+qel_saison::OptionsSaison OptionsSaisonPython(const py::args& o) {
     if (o.size() != nombreOptions)
         throw py::type_error("saison(): expected " + std::to_string(nombreOptions) + " options, got " +
                              std::to_string(o.size()));
     try {
-        vimbo::DemandeSaison d = demande(o[0], o[1], o[2], o[3], o[4], o[5], o[6], o[7]);
+        qel_saison::DemandeSaison d = demande(o[0], o[1], o[2], o[3], o[4], o[5], o[6], o[7]);
         d.entrée = demandeEntrée(py::make_tuple(o[8], o[9], o[10], o[11], o[12], o[13]));
         if (!o[15].is_none()) d.aujourdhui = texteDate(o[15], "aujourdhui");
-        return vimbo::Valider(d);
-    } catch (const vimbo::ErreurOption& e) {
+        return qel_saison::Valider(d);
+    } catch (const qel_saison::ErreurOption& e) {
         fauteValeur(e.what());
     }
 }
@@ -624,29 +624,29 @@ vimbo::OptionsSaison OptionsSaisonPython(const py::args& o) {
 namespace {
 
 py::object saison(py::handle source, const py::args& options) {
-    const vimbo::OptionsSaison opt = OptionsSaisonPython(options);
+    const qel_saison::OptionsSaison opt = OptionsSaisonPython(options);
     const py::handle prévision = options[indicePrévision];
-    const vimbo::SourceStation principale = sourceHôte(source, "source", opt.entrée);
-    const std::optional<vimbo::SourceStation> prévue =
+    const qel_saison::SourceStation principale = sourceHôte(source, "source", opt.entrée);
+    const std::optional<qel_saison::SourceStation> prévue =
         prévision.is_none() ? std::nullopt : std::optional(sourceHôte(prévision, "prévision", opt.entrée));
     const bool chemin = !principale.fichiers.empty();
 
-    vimbo::Station station;
-    std::optional<vimbo::Saison> résultat;
-    std::optional<vimbo::ErreurEntrée> fauteEntrée;
+    qel_saison::Station station;
+    std::optional<qel_saison::Saison> résultat;
+    std::optional<qel_saison::ErreurEntrée> fauteEntrée;
     std::optional<Erreur> fauteModèle;
-    vimbo::Étape étape = vimbo::Étape::Lecture;
+    qel_saison::Étape étape = qel_saison::Étape::Lecture;
     {
         py::gil_scoped_release libre;
         try {
-            résultat = vimbo::ExécuterSaison(principale, prévue ? &*prévue : nullptr, opt, station, &étape);
-        } catch (const vimbo::ErreurEntrée& e) {
+            résultat = qel_saison::ExécuterSaison(principale, prévue ? &*prévue : nullptr, opt, station, &étape);
+        } catch (const qel_saison::ErreurEntrée& e) {
             fauteEntrée = e;
         } catch (const Erreur& e) {
             fauteModèle = e;
         }
     }
-    const bool fautePrévision = étape == vimbo::Étape::LecturePrévision;
+    const bool fautePrévision = étape == qel_saison::Étape::LecturePrévision;
     if (fauteEntrée && fautePrévision && prévue->fichiers.empty())
         fauteValeur("prévision: " + std::string(fauteEntrée->what()));
     if (fauteEntrée) {
@@ -663,7 +663,7 @@ py::object saison(py::handle source, const py::args& options) {
     for (const auto& cs : résultat->classes) {
         const py::str nomClasse(cs.classe->nom);
         if (!cs.erreur.empty()) {
-            état[nomClasse] = vimbo::ÉtatClasse(cs, opt.anglais);
+            état[nomClasse] = qel_saison::ÉtatClasse(cs, opt.anglais);
             continue;
         }
         fenêtres[nomClasse] = py::make_tuple(VersPython(Valeur(cs.début)), VersPython(Valeur(cs.fin)));
@@ -681,7 +681,7 @@ py::object saison(py::handle source, const py::args& options) {
         }
         for (const auto& c : cs.calculs) {
             const py::str clé(cs.classe->nom + "." + c.méthode->nom);
-            if (const std::string e = vimbo::ÉtatCalcul(c, opt.anglais); !e.empty()) état[clé] = e;
+            if (const std::string e = qel_saison::ÉtatCalcul(c, opt.anglais); !e.empty()) état[clé] = e;
             if (c.Lancé()) tables[clé] = table(c, dates);
         }
     }

@@ -18,11 +18,11 @@ namespace qel_python {
 // input's, prévision, aujourdhui), checked as the host checks them (ValueError, TypeError);
 // saisons() takes the same. The forecast (options[indicePrévision]) is the caller's.
 inline constexpr std::size_t nombreOptions = 16, indicePrévision = 14;
-vimbo::OptionsSaison OptionsSaisonPython(const pybind11::args& options);
+qel_saison::OptionsSaison OptionsSaisonPython(const pybind11::args& options);
 
 // The columns of a mapping the station reads, converted (ValueError, TypeError naming the
 // column); the names of the others are added to ignorées.
-std::vector<vimbo::ColonneMémoire> ColonnesPython(pybind11::handle source, const vimbo::OptionsEntrée& entrée,
+std::vector<qel_saison::ColonneMémoire> ColonnesPython(pybind11::handle source, const qel_saison::OptionsEntrée& entrée,
                                                   std::vector<std::string>& ignorées);
 
 // A station as the user gives it to saison() and saisons(): the path of a station file (str,

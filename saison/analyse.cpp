@@ -8,7 +8,7 @@
 #include "saison/table.hpp"
 #include "saison/textes.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 using namespace QEL_Vimbo10;
 
@@ -164,4 +164,4 @@ std::size_t PremierÉlément(const std::string& sortie, const std::vector<double
     return i;
 }
 
-}  // namespace vimbo
+}  // namespace qel_saison

@@ -14,7 +14,7 @@
 
 #include "saison/calcul.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 // The series of numbers among the automation values (Integer, Long, Single, Double).
 template <class X>
@@ -94,4 +94,4 @@ std::vector<bool> PointsGardés(std::span<const double> v, std::span<const std::
 bool EstMarqueur(const std::string& sortie, double v);
 std::size_t PremierÉlément(const std::string& sortie, const std::vector<double>& v);
 
-}  // namespace vimbo
+}  // namespace qel_saison

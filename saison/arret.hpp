@@ -9,7 +9,7 @@
 
 #include "saison/ecriture.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 struct Interruption : std::runtime_error {
     Interruption() : std::runtime_error("interrupted") {}
@@ -25,4 +25,4 @@ inline void VérifierArrêt(std::size_t rangée) {
     if ((rangée & 0xFFFF) == 0) VérifierArrêt();
 }
 
-}  // namespace vimbo
+}  // namespace qel_saison

@@ -4,11 +4,11 @@
 
 #include <string>
 
-namespace vimbo {
+namespace qel_saison {
 
 struct Avertissement {
     std::string fr, en;
     const std::string& Texte(bool anglais) const { return anglais ? en : fr; }
 };
 
-}  // namespace vimbo
+}  // namespace qel_saison

@@ -9,7 +9,7 @@
 #include "saison/csv.hpp"
 #include "saison/texte.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 using namespace QEL_Vimbo10;
 
@@ -398,4 +398,4 @@ Saison CalculerSaison(const Station& s, const OptionsSaison& opt, const Journali
     return r;
 }
 
-}  // namespace vimbo
+}  // namespace qel_saison

@@ -13,7 +13,7 @@
 #include "saison/options.hpp"
 #include "saison/station.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 // One computation method as it ran.
 struct Calcul {
@@ -87,4 +87,4 @@ std::vector<int> AnnéesSaison(const Station& s, const OptionsSaison& o);
 // runs several seasons of one station and so aggregates them once; else they are made here.
 Saison CalculerSaison(const Station& s, const OptionsSaison& o, const Journalier* jours = nullptr);
 
-}  // namespace vimbo
+}  // namespace qel_saison

@@ -16,7 +16,7 @@
 
 #include "saison/arret.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 ErreurEntrée::ErreurEntrée(std::string fichier, std::size_t ligne, std::size_t colonne,
                            const std::string& message)
@@ -383,4 +383,4 @@ std::string CelluleTableur(std::string_view t) {
     return CelluleCSV(texte);
 }
 
-}  // namespace vimbo
+}  // namespace qel_saison

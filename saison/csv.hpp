@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vimbo {
+namespace qel_saison {
 
 // An input fault that names where it is: file, row (1 = the header) and column (1-based; 0 when
 // the whole row or file is at fault).
@@ -130,4 +130,4 @@ std::string CelluleTableur(std::string_view texte);
 // True when the text is well-formed UTF-8; position receives the offset of the first bad byte.
 bool UTF8Valide(std::string_view texte, std::size_t* position = nullptr);
 
-}  // namespace vimbo
+}  // namespace qel_saison

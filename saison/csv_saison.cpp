@@ -18,7 +18,7 @@
 #include "saison/table.hpp"
 #include "saison/texte.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 using namespace QEL_Vimbo10;
 
@@ -331,4 +331,4 @@ void ÉcrireCSV(const Saison& s,
         }
 }
 
-}  // namespace vimbo
+}  // namespace qel_saison

@@ -20,7 +20,7 @@
 
 namespace fs = std::filesystem;
 
-namespace vimbo {
+namespace qel_saison {
 
 namespace {
 
@@ -731,4 +731,4 @@ void DossierStation::écrireSurPlace(const std::vector<std::string>& anciens) {
     retirerTravail();
 }
 
-}  // namespace vimbo
+}  // namespace qel_saison

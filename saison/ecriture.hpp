@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vimbo {
+namespace qel_saison {
 
 // A file or folder that could not be written: the message names it and the system's reason.
 struct ErreurÉcriture : std::runtime_error {
@@ -85,4 +85,4 @@ class DossierStation {
     bool forcer_;
 };
 
-}  // namespace vimbo
+}  // namespace qel_saison

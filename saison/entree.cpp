@@ -24,7 +24,7 @@
 
 namespace fs = std::filesystem;
 
-namespace vimbo {
+namespace qel_saison {
 
 using namespace QEL_Vimbo10;
 
@@ -378,4 +378,4 @@ Station Convertir(const std::vector<std::string>& fichiers, const std::string& s
     return s;
 }
 
-}  // namespace vimbo
+}  // namespace qel_saison

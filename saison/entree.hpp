@@ -18,7 +18,7 @@
 #include "saison/interface.hpp"
 #include "saison/station.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 // The input options as the user gives them (text where the user typed text).
 struct DemandeEntrée {
@@ -87,4 +87,4 @@ Station Convertir(const std::vector<std::string>& fichiers, const std::string& s
 // (compared without regard to case, spaces, punctuation and units in brackets) and its quantity.
 const std::vector<std::pair<std::string_view, std::string_view>>& EntêtesConnus();
 
-}  // namespace vimbo
+}  // namespace qel_saison

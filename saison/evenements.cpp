@@ -13,7 +13,7 @@
 #include "saison/texte.hpp"
 #include "saison/textes.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 using namespace QEL_Vimbo10;
 
@@ -603,4 +603,4 @@ std::string ÉvénementsDepuis(const std::vector<Événement>& es, const std::ve
     return t;
 }
 
-}  // namespace vimbo
+}  // namespace qel_saison

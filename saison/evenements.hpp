@@ -13,7 +13,7 @@
 
 #include "saison/calcul.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 struct Événement {
     enum class Genre { Stade, Infection, Risque };
@@ -79,4 +79,4 @@ std::vector<ÉvénementLu> LireÉvénementsJSONL(std::string_view texte, const s
 // that did not happen), written as the earlier run had it.
 std::string ÉvénementsDepuis(const std::vector<Événement>& e, const std::vector<ÉvénementLu>& avant);
 
-}  // namespace vimbo
+}  // namespace qel_saison

@@ -6,7 +6,7 @@
 #include "saison/entree.hpp"
 #include "saison/prevision.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 Station LireSource(const SourceStation& source, const OptionsEntrée& o) {
     Station s =
@@ -41,4 +41,4 @@ Saison ExécuterSaison(const SourceStation& source, const SourceStation* prévis
     return saison;
 }
 
-}  // namespace vimbo
+}  // namespace qel_saison

@@ -9,7 +9,7 @@
 #include "saison/options.hpp"
 #include "saison/station.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 // A station as a caller gives it: the paths of its files (one station's, joined in time order),
 // or its columns held in memory when there are no paths.
@@ -38,4 +38,4 @@ Station StationPréparée(const SourceStation& source, const SourceStation* pré
 Saison ExécuterSaison(const SourceStation& source, const SourceStation* prévision, const OptionsSaison& opt,
                       Station& station, Étape* étape = nullptr);
 
-}  // namespace vimbo
+}  // namespace qel_saison

@@ -15,7 +15,7 @@
 #include "saison/releves.hpp"
 #include "saison/texte.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 using namespace QEL_Vimbo10;
 
@@ -99,9 +99,9 @@ struct Lecture {
 
 }  // namespace
 
-}  // namespace vimbo
+}  // namespace qel_saison
 
-namespace vimbo {
+namespace qel_saison {
 
 namespace {
 
@@ -283,4 +283,4 @@ void Relevés::Faute(std::size_t r, const std::string& message) const {
     throw ErreurEntrée(fichiers[fichier[r]], ligne[r], colonneDate, message);
 }
 
-}  // namespace vimbo
+}  // namespace qel_saison

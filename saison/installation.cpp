@@ -9,7 +9,7 @@
 #include "frame/base_pheno.hpp"
 #include "frame/registre.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 using namespace QEL_Vimbo10;
 
@@ -72,4 +72,4 @@ Installation VérifierInstallation() {
     return r;
 }
 
-}  // namespace vimbo
+}  // namespace qel_saison

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-namespace vimbo {
+namespace qel_saison {
 
 struct Installation {
     std::string dossier;    // the folder the model library was loaded from
@@ -20,4 +20,4 @@ struct Installation {
 // (its message names the file and why), the creation failure of a class.
 Installation VérifierInstallation();
 
-}  // namespace vimbo
+}  // namespace qel_saison

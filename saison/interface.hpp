@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace vimbo {
+namespace qel_saison {
 
 enum class Interface { LigneDeCommande, Python };
 
@@ -45,4 +45,4 @@ inline const char* ListeDesClasses(Interface i) {
                                            : "qel_vimbo10.classes() lists them";
 }
 
-}  // namespace vimbo
+}  // namespace qel_saison

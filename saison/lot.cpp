@@ -22,7 +22,7 @@
 
 namespace fs = std::filesystem;
 
-namespace vimbo {
+namespace qel_saison {
 
 std::vector<std::string> Stations(const std::vector<std::string>& chemins) {
     std::vector<std::string> r;
@@ -324,4 +324,4 @@ std::vector<BilanStation> ExécuterLot(const std::vector<std::string>& donnés, 
     return bilans;
 }
 
-}  // namespace vimbo
+}  // namespace qel_saison

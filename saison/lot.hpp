@@ -12,7 +12,7 @@
 #include "saison/options.hpp"
 #include "saison/rapport.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 struct OptionsSorties {
     // The report folder of a single station, or the parent folder of the stations' folders;
@@ -95,4 +95,4 @@ std::vector<BilanStation> ExécuterLot(const std::vector<std::string>& fichiers,
                                       const Progression& progrès,
                                       const std::function<void(const Avertissement&)>& avertir = {});
 
-}  // namespace vimbo
+}  // namespace qel_saison

@@ -11,7 +11,7 @@
 #include "saison/calcul.hpp"
 #include "saison/texte.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 using namespace QEL_Vimbo10;
 
@@ -211,4 +211,4 @@ OptionsSaison Valider(const DemandeSaison& d) {
     return o;
 }
 
-}  // namespace vimbo
+}  // namespace qel_saison

@@ -20,7 +20,7 @@
 #include "saison/entree.hpp"
 #include "saison/station.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 // An option that cannot be used: the message says which and why, in one line.
 struct ErreurOption : std::runtime_error {
@@ -68,4 +68,4 @@ QEL_Vimbo10::Statut VérifierArgumentsHôte(const QEL_Vimbo10::DescriptionMembre
 // The name among noms closest to nom (accents and case aside, a few letters off), or "".
 std::string NomProche(std::string_view nom, const std::vector<std::string>& noms);
 
-}  // namespace vimbo
+}  // namespace qel_saison

@@ -9,7 +9,7 @@
 #include "saison/quantites.hpp"
 #include "saison/releves.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 using namespace QEL_Vimbo10;
 
@@ -560,4 +560,4 @@ Station Terminer(Relevés r, const OptionsEntrée& o) {
     return s;
 }
 
-}  // namespace vimbo
+}  // namespace qel_saison

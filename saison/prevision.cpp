@@ -5,7 +5,7 @@
 #include "saison/csv.hpp"
 #include "saison/texte.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 using namespace QEL_Vimbo10;
 
@@ -66,4 +66,4 @@ void Préparer(Station& s, const Station* prévision, const OptionsSaison& opt) 
     if (prévision) JoindrePrévision(s, *prévision);
 }
 
-}  // namespace vimbo
+}  // namespace qel_saison

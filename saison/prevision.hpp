@@ -7,7 +7,7 @@
 #include "saison/options.hpp"
 #include "saison/station.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 // Keeps the rows of the days up to `jour` (midnight of the as-of day), by the file's time basis.
 // Throws ErreurEntrée when no row is left.
@@ -22,4 +22,4 @@ void JoindrePrévision(Station& s, const Station& prévision);
 // The station a season runs on: the observations up to the as-of day, then the forecast.
 void Préparer(Station& s, const Station* prévision, const OptionsSaison& opt);
 
-}  // namespace vimbo
+}  // namespace qel_saison

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <vector>
 
-namespace vimbo {
+namespace qel_saison {
 
 namespace {
 
@@ -100,4 +100,4 @@ const Quantité* QuantitéDe(std::string_view paramètre) {
     return i == q.end() ? nullptr : &*i;
 }
 
-}  // namespace vimbo
+}  // namespace qel_saison

@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-namespace vimbo {
+namespace qel_saison {
 
 // ---- what a station measures --------------------------------------------------------------
 
@@ -83,4 +83,4 @@ struct Quantité {
 // The quantity of a parameter, or nullptr for one the table does not know.
 const Quantité* QuantitéDe(std::string_view paramètre);
 
-}  // namespace vimbo
+}  // namespace qel_saison

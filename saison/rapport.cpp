@@ -23,7 +23,7 @@
 #include "saison/texte.hpp"
 #include "saison/titres.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 using namespace QEL_Vimbo10;
 using namespace rapport;
@@ -610,4 +610,4 @@ std::string HTML(const Saison& s, const std::vector<Événement>& es) {
     return texte;
 }
 
-}  // namespace vimbo
+}  // namespace qel_saison

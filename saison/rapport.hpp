@@ -12,7 +12,7 @@
 #include "saison/evenements.hpp"
 #include "saison/textes.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 // The terminal summary, rounded to what its numbers mean and in readable names (of the season's
 // events, when they are at hand).
@@ -55,4 +55,4 @@ struct EntréeIndex {
 inline constexpr const char* marqueIndex = "<meta name=\"generator\" content=\"vimbo season\">";
 std::string HTMLIndex(const std::vector<EntréeIndex>& stations, bool anglais);
 
-}  // namespace vimbo
+}  // namespace qel_saison

@@ -22,7 +22,7 @@
 #include "saison/texte.hpp"
 #include "saison/titres.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 using namespace QEL_Vimbo10;
 
@@ -429,4 +429,4 @@ void SectionAujourdhui(const Saison& s, const std::vector<Événement>& es, cons
 }
 
 }  // namespace rapport
-}  // namespace vimbo
+}  // namespace qel_saison

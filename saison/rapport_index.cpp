@@ -21,7 +21,7 @@
 #include "saison/texte.hpp"
 #include "saison/titres.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 using namespace QEL_Vimbo10;
 using namespace rapport;
@@ -165,4 +165,4 @@ std::string HTMLIndex(const std::vector<EntréeIndex>& stations, bool anglais) {
     return texte;
 }
 
-}  // namespace vimbo
+}  // namespace qel_saison

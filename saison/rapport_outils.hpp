@@ -17,7 +17,7 @@
 #include "saison/texte.hpp"
 #include "saison/textes.hpp"
 
-namespace vimbo::rapport {
+namespace qel_saison::rapport {
 
 using QEL_Vimbo10::Date;
 using QEL_Vimbo10::Thème;
@@ -205,4 +205,4 @@ std::string TexteÉvénement(const Événement& e, const Langue& L);
 // Whether an observed event falls in the week that ends with the as-of day.
 bool CetteSemaine(const Événement& e, const Saison& s);
 
-}  // namespace vimbo::rapport
+}  // namespace qel_saison::rapport

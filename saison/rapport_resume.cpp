@@ -19,7 +19,7 @@
 #include "saison/texte.hpp"
 #include "saison/titres.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 using namespace QEL_Vimbo10;
 using namespace rapport;
@@ -350,4 +350,4 @@ std::string RésuméJSON(const Saison& s, const std::vector<Événement>& es) {
     return t + "]}";
 }
 
-}  // namespace vimbo
+}  // namespace qel_saison

@@ -1,7 +1,7 @@
 // The style sheet of the report page and of the index: legible at phone width and in print.
 #include "saison/rapport_outils.hpp"
 
-namespace vimbo::rapport {
+namespace qel_saison::rapport {
 
 const char* const style = R"(
 *{box-sizing:border-box}
@@ -26,4 +26,4 @@ nav a{margin-right:.8em}#now{background:#f6f8fa;padding:.2em .8em .8em;border-ra
 @media print{h2{page-break-before:auto}svg.graphique{page-break-inside:avoid}}
 )";
 
-}  // namespace vimbo::rapport
+}  // namespace qel_saison::rapport

@@ -14,7 +14,7 @@
 #include "saison/avertissement.hpp"
 #include "saison/entree.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 struct Relevés {
     // The time line of the rows, seconds since 1970-01-01 00:00 on the station's clock, and the
@@ -117,4 +117,4 @@ Relevés Joindre(std::vector<Relevés> parties, bool fuseauDonné);
 // rows with a missing value left out, the warnings written.
 Station Terminer(Relevés r, const OptionsEntrée& o);
 
-}  // namespace vimbo
+}  // namespace qel_saison

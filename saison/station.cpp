@@ -18,7 +18,7 @@
 #include "saison/releves.hpp"
 #include "saison/texte.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 using namespace QEL_Vimbo10;
 
@@ -684,4 +684,4 @@ Journalier Agréger(const Station& s, BaseHoraire base) {
     return j;
 }
 
-}  // namespace vimbo
+}  // namespace qel_saison

@@ -13,7 +13,7 @@
 #include "saison/avertissement.hpp"
 #include "saison/csv.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 // The measurement columns a station file may carry, in their usual order: the quantities of the
 // station table (saison/quantites.hpp).
@@ -86,4 +86,4 @@ QEL_Vimbo10::Date JourDe(QEL_Vimbo10::Date dateHeure, BaseHoraire base);
 // from hourly mean W/m² (W/m² × 3600 s), the others the mean.
 Journalier Agréger(const Station& s, BaseHoraire base);
 
-}  // namespace vimbo
+}  // namespace qel_saison

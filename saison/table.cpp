@@ -4,7 +4,7 @@
 
 #include "saison/texte.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 using namespace QEL_Vimbo10;
 
@@ -36,4 +36,4 @@ std::string DateCalcul(const Calcul& c, std::size_t i) {
     return c.horaire ? TexteDate(c.dates[i]) : TexteDate(c.dates[i]).substr(0, 10);
 }
 
-}  // namespace vimbo
+}  // namespace qel_saison

@@ -14,7 +14,7 @@
 
 #include "saison/calcul.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 struct TableCalcul {
     bool détails = false;
@@ -37,4 +37,4 @@ bool ParEnregistrement(const Calcul& c, const QEL_Vimbo10::Valeur& v);
 // The date (or date and time) at index i of a computation, "" outside.
 std::string DateCalcul(const Calcul& c, std::size_t i);
 
-}  // namespace vimbo
+}  // namespace qel_saison

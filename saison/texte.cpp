@@ -9,7 +9,7 @@
 #include "saison/csv.hpp"
 #include "saison/releves.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 using namespace QEL_Vimbo10;
 
@@ -343,4 +343,4 @@ std::string EncoderURL(std::string_view texte) {
     return r;
 }
 
-}  // namespace vimbo
+}  // namespace qel_saison

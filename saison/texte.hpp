@@ -8,7 +8,7 @@
 
 #include "frame/valeur.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 // A scalar of type t from its text: Single and Double decimals, Integer and Long whole numbers,
 // Date as LireHorodatage reads a timestamp without an offset (YYYY-MM-DD, or with THH:MM[:SS]
@@ -128,4 +128,4 @@ std::string Affichable(std::string_view texte);
 // A path as a link: bytes outside the unreserved characters (and /) as %HH.
 std::string EncoderURL(std::string_view texte);
 
-}  // namespace vimbo
+}  // namespace qel_saison

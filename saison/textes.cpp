@@ -9,7 +9,7 @@
 #include "frame/statut.hpp"
 #include "saison/texte.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 using namespace QEL_Vimbo10;
 
@@ -281,4 +281,4 @@ std::string Nombre(double v, int décimales) {
     return r;
 }
 
-}  // namespace vimbo
+}  // namespace qel_saison

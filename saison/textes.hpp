@@ -12,7 +12,7 @@
 #include "frame/date.hpp"
 #include "frame/enumerations.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 // A text in each language the reports speak.
 struct Mots {
@@ -165,4 +165,4 @@ std::string Nombre(double v, int décimales = -1);
 // double with 0 or 1 decimal); returns the end.
 char* ÉcrireDécimales(char* b, double v, int décimales);
 
-}  // namespace vimbo
+}  // namespace qel_saison

@@ -9,7 +9,7 @@
 #include "frame/conventions.hpp"
 #include "saison/table.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 using namespace QEL_Vimbo10;
 
@@ -274,11 +274,11 @@ std::vector<LigneTitres> TitresLot(std::size_t n, const LectureStation& lire, co
     return lignes;
 }
 
-}  // namespace vimbo
+}  // namespace qel_saison
 
 // ---- Every headline a season may give ---------------------------------------------------------
 
-namespace vimbo {
+namespace qel_saison {
 
 namespace {
 
@@ -350,4 +350,4 @@ std::vector<ColonneTitre> TitresPossibles(const OptionsSaison& opt) {
     return r;
 }
 
-}  // namespace vimbo
+}  // namespace qel_saison

@@ -23,7 +23,7 @@
 #include "saison/calcul.hpp"
 #include "saison/lot.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 // The days of a per-record series in each stage's band, one count per stage and then the days in
 // none; an hourly series is read by the maximum of each of its days, its hours folded into days
@@ -94,4 +94,4 @@ using LectureStation = std::function<Station(std::size_t)>;
 std::vector<LigneTitres> TitresLot(std::size_t n, const LectureStation& lire, const OptionsSaison& opt,
                                    const std::vector<ColonneTitre>* colonnes, unsigned jobs);
 
-}  // namespace vimbo
+}  // namespace qel_saison

@@ -13,7 +13,7 @@
 #include "saison/releves.hpp"
 #include "saison/texte.hpp"
 
-namespace vimbo {
+namespace qel_saison {
 
 using namespace QEL_Vimbo10;
 
@@ -163,4 +163,4 @@ Relevés RelevésUSCRN(const std::string& texte, const std::string& fichier, con
     return r;
 }
 
-}  // namespace vimbo
+}  // namespace qel_saison

@@ -12,14 +12,14 @@ const std::string& FichierStation() {
     return f;
 }
 
-const vimbo::Station& Station() {
-    static const vimbo::Station s = vimbo::LireStation(FichierStation());
+const qel_saison::Station& Station() {
+    static const qel_saison::Station s = qel_saison::LireStation(FichierStation());
     return s;
 }
 
-vimbo::Station Heures(Date début, Date fin) {
-    const vimbo::Station& tout = Station();
-    vimbo::Station s;
+qel_saison::Station Heures(Date début, Date fin) {
+    const qel_saison::Station& tout = Station();
+    qel_saison::Station s;
     s.fichier = tout.fichier;
     s.nom = tout.nom;
     s.aCodeDonnée = tout.aCodeDonnée;
@@ -33,9 +33,9 @@ vimbo::Station Heures(Date début, Date fin) {
     return s;
 }
 
-vimbo::Station Jours(const vimbo::Station& heures) {
-    vimbo::Journalier j = vimbo::Agréger(heures, vimbo::BaseHoraire::DébutDHeure);
-    vimbo::Station s;
+qel_saison::Station Jours(const qel_saison::Station& heures) {
+    qel_saison::Journalier j = qel_saison::Agréger(heures, qel_saison::BaseHoraire::DébutDHeure);
+    qel_saison::Station s;
     s.fichier = heures.fichier;
     s.nom = heures.nom;
     s.aCodeDonnée = heures.aCodeDonnée;
@@ -45,19 +45,19 @@ vimbo::Station Jours(const vimbo::Station& heures) {
     return s;
 }
 
-Tableau<float> Colonne(const vimbo::Station& s, const std::string& nom, int32_t borneInf) {
+Tableau<float> Colonne(const qel_saison::Station& s, const std::string& nom, int32_t borneInf) {
     return Tableau<float>(borneInf, s.mesures.at(nom));
 }
 
-Tableau<Date> Dates(const vimbo::Station& s, int32_t borneInf) {
+Tableau<Date> Dates(const qel_saison::Station& s, int32_t borneInf) {
     return Tableau<Date>(borneInf, s.dateHeure);
 }
 
-Tableau<std::string> Codes(const vimbo::Station& s, int32_t borneInf) {
+Tableau<std::string> Codes(const qel_saison::Station& s, int32_t borneInf) {
     return Tableau<std::string>(borneInf, s.codeDonnée);
 }
 
-std::string CSV(const vimbo::Station& s, const std::vector<std::string>& colonnes) {
+std::string CSV(const qel_saison::Station& s, const std::vector<std::string>& colonnes) {
     std::string t;
     for (std::size_t c = 0; c < colonnes.size(); ++c) t += (c ? "," : "") + colonnes[c];
     t += "\n";
@@ -65,11 +65,11 @@ std::string CSV(const vimbo::Station& s, const std::vector<std::string>& colonne
         for (std::size_t c = 0; c < colonnes.size(); ++c) {
             if (c) t += ",";
             if (colonnes[c] == "dateHeure")
-                t += vimbo::TexteDate(s.dateHeure[r]);
+                t += qel_saison::TexteDate(s.dateHeure[r]);
             else if (colonnes[c] == "codeDonnée")
-                t += vimbo::CelluleCSV(s.codeDonnée[r]);
+                t += qel_saison::CelluleCSV(s.codeDonnée[r]);
             else
-                t += vimbo::TexteSingle(s.mesures.at(colonnes[c])[r]);
+                t += qel_saison::TexteSingle(s.mesures.at(colonnes[c])[r]);
         }
         t += "\n";
     }

@@ -17,20 +17,20 @@ namespace saison_test {
 // The bundled hourly file.
 const std::string& FichierStation();
 // Its rows, read once.
-const vimbo::Station& Station();
+const qel_saison::Station& Station();
 // The rows from `début` through `fin`.
-vimbo::Station Heures(QEL_Vimbo10::Date début, QEL_Vimbo10::Date fin);
+qel_saison::Station Heures(QEL_Vimbo10::Date début, QEL_Vimbo10::Date fin);
 // The calendar days (00:00 to 23:00) of hourly rows as rows of their own: dateHeure the day's
 // midnight, the measures aggregated as the host does for its daily models.
-vimbo::Station Jours(const vimbo::Station& heures);
+qel_saison::Station Jours(const qel_saison::Station& heures);
 
 // A measure, the timestamps or the data codes as an array from borneInf.
-QEL_Vimbo10::Tableau<float> Colonne(const vimbo::Station& s, const std::string& nom, int32_t borneInf);
-QEL_Vimbo10::Tableau<QEL_Vimbo10::Date> Dates(const vimbo::Station& s, int32_t borneInf);
-QEL_Vimbo10::Tableau<std::string> Codes(const vimbo::Station& s, int32_t borneInf);
+QEL_Vimbo10::Tableau<float> Colonne(const qel_saison::Station& s, const std::string& nom, int32_t borneInf);
+QEL_Vimbo10::Tableau<QEL_Vimbo10::Date> Dates(const qel_saison::Station& s, int32_t borneInf);
+QEL_Vimbo10::Tableau<std::string> Codes(const qel_saison::Station& s, int32_t borneInf);
 
 // The named columns (dateHeure, codeDonnée or measures) as CSV text, each Single in the
 // shortest form that reads back to it.
-std::string CSV(const vimbo::Station& s, const std::vector<std::string>& colonnes);
+std::string CSV(const qel_saison::Station& s, const std::vector<std::string>& colonnes);
 
 }  // namespace saison_test

@@ -52,7 +52,7 @@ inline Série Sans(const Série& s, const std::function<bool(Date)>& enlever) {
 }
 
 // The hourly rows of a station, indices from borneInf.
-inline Série DeLaStation(const vimbo::Station& s, int32_t borneInf) {
+inline Série DeLaStation(const qel_saison::Station& s, int32_t borneInf) {
     return {saison_test::Dates(s, borneInf), saison_test::Colonne(s, "températureMaxAir", borneInf),
             saison_test::Colonne(s, "températureMinAir", borneInf),
             saison_test::Colonne(s, "températureMoyAir", borneInf)};

@@ -133,12 +133,12 @@ TEST(DifférenceMinutes, CountsMinuteBoundaries) {
 }
 
 TEST(LireDate, AcceptsTheThreeFormsAndRefusesImpossibleDates) {
-    EXPECT_EQ(vimbo::LireDate("2022-03-01T06:00:00"), D(2022, 3, 1, 6));
-    EXPECT_EQ(vimbo::LireDate("2022-03-01 06:30"), D(2022, 3, 1, 6, 30));
-    EXPECT_EQ(vimbo::LireDate("2022-03-01"), D(2022, 3, 1));
+    EXPECT_EQ(qel_saison::LireDate("2022-03-01T06:00:00"), D(2022, 3, 1, 6));
+    EXPECT_EQ(qel_saison::LireDate("2022-03-01 06:30"), D(2022, 3, 1, 6, 30));
+    EXPECT_EQ(qel_saison::LireDate("2022-03-01"), D(2022, 3, 1));
     for (const char* mauvais :
          {"2022-02-30", "2022-13-01", "2022-03-01T24:00:00", "2022-3-1", "0099-01-01", "hier"})
-        EXPECT_FALSE(vimbo::LireDate(mauvais)) << mauvais;
+        EXPECT_FALSE(qel_saison::LireDate(mauvais)) << mauvais;
 }
 
 }  // namespace

@@ -237,7 +237,7 @@ struct CasSaison {
 
 // The member's arguments from the season by parameter name, the outputs empty; the names of
 // the columns it reads.
-std::vector<Valeur> Arguments(const DescriptionMembre& m, const vimbo::Station& s, const CasSaison& c,
+std::vector<Valeur> Arguments(const DescriptionMembre& m, const qel_saison::Station& s, const CasSaison& c,
                               std::vector<std::string>& colonnes) {
     std::vector<Valeur> a;
     for (const DescriptionParamètre& p : m.paramètres) {
@@ -284,7 +284,7 @@ void ComparerJson(const nlohmann::json& j, const Valeur& v, const std::string& n
                         ASSERT_TRUE(scab_test::MêmesBits(static_cast<float>(valeurs[k].get<double>()), e))
                             << nom << "(" << k << ")";
                     else if constexpr (std::is_same_v<T, Date>)
-                        ASSERT_EQ(valeurs[k].get<std::string>(), vimbo::TexteDate(e))
+                        ASSERT_EQ(valeurs[k].get<std::string>(), qel_saison::TexteDate(e))
                             << nom << "(" << k << ")";
                     else
                         ASSERT_EQ(valeurs[k].get<T>(), e) << nom << "(" << k << ")";
@@ -300,7 +300,7 @@ class VimboRunSurLaSaison : public AvecDossierTemporaire, public ::testing::With
 
 TEST_P(VimboRunSurLaSaison, MêmesSortiesQueLAppelEnProcessus) {
     const CasSaison& c = GetParam();
-    vimbo::Station s = saison_test::Heures(DateHeure(2022, 3, 1), c.fin);
+    qel_saison::Station s = saison_test::Heures(DateHeure(2022, 3, 1), c.fin);
     if (c.jours) s = saison_test::Jours(s);
 
     const DescriptionClasse* classe = Registre::Instance().Trouver(c.classe);
@@ -347,7 +347,7 @@ TEST_P(VimboRunSurLaSaison, MêmesSortiesQueLAppelEnProcessus) {
     }
 
     EXPECT_EQ(r.erreurs.substr(0, r.erreurs.find('\n')), "statut 0");
-    const vimbo::TableCSV t = vimbo::LireCSV(r.sortie, "vimbo");
+    const qel_saison::TableCSV t = qel_saison::LireCSV(r.sortie, "vimbo");
     std::vector<std::string> entêtes{"indice"};
     for (std::size_t k : sorties) entêtes.push_back(membre->paramètres[k].nom);
     ASSERT_EQ(t.entêtes, entêtes);

@@ -157,13 +157,13 @@ TEST_F(Cli, HelpOnEveryCommand) {
 }
 
 TEST(Csv, StringColumnsKeepEmptyCellsAndNumbersStopAtTheLastFilledOne) {
-    const auto t = vimbo::LireCSV("a,b\n1,\n,\n", "x.csv");
+    const auto t = qel_saison::LireCSV("a,b\n1,\n,\n", "x.csv");
     ASSERT_EQ(t.lignes.size(), 2u);
     EXPECT_EQ(t.lignes[1], (std::vector<std::string>{"", ""}));
-    EXPECT_THROW(vimbo::LireCSV("a,a\n", "x.csv"), vimbo::ErreurEntrée);
-    EXPECT_THROW(vimbo::LireCSV("a\n1,2\n", "x.csv"), vimbo::ErreurEntrée);
-    EXPECT_THROW(vimbo::LireCSV("", "x.csv"), vimbo::ErreurEntrée);
-    const auto multiligne = vimbo::LireCSV("a,b\n\"x\ny\",2\n3,4\n", "x.csv");
+    EXPECT_THROW(qel_saison::LireCSV("a,a\n", "x.csv"), qel_saison::ErreurEntrée);
+    EXPECT_THROW(qel_saison::LireCSV("a\n1,2\n", "x.csv"), qel_saison::ErreurEntrée);
+    EXPECT_THROW(qel_saison::LireCSV("", "x.csv"), qel_saison::ErreurEntrée);
+    const auto multiligne = qel_saison::LireCSV("a,b\n\"x\ny\",2\n3,4\n", "x.csv");
     EXPECT_EQ(multiligne.lignes[0][0], "x\ny");
     EXPECT_EQ(multiligne.lignes[1][0], "3");
 }

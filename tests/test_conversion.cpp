@@ -183,7 +183,7 @@ TEST(CellulesTableur, FormulasAreWrittenAsTextAndNumbersAsTheyAre) {
         // written once: read back and written again, it stays as it is
         {"'=1+1", "'=1+1"},
     };
-    for (const auto& c : cas) EXPECT_EQ(vimbo::CelluleTableur(c.texte), c.écrit) << "[" << c.texte << "]";
+    for (const auto& c : cas) EXPECT_EQ(qel_saison::CelluleTableur(c.texte), c.écrit) << "[" << c.texte << "]";
 }
 
 class Formules : public AvecDossierTemporaire {
@@ -206,13 +206,13 @@ class Formules : public AvecDossierTemporaire {
 
     std::set<std::string> attendus() const {
         std::set<std::string> r;
-        for (const auto& [code, cellule] : codes) r.insert(vimbo::FormuleTableur(code) ? "'" + code : code);
+        for (const auto& [code, cellule] : codes) r.insert(qel_saison::FormuleTableur(code) ? "'" + code : code);
         return r;
     }
     // The codes of a season's daily table that carries them (those of the station's days).
     std::set<std::string> codesDeSaison(const fs::path& d) const {
-        const vimbo::TableCSV t =
-            vimbo::LireFichierCSV((d / "clsTavelureStArnaud-VimboTavelureStArnaud.csv").string());
+        const qel_saison::TableCSV t =
+            qel_saison::LireFichierCSV((d / "clsTavelureStArnaud-VimboTavelureStArnaud.csv").string());
         const long c = t.Colonne("outputCodeDonnée");
         EXPECT_GE(c, 0);
         std::set<std::string> r;
@@ -235,12 +235,12 @@ TEST_F(Formules, TheSeasonTablesAndTheConvertedFileHoldThemAsText) {
     const std::string converti = (dossier / "converti.csv").string();
     r = Lancer({"convert", station, "--out", converti});
     ASSERT_EQ(r.code, 0) << r.erreurs;
-    const vimbo::TableCSV t = vimbo::LireFichierCSV(converti);
+    const qel_saison::TableCSV t = qel_saison::LireFichierCSV(converti);
     ASSERT_EQ(t.lignes.size(), 8760u);
     const auto c = static_cast<std::size_t>(t.Colonne("codeDonnée"));
     for (std::size_t k = 0; k < t.lignes.size(); ++k) {
         const std::string& code = codes[k / 24 % codes.size()].first;
-        ASSERT_EQ(t.lignes[k][c], vimbo::FormuleTableur(code) ? "'" + code : code) << "row " << k;
+        ASSERT_EQ(t.lignes[k][c], qel_saison::FormuleTableur(code) ? "'" + code : code) << "row " << k;
     }
     // read back, a code made text is text: its season is the direct run's
     r = Lancer({"season", converti, "--out", (dossier / "relu").string(), "--no-html"});
@@ -326,7 +326,7 @@ class Interruption : public ::testing::Test {
             "dateHeure,températureMoyAir,températureMaxAir,températureMinAir,humiditéRelative,précipitations,"
             "débutPluieHeureMinute,radiationSolaire,températureSol5cm,codeDonnée\n",
             s);
-        const vimbo::Station& b = saison_test::Station();
+        const qel_saison::Station& b = saison_test::Station();
         int an = 1600, jour = 0;
         for (std::size_t k = 0; k < 3'000'000; ++k) {
             const std::size_t r = k % 8760;
@@ -508,9 +508,9 @@ TEST(PourChaque, EveryIndexRunsOnceOnTheThreadsTheSystemGives) {
         utilisateurLimité(2)();
         std::vector<std::atomic<int>> fois(1000);
         std::string averti;
-        vimbo::PourChaque(
+        qel_saison::PourChaque(
             fois.size(), 8, [&](std::size_t k) { ++fois[k]; }, [](std::size_t) { ::_exit(3); },
-            [&](const vimbo::Avertissement& a) { averti = a.en; });
+            [&](const qel_saison::Avertissement& a) { averti = a.en; });
         for (const auto& f : fois)
             if (f != 1) ::_exit(4);
         // (another test's processes of that user may have taken the one thread allowed)

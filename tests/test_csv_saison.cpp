@@ -17,7 +17,7 @@
 #include "saison/texte.hpp"
 
 using namespace QEL_Vimbo10;
-using namespace vimbo;
+using namespace qel_saison;
 
 namespace {
 

@@ -143,11 +143,11 @@ TEST(DateOrdre, TheFirstDayOfYear100IsInTheCalendar) {
     EXPECT_TRUE(DateValide(D(9999, 12, 31, 23, 59, 59)));
     EXPECT_FALSE(DateValide(Date{dateMax + 1.0 / 86400}));
 
-    const auto lue = vimbo::LireDate("0100-01-01T05:00:00");
+    const auto lue = qel_saison::LireDate("0100-01-01T05:00:00");
     ASSERT_TRUE(lue);
     EXPECT_EQ(FormatISO(*lue), "0100-01-01T05:00:00");
     EXPECT_EQ(*lue, D(100, 1, 1, 5));
-    EXPECT_FALSE(vimbo::LireDate("0099-12-31T23:00:00"));
+    EXPECT_FALSE(qel_saison::LireDate("0099-12-31T23:00:00"));
 
     const struct Cas {
         const char* intervalle;
@@ -163,7 +163,7 @@ TEST(DateOrdre, TheFirstDayOfYear100IsInTheCalendar) {
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(std::string(c.intervalle) + " " + std::to_string(c.nombre) + " from " + c.depuis);
-        const auto depuis = vimbo::LireDate(c.depuis);
+        const auto depuis = qel_saison::LireDate(c.depuis);
         ASSERT_TRUE(depuis);
         EXPECT_EQ(FormatISO(AjoutDate(c.intervalle, c.nombre, *depuis)), c.attendu);
     }
@@ -184,7 +184,7 @@ TEST(DateOrdre, FireBlightInYear100) {
         return m.VimboBrulureCougarblight(s.dateHeure, s.max, s.min, s.moy, risque, boutonRose);
     };
     Tableau<float> an100, an2001;
-    const Statut s100 = lancer(série(100), *vimbo::LireDate("0100-01-05T06:00:00"), an100);
+    const Statut s100 = lancer(série(100), *qel_saison::LireDate("0100-01-05T06:00:00"), an100);
     ASSERT_TRUE(s100.ok()) << s100.description();
     ASSERT_TRUE(lancer(série(2001), D(2001, 1, 5, 6), an2001).ok());
     EXPECT_EQ(an100, an2001);
@@ -238,19 +238,19 @@ TEST(DateOrdre, StationRowsAcrossTheOrigin) {
                             "1899-12-29T22:00:00", "1899-12-29T23:00:00", "1899-12-30T00:00:00",
                             "1899-12-30T01:00:00"};
     for (const char* h : heures) t += std::string(h) + ",5\n";
-    const vimbo::Station s = vimbo::StationDepuisTexte(t, "origine.csv");
+    const qel_saison::Station s = qel_saison::StationDepuisTexte(t, "origine.csv");
     ASSERT_EQ(s.dateHeure.size(), std::size(heures));
     for (std::size_t r = 0; r < s.dateHeure.size(); ++r) EXPECT_EQ(FormatISO(s.dateHeure[r]), heures[r]);
     // the gap is counted in hours of time: 06:00 → 22:00 misses fifteen
     const auto trous = std::find_if(
         s.avertissements.begin(), s.avertissements.end(),
-        [](const vimbo::Avertissement& a) { return a.en.find("missing hour") != std::string::npos; });
+        [](const qel_saison::Avertissement& a) { return a.en.find("missing hour") != std::string::npos; });
     ASSERT_NE(trous, s.avertissements.end());
     EXPECT_NE(trous->en.find("15 missing hour(s): 1899-12-29T06:00 → 1899-12-29T22:00"), std::string::npos)
         << trous->en;
     // a step back before the origin is still refused, naming the row
     try {
-        (void)vimbo::StationDepuisTexte(
+        (void)qel_saison::StationDepuisTexte(
             "dateHeure,températureMoyAir\n1899-12-29T06:00:00,5\n1899-12-29T05:00:00,5\n", "recul.csv");
         ADD_FAILURE() << "a step back was accepted";
     } catch (const std::exception& e) {

@@ -18,7 +18,7 @@
 #include "vimbo_test.hpp"
 
 namespace fs = std::filesystem;
-using namespace vimbo;
+using namespace qel_saison;
 using vimbo_test::Lancer;
 
 namespace {

@@ -16,7 +16,7 @@
 #include "saison/releves.hpp"
 #include "saison/texte.hpp"
 
-using namespace vimbo;
+using namespace qel_saison;
 using QEL_Vimbo10::Date;
 using QEL_Vimbo10::DateHeure;
 

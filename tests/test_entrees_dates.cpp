@@ -42,13 +42,13 @@ TEST(DatesÀMinuit, ATimeBackToMidnightIsThatMidnight) {
 // Every minute of the days around the origin, moved by minutes and hours: the same instant as the
 // seconds give.
 TEST(DatesÀMinuit, MinutesAroundTheOriginLandOnTheirInstant) {
-    const int64_t début = vimbo::Secondes(1899, 12, 26, 0, 0, 0), fin = vimbo::Secondes(1900, 1, 3, 0, 0, 0);
+    const int64_t début = qel_saison::Secondes(1899, 12, 26, 0, 0, 0), fin = qel_saison::Secondes(1900, 1, 3, 0, 0, 0);
     int fautes = 0;
     for (int64_t t = début; t < fin && fautes < 5; t += 60) {
-        const Date d = vimbo::DateDuCalendrier(t);
+        const Date d = qel_saison::DateDuCalendrier(t);
         for (int k : {-1, -30, -60, -61, -1440, 1, 60}) {
             const std::string obtenu = FormatISO(AjoutDate("n", k, d)),
-                              attendu = vimbo::TexteSecondes(t + k * 60);
+                              attendu = qel_saison::TexteSecondes(t + k * 60);
             if (obtenu != attendu) {
                 ++fautes;
                 ADD_FAILURE() << FormatISO(d) << " + " << k << " min: " << obtenu << ", not " << attendu;

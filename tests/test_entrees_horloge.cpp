@@ -37,7 +37,7 @@ std::string rangée(int64_t utc, int64_t local) {
         8 + 12 * std::sin((jour - 19100) / 365.0 * 6.2832) + 6 * std::sin((heure - 0.4) * 6.2832);
     const bool pluie = static_cast<int64_t>(jour) % 5 == 0 && heure > 0.2 && heure < 0.6;
     char l[160];
-    std::snprintf(l, sizeof l, "%s,%.1f,%.1f,%.1f,%.0f,%s,,%.0f,%.1f,\n", vimbo::TexteSecondes(local).c_str(),
+    std::snprintf(l, sizeof l, "%s,%.1f,%.1f,%.1f,%.0f,%s,,%.0f,%.1f,\n", qel_saison::TexteSecondes(local).c_str(),
                   t, t + 0.6, t - 0.6, pluie ? 97.0 : 70 + 20 * heure, pluie ? "0.8" : "0",
                   std::max(0.0, 800 * std::sin((heure - 0.25) * 6.2832)), t - 1);
     return l;
@@ -54,13 +54,13 @@ struct Horloge {
 // logger that kept one reading of the repeated autumn hour and lost one other hour writes them.
 std::string annéeLocale(const Horloge& h) {
     std::string t = enTête;
-    const int64_t début = vimbo::Secondes(2022, 1, 1, 0, 0, 0), fin = vimbo::Secondes(2023, 1, 1, 0, 0, 0);
+    const int64_t début = qel_saison::Secondes(2022, 1, 1, 0, 0, 0), fin = qel_saison::Secondes(2023, 1, 1, 0, 0, 0);
     int64_t dernière = INT64_MIN;
     for (int64_t utc = début; utc < fin; utc += 3600) {
         const int64_t local = utc + h.normal + (utc >= h.débutÉté && utc < h.finÉté ? 3600 : 0);
         if (local <= dernière) continue;  // the repeated hour, read once
         dernière = local;
-        if (vimbo::TexteSecondes(local).substr(0, 16) == h.heureNocturneEnlevée) continue;
+        if (qel_saison::TexteSecondes(local).substr(0, 16) == h.heureNocturneEnlevée) continue;
         t += rangée(utc, local);
     }
     return t;
@@ -69,7 +69,7 @@ std::string annéeLocale(const Horloge& h) {
 class Horloges : public AvecDossierTemporaire {};
 
 TEST_F(Horloges, AConvertedLocalClockGivesTheSeasonOfTheDirectRun) {
-    using vimbo::Secondes;
+    using qel_saison::Secondes;
     const Horloge horloges[] = {
         {"Europe/Paris", 3600, Secondes(2022, 3, 27, 1, 0, 0), Secondes(2022, 10, 30, 1, 0, 0),
          "2022-09-04T01:00"},
@@ -106,7 +106,7 @@ TEST_F(Horloges, OnlyAClockThatRepeatsAnHourIsRefusedAsALocalClock) {
     std::string dixMinutes;  // 00:10 to 01:50, then 03:00 to 05:00
     for (int m = 10; m <= 300; m += 10)
         if (m < 120 || m >= 180)
-            dixMinutes += vimbo::TexteSecondes(vimbo::Secondes(2022, 3, 13, 0, m, 0)) + "\n";
+            dixMinutes += qel_saison::TexteSecondes(qel_saison::Secondes(2022, 3, 13, 0, m, 0)) + "\n";
     struct Cas {
         const char* nom;
         std::string lignes;

@@ -75,7 +75,7 @@ TEST(NomProche, TheClosestNameIsFoundAndAnAbsurdlyLongOneIsCloseToNone) {
              {std::string(1 << 20, 'x'), ""},
              {"humidity" + std::string(1 << 20, ' '), ""},
          }) {
-        EXPECT_EQ(vimbo::NomProche(nom, noms), attendu) << nom.substr(0, 40);
+        EXPECT_EQ(qel_saison::NomProche(nom, noms), attendu) << nom.substr(0, 40);
     }
 }
 

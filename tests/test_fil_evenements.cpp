@@ -40,8 +40,8 @@ std::string texteDe(const fs::path& p) {
 
 // "2022-05-20" plus n days.
 std::string jourPlus(const std::string& jour, int n) {
-    const QEL_Vimbo10::Date d = *vimbo::LireDate(jour);
-    return vimbo::TexteDate(QEL_Vimbo10::DepuisLinéaire(QEL_Vimbo10::VersLinéaire(d) + n)).substr(0, 10);
+    const QEL_Vimbo10::Date d = *qel_saison::LireDate(jour);
+    return qel_saison::TexteDate(QEL_Vimbo10::DepuisLinéaire(QEL_Vimbo10::VersLinéaire(d) + n)).substr(0, 10);
 }
 
 // The station's hours of the five days after a morning (labelled by their end: from 01:00 the
@@ -71,8 +71,8 @@ std::string prévision(const std::vector<std::string>& station, const std::strin
 }
 
 // The JSON Lines of --events, each as its keys and values.
-std::vector<vimbo::ÉvénementLu> lire(const std::string& jsonl) {
-    return vimbo::LireÉvénementsJSONL(jsonl, "stdout");
+std::vector<qel_saison::ÉvénementLu> lire(const std::string& jsonl) {
+    return qel_saison::LireÉvénementsJSONL(jsonl, "stdout");
 }
 // The value of an attribute in the tag that starts at p.
 std::string attribut(const std::string& t, std::size_t p, const std::string& nom) {
@@ -88,7 +88,7 @@ bool bruité(const std::string& x) {
     return p != std::string::npos && p + 2 < x.size() && std::isdigit(static_cast<unsigned char>(x[p + 2]));
 }
 
-std::string champ(const vimbo::ÉvénementLu& e, const std::string& nom) {
+std::string champ(const qel_saison::ÉvénementLu& e, const std::string& nom) {
     for (const auto& [k, v] : e)
         if (k == nom) return v;
     return "(absent)";
@@ -100,10 +100,10 @@ TEST_F(FilÉvénements, ThirtyNightsOfTheFeedEachSinceTheNightBefore) {
     const auto station = lignesDe(saison_test::FichierStation());
     const std::string premier = "2022-05-19";
     std::string avant;  // the night before's events
-    std::vector<vimbo::ÉvénementLu> nuitAvant;
+    std::vector<qel_saison::ÉvénementLu> nuitAvant;
     std::map<std::string, int> nouveauxObservés;  // id → lines "new" seen observed or ongoing
     std::size_t retirés = 0, aggravés = 0;
-    std::vector<vimbo::ÉvénementLu> dernière;
+    std::vector<qel_saison::ÉvénementLu> dernière;
     for (int n = 0; n <= 30; ++n) {
         const std::string jour = jourPlus(premier, n);
         const std::string f = fichier("prevision-" + jour + ".csv", prévision(station, jour, true));
@@ -121,7 +121,7 @@ TEST_F(FilÉvénements, ThirtyNightsOfTheFeedEachSinceTheNightBefore) {
             a.insert(a.end(), {"--since", fichier("avant.jsonl", avant)});
             const auto r = Lancer(a);
             ASSERT_EQ(r.code, 0) << jour << r.erreurs;
-            std::map<std::string, const vimbo::ÉvénementLu*> hier;
+            std::map<std::string, const qel_saison::ÉvénementLu*> hier;
             for (const auto& e : nuitAvant) hier[champ(e, "id")] = &e;
             std::set<std::string> ids;
             for (const auto& e : nuit) ids.insert(champ(e, "id"));
@@ -269,18 +269,18 @@ TEST_F(FilÉvénements, EachMorningsOverviewListsThePeriodsOfTheWeekAndTheForeca
                 << jour << " " << clé;
             enCours += débutObservé && finAprès;
         };
-        const auto mills = vimbo::LireFichierCSV(
+        const auto mills = qel_saison::LireFichierCSV(
             (d / "clsTavelureMills-VimboTavelureMillsDétailsPériodesInfection.csv").string());
         for (const auto& l : mills.lignes) {
             // start, wet hours: the last hour is the start plus the hours
-            const auto début = *vimbo::LireDate(l[2]);
+            const auto début = *qel_saison::LireDate(l[2]);
             const std::string fin =
-                vimbo::TexteDate(
+                qel_saison::TexteDate(
                     QEL_Vimbo10::DepuisLinéaire(QEL_Vimbo10::VersLinéaire(début) + std::stod(l[3]) / 24))
                     .substr(0, 16);
             garder("clsTavelureMills.VimboTavelureMillsDétailsPériodesInfection", l[2], fin, std::stod(l[6]));
         }
-        const auto qv = vimbo::LireFichierCSV(
+        const auto qv = qel_saison::LireFichierCSV(
             (d / "clsTavelureQelVorp-VimboTavelureQelVorpDétailsPériodesInfection.csv").string());
         for (std::size_t i = 0; i < qv.lignes.size(); ++i) {
             const auto& l = qv.lignes[i];

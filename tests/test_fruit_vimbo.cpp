@@ -80,25 +80,25 @@ class SaisonFruit : public ::testing::Test {
         dossier_ = std::make_unique<DossierTemporaire>();
         const Date fin = DateHeure(2022, 12, 31, 23);
         // The hourly rows from 1 August (scald) and from 1 March (BBCH).
-        const vimbo::Station août = saison_test::Heures(DateHeure(2022, 8, 1), fin);
-        const vimbo::Station mars = saison_test::Heures(DateHeure(2022, 3, 1), fin);
+        const qel_saison::Station août = saison_test::Heures(DateHeure(2022, 8, 1), fin);
+        const qel_saison::Station mars = saison_test::Heures(DateHeure(2022, 3, 1), fin);
         const std::vector<std::string> horaire{"codeDonnée", "dateHeure", "températureMoyAir",
                                                "températureSol5cm"};
         dossier_->Fichier("horaire_aout.csv", saison_test::CSV(août, horaire));
         dossier_->Fichier("horaire_mars.csv", saison_test::CSV(mars, horaire));
         for (float t : août.mesures.at("températureMoyAir")) froidesAoût_ += t < 10;
         // Calendar days from 1 March: max, min, rain total, radiation in MJ/m².
-        const vimbo::Station jours = saison_test::Jours(mars);
+        const qel_saison::Station jours = saison_test::Jours(mars);
         dossier_->Fichier("journalier.csv", saison_test::CSV(jours, {"températureMaxAir", "températureMinAir",
                                                                      "précipitations", "radiationSolaire"}));
-        for (Date d : jours.dateHeure) dates_.push_back(vimbo::TexteDate(d).substr(0, 10));
+        for (Date d : jours.dateHeure) dates_.push_back(qel_saison::TexteDate(d).substr(0, 10));
     }
     static void TearDownTestSuite() { dossier_.reset(); }
 
     // Runs vimbo, returns its exit status and its standard output read as CSV.
-    static int Lancer(const std::vector<std::string>& arguments, vimbo::TableCSV& sortie) {
+    static int Lancer(const std::vector<std::string>& arguments, qel_saison::TableCSV& sortie) {
         const vimbo_test::Résultat r = vimbo_test::Lancer(arguments);
-        sortie = vimbo::LireCSV(r.sortie, "vimbo");
+        sortie = qel_saison::LireCSV(r.sortie, "vimbo");
         return r.code;
     }
     // `vimbo run classe membre` on one of the season files, with more arguments.
@@ -108,7 +108,7 @@ class SaisonFruit : public ::testing::Test {
         a.insert(a.end(), plus.begin(), plus.end());
         return a;
     }
-    static std::vector<double> Colonne(const vimbo::TableCSV& t, const char* nom) {
+    static std::vector<double> Colonne(const qel_saison::TableCSV& t, const char* nom) {
         std::vector<double> v;
         const long c = t.Colonne(nom);
         if (c < 0) return v;
@@ -122,7 +122,7 @@ class SaisonFruit : public ::testing::Test {
 };
 
 TEST_F(SaisonFruit, Echaudure) {
-    vimbo::TableCSV t;
+    qel_saison::TableCSV t;
     ASSERT_EQ(Lancer(Run("clsÉchaudureSuperficiel", "VimboÉchaudure", "horaire_aout.csv"), t), 0);
     const auto totaux = Colonne(t, "outputNbHresTempInf10Cumulé");
     ASSERT_EQ(totaux.size(), 153u) << "1 August to 31 December";
@@ -132,7 +132,7 @@ TEST_F(SaisonFruit, Echaudure) {
 }
 
 TEST_F(SaisonFruit, Brunissement) {
-    vimbo::TableCSV t;
+    qel_saison::TableCSV t;
     ASSERT_EQ(Lancer(Run("clsBrunisVasculaire", "VimboBrunisVasculaire", "journalier.csv"), t), 0);
     const auto indice = Colonne(t, "outputIndiceBrunis");
     ASSERT_EQ(indice.size(), dates_.size());
@@ -142,7 +142,7 @@ TEST_F(SaisonFruit, Brunissement) {
 }
 
 TEST_F(SaisonFruit, Fermete) {
-    vimbo::TableCSV t;
+    qel_saison::TableCSV t;
     ASSERT_EQ(Lancer(Run("clsFermetéMcIntosh", "VimboFermetéMcIntosh", "journalier.csv"), t), 0);
     const auto newton = Colonne(t, "outputNewton");
     ASSERT_EQ(newton.size(), dates_.size());
@@ -157,7 +157,7 @@ TEST_F(SaisonFruit, Fermete) {
 }
 
 TEST_F(SaisonFruit, PleineFloraisonBBCHetDegJour) {
-    vimbo::TableCSV dj, bbch;
+    qel_saison::TableCSV dj, bbch;
     ASSERT_EQ(Lancer(Run("clsPhénoMcIntoshDJ", "VimboPhénoMcIntoshDJ", "journalier.csv"), dj), 0);
     ASSERT_EQ(Lancer(Run("clsPhénoMcIntoshBBCH", "VimboPhénoMcIntoshBBCH", "horaire_mars.csv",
                          {"--arg", "stadeBBCH=intBBCH_00", "--arg", "délaiTransplant=0", "--arg",

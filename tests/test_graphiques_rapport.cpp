@@ -104,19 +104,19 @@ TEST_F(GraphiquesRapport, EveryTimeAxisHasDatesAndASeasonToComeIsNoFailure) {
 }
 
 TEST(ClasseMontrée, AValueIsInTheClassOfTheNumberShown) {
-    using vimbo::ClasseDe;
-    const vimbo::Stades seuils{{"Low", "Intermediate", "High"}, {1.f, 3.f, 4.f}, {}};
-    const vimbo::Stades fenêtres{{"a", "b"}, {0.f, 2.f}, {1.f, 3.f}};
+    using qel_saison::ClasseDe;
+    const qel_saison::Stades seuils{{"Low", "Intermediate", "High"}, {1.f, 3.f, 4.f}, {}};
+    const qel_saison::Stades fenêtres{{"a", "b"}, {0.f, 2.f}, {1.f, 3.f}};
     struct Cas {
         double v;
         int seuils, fenêtres;
     };
     for (const Cas& c : {Cas{3.998852, 2, -1}, Cas{3.949, 1, -1}, Cas{0.96, 0, 0}, Cas{0.94, -1, 0},
                          Cas{1.04, 0, 0}, Cas{1.06, 0, -1}, Cas{3.04, 1, 1}, Cas{-0.04, -1, 0}}) {
-        EXPECT_EQ(ClasseDe(seuils, c.v), c.seuils) << c.v << " shown as " << vimbo::Nombre(c.v, 1);
+        EXPECT_EQ(ClasseDe(seuils, c.v), c.seuils) << c.v << " shown as " << qel_saison::Nombre(c.v, 1);
         EXPECT_EQ(ClasseDe(fenêtres, c.v), c.fenêtres) << c.v;
         // the class is that of the number as shown
-        EXPECT_EQ(ClasseDe(seuils, c.v), ClasseDe(seuils, std::stod(vimbo::Nombre(c.v, 1)))) << c.v;
+        EXPECT_EQ(ClasseDe(seuils, c.v), ClasseDe(seuils, std::stod(qel_saison::Nombre(c.v, 1)))) << c.v;
     }
 }
 
@@ -130,7 +130,7 @@ TEST(PointsTracés, TwoPerCanvasUnitKeepTheirLowestAndHighest) {
     for (std::size_t i = 0; i < v.size(); ++i) unités[i] = static_cast<std::int64_t>(i * 640 / v.size());
     // not drawn: a gap, which no group crosses
     for (std::size_t i = 300; i < 310; ++i) unités[i] = -1;
-    const std::vector<bool> g = vimbo::PointsGardés(v, unités);
+    const std::vector<bool> g = qel_saison::PointsGardés(v, unités);
     std::vector<int> parUnité(640);
     for (std::size_t i = 0; i < v.size(); ++i)
         if (g[i]) {
@@ -147,10 +147,10 @@ TEST(PointsTracés, TwoPerCanvasUnitKeepTheirLowestAndHighest) {
     EXPECT_TRUE(g[310]);
     // two kinds on one unit (observed, then forecast) are groups apart: each keeps its own
     const std::vector<double> w{1, 9, 2, 8, 3};
-    EXPECT_EQ(vimbo::PointsGardés(w, std::vector<std::int64_t>{4, 4, 4, 5, 5}),
+    EXPECT_EQ(qel_saison::PointsGardés(w, std::vector<std::int64_t>{4, 4, 4, 5, 5}),
               (std::vector<bool>{true, true, false, true, true}));
     // a flat group is one point; no unit given for the last records: not drawn
-    EXPECT_EQ(vimbo::PointsGardés(std::vector<double>{2, 2, 2, 7}, std::vector<std::int64_t>{0, 0, 0}),
+    EXPECT_EQ(qel_saison::PointsGardés(std::vector<double>{2, 2, 2, 7}, std::vector<std::int64_t>{0, 0, 0}),
               (std::vector<bool>{true, false, false, false}));
 }
 

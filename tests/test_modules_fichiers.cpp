@@ -340,7 +340,7 @@ TEST(ModulesFichiers, UneBasePhénoPlantéeEstRefusée) {
         }
         const DossierDonné donné(d.Chemin());
         try {
-            const vimbo::Installation i = vimbo::VérifierInstallation();
+            const qel_saison::Installation i = qel_saison::VérifierInstallation();
             EXPECT_EQ(c.numéro, 0);
             EXPECT_EQ(i.basePhéno, base.string());
         } catch (const Erreur& x) {

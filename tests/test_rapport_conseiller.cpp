@@ -21,8 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using vimbo_test::Lancer;
 
-vimbo::TableCSV lire(const fs::path& p) {
-    return vimbo::LireFichierCSV(p.string());
+qel_saison::TableCSV lire(const fs::path& p) {
+    return qel_saison::LireFichierCSV(p.string());
 }
 
 // The stage thresholds (lower ends) of a class, through the registry as any host reads them.

@@ -13,7 +13,7 @@
 #include "saison/analyse.hpp"
 #include "saison/textes.hpp"
 
-using namespace vimbo;
+using namespace qel_saison;
 using QEL_Vimbo10::Date;
 
 namespace {

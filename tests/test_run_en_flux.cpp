@@ -27,7 +27,7 @@ using json = nlohmann::ordered_json;
 // ---- the views -----------------------------------------------------------------------------
 
 // The cells of a table of views, row by row, padded to the header.
-std::vector<std::vector<std::string>> cellules(const vimbo::VuesCSV& t) {
+std::vector<std::vector<std::string>> cellules(const qel_saison::VuesCSV& t) {
     std::vector<std::vector<std::string>> r(t.Lignes());
     for (std::size_t l = 0; l < t.Lignes(); ++l)
         for (std::size_t c = 0; c < t.Colonnes(); ++c) r[l].emplace_back(t.Cellule(l, c));
@@ -59,13 +59,13 @@ TEST(VuesCSV, LesCellulesDuTexte) {
         {"accents", "é,ü\nà,ç\n", {"é", "ü"}, {{"à", "ç"}}},
     };
     for (const Cas& c : cas) {
-        const vimbo::VuesCSV v = vimbo::LireVuesCSV(c.texte, "x.csv");
+        const qel_saison::VuesCSV v = qel_saison::LireVuesCSV(c.texte, "x.csv");
         std::vector<std::string> entêtes;
         for (std::size_t k = 0; k < v.Colonnes(); ++k) entêtes.emplace_back(v.Entête(k));
         EXPECT_EQ(entêtes, c.entêtes) << c.nom;
         EXPECT_EQ(cellules(v), c.lignes) << c.nom;
         // the table of strings is built from the same reader
-        const vimbo::TableCSV t = vimbo::LireCSV(c.texte, "x.csv");
+        const qel_saison::TableCSV t = qel_saison::LireCSV(c.texte, "x.csv");
         EXPECT_EQ(t.entêtes, c.entêtes) << c.nom;
         EXPECT_EQ(t.lignes, c.lignes) << c.nom;
     }
@@ -77,12 +77,12 @@ TEST(VuesCSV, LesVuesSuiventLaTableDéplacée) {
     const DossierTemporaire d;
     const std::string fichier =
         d.Fichier("t.csv", "a,b\n\"x\"\"\",\"court\"\n\"un texte plus long que quinze \"\"octets\"\"\",2\n");
-    vimbo::VuesCSV t = vimbo::LireVuesCSV("z\n1\n", "autre.csv");
-    t = vimbo::LireFichierVuesCSV(fichier);
-    std::vector<vimbo::VuesCSV> tables;
+    qel_saison::VuesCSV t = qel_saison::LireVuesCSV("z\n1\n", "autre.csv");
+    t = qel_saison::LireFichierVuesCSV(fichier);
+    std::vector<qel_saison::VuesCSV> tables;
     tables.push_back(std::move(t));
-    tables.emplace_back(vimbo::LireVuesCSV("y\n2\n", "y.csv"));  // the vector grows: the first moves
-    const vimbo::VuesCSV& u = tables.front();
+    tables.emplace_back(qel_saison::LireVuesCSV("y\n2\n", "y.csv"));  // the vector grows: the first moves
+    const qel_saison::VuesCSV& u = tables.front();
     EXPECT_EQ(u.Fichier(), fichier);
     EXPECT_EQ(cellules(u), (std::vector<std::vector<std::string>>{
                                {"x\"", "court"}, {"un texte plus long que quinze \"octets\"", "2"}}));
@@ -105,9 +105,9 @@ TEST(VuesCSV, LesFautesAuxMêmesPlaces) {
     };
     for (const auto& [texte, message] : cas) {
         try {
-            (void)vimbo::LireVuesCSV(texte, "x.csv");
+            (void)qel_saison::LireVuesCSV(texte, "x.csv");
             ADD_FAILURE() << texte;
-        } catch (const vimbo::ErreurEntrée& e) {
+        } catch (const qel_saison::ErreurEntrée& e) {
             EXPECT_EQ(std::string(e.what()), message) << texte;
         }
     }
@@ -119,7 +119,7 @@ TEST(VuesCSV, LesFautesAuxMêmesPlaces) {
 // in the library's tree.
 std::string parLArbre(float v) {
     if (!std::isfinite(v)) return json(nullptr).dump();
-    return json(std::stod(vimbo::TexteSingle(v))).dump();
+    return json(std::stod(qel_saison::TexteSingle(v))).dump();
 }
 
 std::string enFlux(float v) {
@@ -140,7 +140,7 @@ json tableauParLArbre(const Valeur& v) {
                     if constexpr (std::is_same_v<T, float>)
                         valeurs.push_back(json::parse(parLArbre(e)));
                     else if constexpr (std::is_same_v<T, Date>)
-                        valeurs.push_back(vimbo::TexteDate(e));
+                        valeurs.push_back(qel_saison::TexteDate(e));
                     else
                         valeurs.push_back(e);
                 }
@@ -171,7 +171,7 @@ TEST(JsonRun, UnSingleCommeLArbre) {
                          std::numeric_limits<float>::quiet_NaN(),
                          std::numeric_limits<float>::infinity(),
                          -std::numeric_limits<float>::infinity()};
-    for (const float v : cas) EXPECT_EQ(enFlux(v), parLArbre(v)) << vimbo::TexteSingle(v);
+    for (const float v : cas) EXPECT_EQ(enFlux(v), parLArbre(v)) << qel_saison::TexteSingle(v);
     EXPECT_EQ(enFlux(99.99756f), "99.99755999999999");
 }
 
@@ -198,7 +198,7 @@ TEST(JsonRun, LesAutresValeursCommeLArbre) {
         {Valeur(0.1), 0.1},
         {Valeur(std::numeric_limits<double>::quiet_NaN()), nullptr},
         {Valeur(DateHeure(2022, 5, 1, 13, 45, 7)), "2022-05-01T13:45:07"},
-        {Valeur(Date{-1e9}), vimbo::TexteDate(Date{-1e9})},
+        {Valeur(Date{-1e9}), qel_saison::TexteDate(Date{-1e9})},
         {Valeur(std::string("guillemet \" barre \\ \b\f\n\r\t é ✓")), "guillemet \" barre \\ \b\f\n\r\t é ✓"},
         {Valeur(contrôles), contrôles},
     };
@@ -235,7 +235,7 @@ TEST(JsonRun, LesTableauxCommeLArbre) {
 // before from the same call in process: dates, Singles with long runs of 0, and the status.
 TEST(JsonRun, VimboRunSurLaSaisonCommeLArbre) {
     const DossierTemporaire d;
-    const vimbo::Station s = saison_test::Heures(DateHeure(2022, 3, 1), DateHeure(2022, 10, 31, 23));
+    const qel_saison::Station s = saison_test::Heures(DateHeure(2022, 3, 1), DateHeure(2022, 10, 31, 23));
     for (const char* membre : {"VimboTavelureQelVorp", "VimboTavelureQelVorpDétailsPériodesInfection"}) {
         const DescriptionMembre& m = *Registre::Instance().Trouver("clsTavelureQelVorp")->Membre(membre);
         std::vector<std::string> colonnes;

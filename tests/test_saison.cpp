@@ -16,7 +16,7 @@
 #include "vimbo_test.hpp"
 
 namespace fs = std::filesystem;
-using namespace vimbo;
+using namespace qel_saison;
 using QEL_Vimbo10::Date;
 using QEL_Vimbo10::DateHeure;
 

@@ -148,7 +148,7 @@ void Rebaser(SérieHoraire& s, int32_t borneInf, std::size_t n) {
 
 const SérieHoraire& SaisonIthaca() {
     static const SérieHoraire s = [] {
-        const vimbo::Station h = saison_test::Heures(DateHeure(2022, 3, 1), DateHeure(2022, 10, 31, 23));
+        const qel_saison::Station h = saison_test::Heures(DateHeure(2022, 3, 1), DateHeure(2022, 10, 31, 23));
         if (h.dateHeure.size() != 5880)
             throw std::runtime_error("the bundled season should have 5,880 hours");
         std::vector<int16_t> début;

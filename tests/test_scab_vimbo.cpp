@@ -25,29 +25,29 @@ TEST(ScabSaison, DébutDePluieEnEntiers) {
             t += "2022-03-0" + std::to_string(1 + h / 24) + "T" + hh + ":00:00,12,15,9,95," +
                  (h == 10 ? "1.5" : "0") + "," + (h == 10 ? débutPluie : std::to_string(heure * 100)) + "\n";
         }
-        return vimbo::StationDepuisTexte(t, "pluie.csv");
+        return qel_saison::StationDepuisTexte(t, "pluie.csv");
     };
-    const auto calculs = [](const vimbo::Saison& saison) {
+    const auto calculs = [](const qel_saison::Saison& saison) {
         for (const auto& c : saison.classes)
             if (c.classe->nom == "clsTavelureQelVorp") return c.calculs;
-        return std::vector<vimbo::Calcul>{};
+        return std::vector<qel_saison::Calcul>{};
     };
 
-    const vimbo::Station entière = station("920");
-    const vimbo::Saison avec = vimbo::CalculerSaison(entière, {});
+    const qel_saison::Station entière = station("920");
+    const qel_saison::Saison avec = qel_saison::CalculerSaison(entière, {});
     ASSERT_EQ(calculs(avec).size(), 4u);
     for (const auto& c : calculs(avec)) {
         EXPECT_TRUE(c.Lancé()) << c.méthode->nom << ": " << c.nonLancé;
         EXPECT_TRUE(c.statut.ok()) << c.méthode->nom << ": " << c.statut.description();
     }
     // The details form shows the start read from the rain start: 09:20 at the hour stamped 10:00.
-    const std::vector<vimbo::Calcul> liste = calculs(avec);
-    const vimbo::Calcul& détails = liste.at(2);
+    const std::vector<qel_saison::Calcul> liste = calculs(avec);
+    const qel_saison::Calcul& détails = liste.at(2);
     ASSERT_EQ(détails.méthode->nom, "VimboTavelureQelVorpDétailsPériodesInfection");
     EXPECT_EQ(std::get<Tableau<Date>>(détails.sorties.at(0).second)(10), DateHeure(2022, 3, 1, 9, 20));
 
-    const vimbo::Station fractionnaire = station("920.5");
-    for (const auto& c : calculs(vimbo::CalculerSaison(fractionnaire, {}))) {
+    const qel_saison::Station fractionnaire = station("920.5");
+    for (const auto& c : calculs(qel_saison::CalculerSaison(fractionnaire, {}))) {
         EXPECT_FALSE(c.Lancé()) << c.méthode->nom;
         EXPECT_NE(c.nonLancé.find("nombres entiers dans la colonne débutPluieHeureMinute"), std::string::npos)
             << c.nonLancé;

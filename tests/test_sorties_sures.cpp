@@ -166,7 +166,7 @@ TEST_F(SortiesSûres, InputsMustBeRegularFilesOfABoundedSize) {
     ASSERT_EQ(::mkfifo((réseau / "tube.csv").c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", réseau / "zéro.csv");
     std::ofstream((réseau / "énorme.csv").string()) << "dateHeure\n";
-    fs::resize_file(réseau / "énorme.csv", vimbo::tailleMaxFichier + 1);  // sparse: no disk used
+    fs::resize_file(réseau / "énorme.csv", qel_saison::tailleMaxFichier + 1);  // sparse: no disk used
     const auto r = Lancer({"season", réseau.string(), "--out", (dossier / "sorties").string(), "--no-html"});
     EXPECT_EQ(r.code, 2);
     for (const char* raison :
@@ -201,10 +201,10 @@ TEST_F(SortiesSûres, AConvertedFileIsWrittenWholeOrNotAtAll) {
 }
 
 TEST_F(SortiesSûres, AnInterruptedRunLeavesNoFolder) {
-    vimbo::ArrêtDemandé() = true;
+    qel_saison::ArrêtDemandé() = true;
     const auto r =
         Lancer({"season", station, fichier("deux.csv", courte(50)), "--out", (dossier / "s").string()});
-    vimbo::ArrêtDemandé() = false;
+    qel_saison::ArrêtDemandé() = false;
     EXPECT_EQ(r.code, 130);
     EXPECT_TRUE(!fs::exists(dossier / "s") || fs::is_empty(dossier / "s")) << "no folder, no index";
 }

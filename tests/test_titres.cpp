@@ -19,7 +19,7 @@
 #include "saison/titres.hpp"
 #include "saison_test.hpp"
 
-using namespace vimbo;
+using namespace qel_saison;
 using QEL_Vimbo10::Date;
 using QEL_Vimbo10::DateHeure;
 

@@ -240,7 +240,7 @@ namespace {
 // Daily maximum and minimum air temperature of the calendar days 1 March to 31 October, from
 // the hourly records of the bundled station file.
 void SaisonJournalière(int32_t borneInf, Tableau<float>& tMax, Tableau<float>& tMin) {
-    const vimbo::Station jours =
+    const qel_saison::Station jours =
         saison_test::Jours(saison_test::Heures(DateHeure(2022, 3, 1), DateHeure(2022, 10, 31, 23)));
     tMax = saison_test::Colonne(jours, "températureMaxAir", borneInf);
     tMin = saison_test::Colonne(jours, "températureMinAir", borneInf);

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     const long date = indice("dateHeure"), code = indice("codeDonnée");
     std::vector<long> colonnes;
     std::string sortie = "dateHeure";
-    for (const auto& m : vimbo::colonnesMesures) {
+    for (const auto& m : qel_saison::colonnesMesures) {
         colonnes.push_back(indice(m));
         sortie += "," + m;
     }

@@ -15,17 +15,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        vimbo::DemandeSaison demande;
+        qel_saison::DemandeSaison demande;
         demande.langue = "en";
         demande.site = "42.44,-76.25,-5";
-        const vimbo::OptionsSaison options = vimbo::Valider(demande);
-        vimbo::Station station = vimbo::LireEntrée({argv[1]}, options.entrée);
-        vimbo::Préparer(station, nullptr, options);
-        const vimbo::Saison saison = vimbo::CalculerSaison(station, options);
+        const qel_saison::OptionsSaison options = qel_saison::Valider(demande);
+        qel_saison::Station station = qel_saison::LireEntrée({argv[1]}, options.entrée);
+        qel_saison::Préparer(station, nullptr, options);
+        const qel_saison::Saison saison = qel_saison::CalculerSaison(station, options);
         int échecs = 0, calculs = 0;
-        for (const vimbo::ClasseSaison& c : saison.classes) {
+        for (const qel_saison::ClasseSaison& c : saison.classes) {
             int bons = 0;
-            for (const vimbo::Calcul& k : c.calculs) {
+            for (const qel_saison::Calcul& k : c.calculs) {
                 ++calculs;
                 if (k.Lancé() && k.statut.ok()) ++bons;
             }
@@ -35,10 +35,10 @@ int main(int argc, char** argv) {
         std::cout << saison.année << ": " << saison.classes.size() << " classes, " << calculs
                   << " computations, " << échecs << " failures\n";
         return échecs == 0 && calculs > 0 ? 0 : 1;
-    } catch (const vimbo::ErreurOption& e) {
+    } catch (const qel_saison::ErreurOption& e) {
         std::cerr << e.what() << "\n";
         return 2;
-    } catch (const vimbo::ErreurEntrée& e) {
+    } catch (const qel_saison::ErreurEntrée& e) {
         std::cerr << e.what() << "\n";
         return 2;
     } catch (const std::exception& e) {
