@@ -330,6 +330,22 @@ void extrêmesDeLaTempérature(Relevés& r, bool journalier) {
              (journalier ? "day" : "hour")});
 }
 
+// Hourly rain without its start: an ordinary export records how much fell in the hour, not
+// when it began. The hour's own stamp as hhmm (its hour × 100) is what the wetness models read
+// as "the rain began in the middle of the hour", so each hour takes it, and the notes say so.
+bool débutPluieDeLHeure(Relevés& r) {
+    const std::string nom(nomDébutPluie());
+    if (!r.mesures.count("précipitations") || r.mesures.count(nom)) return false;
+    std::vector<float> début(r.n());
+    for (std::size_t i = 0; i < r.n(); ++i) début[i] = hhmm(r.secondes[i]);
+    r.mesures.emplace(nom, std::move(début));
+    r.avertissements.push_back(
+        {"début de la pluie non relevé : pris au milieu de l'heure (" + nom +
+             " est l'heure de la ligne × 100)",
+         "rain start not recorded: taken as mid-hour (" + nom + " is the row's hour × 100)"});
+    return true;
+}
+
 // The value that fills step k of a run of missing steps a to b − 1 of a quantity, between its
 // values at a − 1 and b.
 float comblement(const std::string& nom, const std::vector<float>& g, const std::vector<int64_t>& temps,
@@ -541,7 +557,8 @@ void noterLesTrous(Station& s, const std::vector<int64_t>& secondes, int64_t pas
 
 // The station in named steps: empty columns dropped, the time step found (with the clock's
 // skipped hour noted), sub-hourly rows gathered into hours, the one temperature taken as the
-// extremes, gaps filled as asked, rows still missing a value left out and their gaps noted.
+// extremes, the rain start of hours that lack it, gaps filled as asked, rows still missing a
+// value left out and their gaps noted.
 Station Terminer(Relevés r, const OptionsEntrée& o) {
     retirerColonnesVides(r);
     int64_t pas = pasDeTemps(r);
@@ -552,10 +569,12 @@ Station Terminer(Relevés r, const OptionsEntrée& o) {
     }
     const bool journalier = pas == 86400;
     extrêmesDeLaTempérature(r, journalier);
+    const bool débutPluieSupposé = !journalier && débutPluieDeLHeure(r);
     if (o.combler > 0 && r.n() > 0) r = combler(std::move(r), pas, o, journalier);
     std::vector<int64_t> secondes;
     Station s = sansLignesManquantes(std::move(r), o, pas, journalier, secondes);
     noterLesTrous(s, secondes, pas, journalier);
+    s.débutPluieSupposé = débutPluieSupposé;
     if (sautée) s.avertissements.push_back(std::move(*sautée));
     return s;
 }

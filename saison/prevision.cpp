@@ -33,19 +33,23 @@ void JoindrePrévision(Station& s, const Station& p) {
                  TexteDate(dernière).substr(0, 16) + ") écartée(s)",
              std::to_string(k) + " forecast hour(s) at or before the last observation (" +
                  TexteDate(dernière).substr(0, 16) + ") dropped"});
-    for (auto it = s.mesures.begin(); it != s.mesures.end();) {
-        if (!p.A(it->first)) {
-            s.avertissements.push_back({it->first + " : absente de la prévision, écartée de la saison",
-                                        it->first + ": not in the forecast, left out of the season"});
-            it = s.mesures.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    // A quantity the forecast lacks stays for the observed hours (its column then ends with
+    // them): the models that need it run up to the last observation.
+    for (const auto& [nom, v] : s.mesures)
+        if (!p.A(nom))
+            s.avertissements.push_back(
+                {nom + " : absente de la prévision ; les modèles qui la lisent s'arrêtent à la dernière "
+                       "observation",
+                 nom + ": not in the forecast; the models that read it stop at the last observation"});
+    if (p.débutPluieSupposé && !s.débutPluieSupposé && s.A("débutPluieHeureMinute"))
+        s.avertissements.push_back(
+            {"prévision sans début de la pluie : pris au milieu de chaque heure prévue",
+             "forecast without rain start: taken as mid-hour in each forecast hour"});
     const std::size_t n = s.dateHeure.size();
     s.premièrePrévue = n;
     s.dateHeure.insert(s.dateHeure.end(), début, p.dateHeure.end());
     for (auto& [nom, v] : s.mesures) {
+        if (!p.A(nom)) continue;
         const auto& w = p.mesures.at(nom);
         v.insert(v.end(), w.begin() + static_cast<std::ptrdiff_t>(k), w.end());
     }

@@ -658,26 +658,38 @@ Journalier Agréger(const Station& s, BaseHoraire base) {
     for (std::size_t k = 0; k < jours; ++k) j.codeDonnée[k] = s.codeDonnée[débuts[k + 1] - 1];
     // each column day by day, its rows in order (the same sums as row by row)
     std::vector<double> cumul(jours);
+    std::vector<std::size_t> débutsCourts;
     for (const auto& [nom, v] : s.mesures) {
         const float* x = v.data();
         const Réunion r = réunion(nom);
+        // a column that ends before the rows (a quantity the forecast lacks): its days up to its
+        // last row
+        const std::vector<std::size_t>* d = &débuts;
+        if (v.size() < s.dateHeure.size()) {
+            débutsCourts.clear();
+            for (std::size_t k = 0; k < jours && débuts[k] < v.size(); ++k) débutsCourts.push_back(débuts[k]);
+            débutsCourts.push_back(v.size());
+            d = &débutsCourts;
+        }
+        const std::vector<std::size_t>& bornes = *d;
+        const std::size_t n = bornes.size() - 1;
         if (r == Réunion::Maximum)
             cumuler(
-                x, débuts, -1e30, [](double c, float y) { return std::max(c, static_cast<double>(y)); },
+                x, bornes, -1e30, [](double c, float y) { return std::max(c, static_cast<double>(y)); },
                 cumul);
         else if (r == Réunion::Minimum)
             cumuler(
-                x, débuts, 1e30, [](double c, float y) { return std::min(c, static_cast<double>(y)); },
+                x, bornes, 1e30, [](double c, float y) { return std::min(c, static_cast<double>(y)); },
                 cumul);
         else
             cumuler(
-                x, débuts, 0.0, [](double c, float y) { return c + static_cast<double>(y); }, cumul);
+                x, bornes, 0.0, [](double c, float y) { return c + static_cast<double>(y); }, cumul);
         std::vector<float>& sortie = j.mesures[nom];
-        sortie.resize(jours);
-        for (std::size_t k = 0; k < jours; ++k) {
+        sortie.resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
             double c = cumul[k];
             if (r == Réunion::Énergie) c = c * 3600 / 1e6;  // hours of mean W/m²
-            if (r == Réunion::Moyenne) c /= static_cast<double>(débuts[k + 1] - débuts[k]);
+            if (r == Réunion::Moyenne) c /= static_cast<double>(bornes[k + 1] - bornes[k]);
             sortie[k] = static_cast<float>(c);
         }
     }

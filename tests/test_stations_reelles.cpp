@@ -1,0 +1,122 @@
+// Station files as ordinary stations give them, through `vimbo season` and `vimbo convert` as a
+// user runs them: what the file lacks is supplied by a stated rule or refused naming the option
+// that reads it, never lost while the run says it succeeded.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dossier_temporaire.hpp"
+#include "saison/calcul.hpp"
+#include "saison/csv.hpp"
+#include "saison/entree.hpp"
+#include "saison/prevision.hpp"
+#include "vimbo_test.hpp"
+
+using vimbo_test::Lancer;
+using vimbo_test::Lire;
+
+namespace {
+
+const std::string saison = std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv";
+const std::string site = "42.44,-76.25,-5";
+
+// The bundled season's lines without the named columns, its rows kept from `depuis` to `jusquà`
+// (timestamps compared as text; empty: no bound).
+std::string Saison(const std::vector<std::string>& sans, const std::string& depuis = "",
+                   const std::string& jusquà = "") {
+    std::istringstream texte(Lire(saison));
+    std::string ligne, r;
+    std::vector<bool> garder;
+    for (bool entête = true; std::getline(texte, ligne); entête = false) {
+        std::vector<std::string> cellules;
+        std::stringstream l(ligne);
+        for (std::string c; std::getline(l, c, ',');) cellules.push_back(c);
+        if (ligne.back() == ',') cellules.emplace_back();
+        if (entête)
+            for (const auto& c : cellules)
+                garder.push_back(std::find(sans.begin(), sans.end(), c) == sans.end());
+        else if ((!depuis.empty() && cellules[0] < depuis) || (!jusquà.empty() && cellules[0] > jusquà))
+            continue;
+        std::string sortie;
+        for (std::size_t k = 0; k < cellules.size(); ++k)
+            if (garder[k]) sortie += (sortie.empty() ? "" : ",") + cellules[k];
+        r += sortie + "\n";
+    }
+    return r;
+}
+
+std::vector<std::string> Lignes(const std::string& t, const std::string& avec = "") {
+    std::vector<std::string> l;
+    std::istringstream s(t);
+    for (std::string x; std::getline(s, x);)
+        if (x.find(avec) != std::string::npos) l.push_back(x);
+    return l;
+}
+
+using StationsRéelles = AvecDossierTemporaire;
+
+// An export without the rain start: each hour's own stamp, which is what the bundled file holds
+// hour by hour, so that every event of the season (the combined scab engine's infection periods
+// among them) is the full file's, and the notes say what was supplied.
+TEST_F(StationsRéelles, WithoutTheRainStartEveryEventIsTheFullFilesAndTheRuleIsNoted) {
+    const std::string complet = fichier("complet/station.csv", Saison({}));
+    const std::string sansDébut = fichier("sans/station.csv", Saison({"débutPluieHeureMinute"}));
+    const auto a = Lancer({"season", complet, "--site", site, "--events", "--lang", "en"});
+    const auto b = Lancer({"season", sansDébut, "--site", site, "--events", "--lang", "en"});
+    ASSERT_EQ(a.code, 0) << a.erreurs;
+    ASSERT_EQ(b.code, 0) << b.erreurs;
+    EXPECT_FALSE(Lignes(a.sortie, "VimboTavelureQelVorpDétailsPériodesInfection").empty());
+    EXPECT_EQ(Lignes(b.sortie), Lignes(a.sortie));
+    EXPECT_TRUE(b.contient("rain start not recorded: taken as mid-hour")) << b.erreurs;
+    EXPECT_FALSE(a.contient("rain start not recorded"));
+}
+
+// A forecast that lacks a quantity the observations have: the models that read it still run on
+// the observed hours (their series end with them), the others run into the forecast; a forecast
+// without a rain start takes each hour's own.
+TEST_F(StationsRéelles, AQuantityTheForecastLacksStaysInTheObservedSeason) {
+    const std::string prévision =
+        fichier("prevision.csv",
+                Saison({"températureSol5cm", "débutPluieHeureMinute"}, "2022-06-11", "2022-06-13T23:00:00"));
+    const auto r = Lancer({"season", saison, "--site", site, "--today", "2022-06-10", "--forecast", prévision,
+                           "--lang", "en", "--no-html", "--out", (dossier / "rapport").string()});
+    ASSERT_EQ(r.code, 0) << r.erreurs;
+    EXPECT_EQ(r.sortie.find("not run"), r.sortie.find("not run: no records in its season")) << r.sortie;
+    EXPECT_TRUE(
+        r.contient("températureSol5cm: not in the forecast; the models that read it stop at the "
+                   "last observation"))
+        << r.erreurs;
+    EXPECT_TRUE(r.contient("forecast without rain start: taken as mid-hour")) << r.erreurs;
+
+    vimbo::OptionsSaison o;
+    o.aujourdhui = QEL_Vimbo10::DateHeure(2022, 6, 10);
+    o.arguments = {{"latitude", "42.44"}, {"longitude", "-76.25"}, {"fuseauHoraire", "-5"}};
+    vimbo::Station s = vimbo::LireEntrée({saison}, o.entrée);
+    const vimbo::Station p = vimbo::LireEntrée({prévision}, o.entrée);
+    vimbo::Préparer(s, &p, o);
+    ASSERT_TRUE(s.premièrePrévue);
+    EXPECT_EQ(s.mesures.at("températureSol5cm").size(), *s.premièrePrévue);
+    EXPECT_EQ(s.mesures.at("débutPluieHeureMinute").size(), s.dateHeure.size());
+    const vimbo::Saison saisonPrévue = vimbo::CalculerSaison(s, o);
+    const QEL_Vimbo10::Date dernierJourObservé = QEL_Vimbo10::DateHeure(2022, 6, 10);
+    const auto dernier = [&](const std::string& classe) {
+        for (const auto& cs : saisonPrévue.classes)
+            if (cs.classe->nom == classe) {
+                EXPECT_FALSE(cs.calculs.empty());
+                EXPECT_TRUE(cs.calculs.front().Lancé()) << cs.calculs.front().nonLancé;
+                return cs.calculs.front().dates.back();
+            }
+        ADD_FAILURE() << classe;
+        return QEL_Vimbo10::Date{};
+    };
+    // the soil temperature's day of 10 June ends with its 24:00 row, labelled 11 June 00:00
+    EXPECT_LE(dernier("clsPhénoMcIntoshBBCH"), QEL_Vimbo10::DateHeure(2022, 6, 11));
+    EXPECT_GE(dernier("clsPhénoMcIntoshBBCH"), dernierJourObservé);
+    EXPECT_EQ(dernier("clsHoplocampe"), QEL_Vimbo10::DateHeure(2022, 6, 13));
+    EXPECT_GT(dernier("clsTavelureQelVorp"), QEL_Vimbo10::DateHeure(2022, 6, 13));
+}
+
+}  // namespace
