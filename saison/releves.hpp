@@ -109,6 +109,18 @@ std::vector<std::string> Quantités(const std::vector<std::string>& entêtes, co
                                    std::vector<Avertissement>& avertissements, std::size_t& colonne,
                                    std::string& message);
 
+// The unit of each column (entree.cpp): imperial when its header (or, in unités, the file's own
+// line of units) declares °F or inches, metric when it declares °C or mm, else as the options
+// say. A declared unit that contradicts an explicit --units: the message, and the column at fault.
+struct UnitéColonne {
+    bool impériale = false;
+    bool déclarée = false;
+};
+std::vector<UnitéColonne> UnitésDéclarées(const std::vector<std::string>& entêtes,
+                                          const std::vector<std::string>& quantités,
+                                          const std::vector<std::string>& unités, const OptionsEntrée& o,
+                                          std::size_t& colonne, std::string& message);
+
 // ---- the time step and the station (pas_de_temps.cpp) -------------------------------------
 
 // Several sources of one station joined in time order.

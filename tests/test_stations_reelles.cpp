@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -117,6 +120,92 @@ TEST_F(StationsRéelles, AQuantityTheForecastLacksStaysInTheObservedSeason) {
     EXPECT_GE(dernier("clsPhénoMcIntoshBBCH"), dernierJourObservé);
     EXPECT_EQ(dernier("clsHoplocampe"), QEL_Vimbo10::DateHeure(2022, 6, 13));
     EXPECT_GT(dernier("clsTavelureQelVorp"), QEL_Vimbo10::DateHeure(2022, 6, 13));
+}
+
+// ---- units ---------------------------------------------------------------------------------
+
+vimbo::OptionsEntrée Options(std::optional<std::string> unités = std::nullopt) {
+    vimbo::DemandeEntrée d;
+    d.unités = std::move(unités);
+    return vimbo::ValiderEntrée(d, false);
+}
+
+// The first value of a quantity read from a header and one cell (two rows, an hour apart).
+float Première(const std::string& entête, const std::string& valeur, const std::string& quantité,
+               const vimbo::OptionsEntrée& o) {
+    const std::string t =
+        "date," + entête + "\n2022-06-01T01:00," + valeur + "\n2022-06-01T02:00," + valeur + "\n";
+    return vimbo::EntréeDepuisTexte(t, "unites.csv", o).mesures.at(quantité).at(0);
+}
+
+// A header that declares its unit is read in it, whatever the other columns and the options
+// that do not contradict it.
+TEST(UnitésDéclarées, AColumnIsReadInTheUnitItsHeaderDeclares) {
+    struct Cas {
+        const char *entête, *valeur, *quantité;
+        float attendu;
+        const char* unités;  // the option that agrees with the header
+    };
+    const Cas cas[] = {
+        {"Temp (°F)", "50", "températureMoyAir", 10.0f, "imperial"},
+        {"Temp [degF]", "50", "températureMoyAir", 10.0f, "imperial"},
+        {"temp_F", "50", "températureMoyAir", 10.0f, "imperial"},
+        {"Temp °F", "50", "températureMoyAir", 10.0f, "imperial"},
+        {"tmax_deg_F", "50", "températureMaxAir", 10.0f, "imperial"},
+        {"Temp (°C)", "10", "températureMoyAir", 10.0f, "metric"},
+        {"air_temp_C", "10", "températureMoyAir", 10.0f, "metric"},
+        {"Rain (in)", "1", "précipitations", 25.4f, "imperial"},
+        {"rain_inch", "0.5", "précipitations", 12.7f, "imperial"},
+        {"Rain (mm)", "1", "précipitations", 1.0f, "metric"},
+        {"soil_temp (F)", "50", "températureSol5cm", 10.0f, "imperial"},
+    };
+    for (const auto& c : cas) {
+        EXPECT_NEAR(Première(c.entête, c.valeur, c.quantité, Options()), c.attendu, 1e-4) << c.entête;
+        // an option that agrees with the header changes nothing
+        EXPECT_NEAR(Première(c.entête, c.valeur, c.quantité, Options(c.unités)), c.attendu, 1e-4) << c.entête;
+    }
+    // a header without a unit follows --units
+    EXPECT_NEAR(Première("temp", "50", "températureMoyAir", Options("imperial")), 10.0f, 1e-4);
+}
+
+TEST(UnitésDéclarées, AnOptionThatContradictsADeclaredUnitIsRefusedNamingBoth) {
+    const auto refus = [](const std::string& entête, const std::string& unités) {
+        try {
+            Première(entête, "1",
+                     entête.find("Rain") != std::string::npos ? "précipitations" : "températureMoyAir",
+                     Options(unités));
+        } catch (const vimbo::ErreurEntrée& e) {
+            return std::string(e.what());
+        }
+        return std::string("read");
+    };
+    const std::string f = refus("Temp (°F)", "metric");
+    EXPECT_NE(f.find("\"Temp (°F)\" declares °F"), std::string::npos) << f;
+    EXPECT_NE(f.find("--units metric"), std::string::npos) << f;
+    const std::string mm = refus("Rain (mm)", "imperial");
+    EXPECT_NE(mm.find("declares mm"), std::string::npos) << mm;
+    EXPECT_NE(mm.find("--units imperial"), std::string::npos) << mm;
+}
+
+// Early-season readings in °F are all within the range of °C: a spring mean above 40 with no
+// reading below −5 is refused, unless the user says the file is metric.
+TEST_F(StationsRéelles, AnUndeclaredColumnThatLooksLikeFahrenheitIsRefusedUnlessMetricIsSaid) {
+    std::string t = "date,temp,rain\n";
+    for (int j = 1; j <= 20; ++j)
+        for (int h = 0; h < 24; ++h) {
+            char l[64];
+            std::snprintf(l, sizeof l, "2015-03-%02dT%02d:00,%d,0\n", j, h, 30 + (j + h) % 25);
+            t += l;
+        }
+    const std::string f = fichier("fahrenheit.csv", t);
+    const auto refus = Lancer({"convert", f, "--out", (dossier / "o.csv").string()});
+    EXPECT_EQ(refus.code, 2);
+    EXPECT_TRUE(refus.contient("looks like °F: --units imperial")) << refus.erreurs;
+    EXPECT_FALSE(std::filesystem::exists(dossier / "o.csv"));
+    EXPECT_EQ(Lancer({"convert", f, "--out", (dossier / "o.csv").string(), "--units", "metric"}).code, 0);
+    EXPECT_EQ(Lancer({"convert", f, "--out", (dossier / "i.csv").string(), "--units", "imperial"}).code, 0);
+    // °C readings of an orchard's spring: below −5 on a cold night
+    EXPECT_EQ(Lancer({"convert", saison, "--out", (dossier / "s.csv").string()}).code, 0);
 }
 
 }  // namespace
