@@ -385,4 +385,23 @@ Saison CalculerSaison(const Station& s, const OptionsSaison& opt) {
     return r;
 }
 
+void RefuserSiRienNeTourne(const Saison& saison) {
+    std::size_t n = 0;
+    const Calcul* premier = nullptr;
+    const ClasseSaison* classe = nullptr;
+    for (const auto& cs : saison.classes)
+        for (const auto& c : cs.calculs) {
+            if (c.Lancé()) return;
+            ++n;
+            if (!premier) premier = &c, classe = &cs;
+        }
+    if (!premier) return;
+    const Station& s = *saison.station;
+    std::string lues;
+    for (const auto& [nom, v] : s.mesures) lues += (lues.empty() ? "" : ", ") + nom;
+    throw FauteStation(s, "none of the " + std::to_string(n) + " computations can run on this station (" +
+                              classe->classe->nom + "." + premier->méthode->nom + ": " + premier->nonLancé +
+                              "); the station gives " + lues);
+}
+
 }  // namespace vimbo

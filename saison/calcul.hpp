@@ -80,4 +80,8 @@ void VérifierAvecStation(const Station& s, const OptionsSaison& opt);
 // is recorded with its status.
 Saison CalculerSaison(const Station& s, const OptionsSaison& o);
 
+// A season in which not one computation runs is no season: the fault names the station's
+// quantities and the first computation's reason. Throws ErreurEntrée.
+void RefuserSiRienNeTourne(const Saison& saison);
+
 }  // namespace vimbo

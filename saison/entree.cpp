@@ -254,6 +254,24 @@ std::vector<std::string> Quantités(const std::vector<std::string>& entêtes, co
     return q;
 }
 
+std::string AucuneMesure(const std::vector<std::string>& entêtes, const OptionsEntrée& o) {
+    std::string vus, proches;
+    std::size_t k = 0;
+    for (const auto& e : entêtes) {
+        const std::string_view h = rogner(e);
+        if (h.empty() || k++ >= 12) continue;
+        vus += (vus.empty() ? "\"" : ", \"") + Extrait(h) + "\"";
+        if (!quantitéDe(h).empty()) continue;  // a column read (the date)
+        if (const std::string p = plusProche(h); !p.empty())
+            proches += (proches.empty() ? "" : ", ") + ("\"" + Extrait(h) + "\" → " + p);
+    }
+    if (k > 12) vus += ", …";
+    return "no column holds a measurement (the headers are " + (vus.empty() ? std::string("empty") : vus) +
+           "; " +
+           (proches.empty() ? "no known name is close to them" : "the closest known names: " + proches) +
+           "): " + NomColonne(o.interface, "QUANTITY", "HEADER") + " names what a column holds";
+}
+
 std::vector<UnitéColonne> UnitésDéclarées(const std::vector<std::string>& entêtes,
                                           const std::vector<std::string>& quantités,
                                           const std::vector<std::string>& unités, const OptionsEntrée& o,

@@ -561,6 +561,10 @@ void noterLesTrous(Station& s, const std::vector<int64_t>& secondes, int64_t pas
 // value left out and their gaps noted.
 Station Terminer(Relevés r, const OptionsEntrée& o) {
     retirerColonnesVides(r);
+    if (r.mesures.empty()) {
+        const std::string m = "no value in any measurement column: every cell of them is empty";
+        throw r.fichiers.empty() ? ErreurEntrée("", m) : ErreurEntrée(r.fichiers.front(), 0, 0, m);
+    }
     int64_t pas = pasDeTemps(r);
     std::optional<Avertissement> sautée = heureSautée(r, o, pas);
     if (pas < 3600) {

@@ -109,6 +109,10 @@ std::vector<std::string> Quantités(const std::vector<std::string>& entêtes, co
                                    std::vector<Avertissement>& avertissements, std::size_t& colonne,
                                    std::string& message);
 
+// The fault of a header none of whose columns is a measurement: the headers seen and the known
+// names closest to them (entree.cpp).
+std::string AucuneMesure(const std::vector<std::string>& entêtes, const OptionsEntrée& o);
+
 // The unit of each column (entree.cpp): imperial when its header (or, in unités, the file's own
 // line of units) declares °F or inches, metric when it declares °C or mm, else as the options
 // say. A declared unit that contradicts an explicit --units: the message, and the column at fault.

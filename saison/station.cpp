@@ -76,6 +76,7 @@ struct SourceFichier {
     bool virgule = false;
 
     std::size_t n() const { return t.Lignes(); }
+    std::vector<std::string> entêtes() const { return vimbo::entêtes(t); }
     std::size_t ligne(std::size_t r) const { return t.LigneFichier(r); }
     bool vide(std::size_t r, std::size_t c) const { return t.Cellule(r, c).empty(); }
     std::string texte(std::size_t r, std::size_t c) const { return std::string(t.Cellule(r, c)); }
@@ -102,6 +103,11 @@ struct SourceMémoire {
     const std::vector<ColonneMémoire>& colonnes;
 
     std::size_t n() const { return colonnes.empty() ? 0 : taille(colonnes.front()); }
+    std::vector<std::string> entêtes() const {
+        std::vector<std::string> e;
+        for (const auto& c : colonnes) e.push_back(c.nom);
+        return e;
+    }
     std::size_t ligne(std::size_t r) const { return r; }
     static std::size_t taille(const ColonneMémoire& c) {
         return std::visit([](const auto& v) { return v.size(); }, c.valeurs);
@@ -246,6 +252,10 @@ Relevés construire(const Source& t, const std::vector<std::string>& quantités,
         }
     }
     Horloge(r, o);
+    // rows that read, and not one measurement among the columns
+    if (std::none_of(quantités.begin(), quantités.end(),
+                     [](const std::string& q) { return QuantitéStationDe(q); }))
+        t.faute(1, AucuneMesure(t.entêtes(), o));
     for (const std::string& nom : colonnesMesures) {
         const long c = trouver(nom);
         if (c < 0) continue;
@@ -434,7 +444,9 @@ std::optional<Relevés> relevésDirects(std::string_view t, const std::string& f
         return i == quantités.end() ? -1 : static_cast<long>(i - quantités.begin());
     };
     const long cd = trouver("dateHeure"), cc = trouver("codeDonnée");
-    if (cd < 0) return std::nullopt;
+    if (cd < 0 || std::none_of(quantités.begin(), quantités.end(),
+                               [](const std::string& q) { return QuantitéStationDe(q); }))
+        return std::nullopt;
     const std::size_t largeur = entête.Colonnes();
     const std::size_t lignes = finsDeLigne(t) + 1;
     struct Mesure {

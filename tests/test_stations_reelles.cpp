@@ -208,4 +208,48 @@ TEST_F(StationsRéelles, AnUndeclaredColumnThatLooksLikeFahrenheitIsRefusedUnles
     EXPECT_EQ(Lancer({"convert", saison, "--out", (dossier / "s.csv").string()}).code, 0);
 }
 
+// ---- nothing read ----------------------------------------------------------------------------
+
+// A file of which nothing is read is refused by season and convert alike, naming the headers and
+// the known names close to them, and nothing is written.
+TEST_F(StationsRéelles, NothingReadIsRefusedNamingTheHeadersSeen) {
+    struct Cas {
+        const char *quoi, *texte, *attendu;
+    };
+    const Cas cas[] = {
+        {"no header known", "date,Tmpr,Wind\n2022-06-01T01:00,1,3\n2022-06-01T02:00,1,3\n",
+         "the headers are \"date\", \"Tmpr\", \"Wind\"; the closest known names: \"Tmpr\" → temp"},
+        {"no header close", "date,Wind,Gust\n2022-06-01T01:00,1,3\n2022-06-01T02:00,1,3\n",
+         "no known name is close to them"},
+        {"quoted cells", "\"date\",\"Wind\"\n\"2022-06-01T01:00\",\"1\"\n", "no column holds a measurement"},
+        {"every cell empty", "date,temp,rain\n2022-06-01T01:00,,\n2022-06-01T02:00,,\n",
+         "every cell of them is empty"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        const std::string f = fichier("rien.csv", c.texte);
+        const auto saison = Lancer({"season", f, "--out", (dossier / "rapport").string()});
+        EXPECT_EQ(saison.code, 2);
+        EXPECT_TRUE(saison.contient(c.attendu)) << saison.erreurs;
+        const auto convert = Lancer({"convert", f, "--out", (dossier / "o.csv").string()});
+        EXPECT_EQ(convert.code, 2);
+        EXPECT_TRUE(convert.contient(c.attendu)) << convert.erreurs;
+        EXPECT_FALSE(std::filesystem::exists(dossier / "o.csv"));
+        EXPECT_FALSE(std::filesystem::exists(dossier / "rapport"));
+    }
+}
+
+// A station read, on which not one computation can run (humidity alone), is no season either.
+TEST_F(StationsRéelles, ASeasonInWhichNoComputationRunsIsRefused) {
+    const std::string f =
+        fichier("humidite.csv",
+                Saison({"températureMoyAir", "températureMaxAir", "températureMinAir", "précipitations",
+                        "débutPluieHeureMinute", "radiationSolaire", "températureSol5cm"}));
+    const auto r = Lancer({"season", f, "--out", (dossier / "rapport").string(), "--lang", "en"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.contient("none of the 30 computations can run on this station")) << r.erreurs;
+    EXPECT_TRUE(r.contient("the station gives humiditéRelative")) << r.erreurs;
+    EXPECT_FALSE(std::filesystem::exists(dossier / "rapport"));
+}
+
 }  // namespace
