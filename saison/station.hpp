@@ -33,6 +33,12 @@ struct Station {
     std::optional<std::size_t> premièrePrévue;
     // The file has no rain start: each hour's is its own stamp (see Terminer).
     bool débutPluieSupposé = false;
+    // The note of the gaps in avertissements (SIZE_MAX: none), followed by that of the days of
+    // which no hour is left, when there are any (midnight of each).
+    std::size_t premièreNoteTrous = SIZE_MAX;
+    // Hours (days) missing after the last observation up to the end of the as-of day.
+    std::size_t manquantesAprès = 0;
+    std::vector<QEL_Vimbo10::Date> joursManquants;
     int pas = 60;  // minutes between rows: 60 for hourly rows, 1440 for daily ones
     // By-value arguments the file gives (a USCRN file's latitude, longitude and time zone);
     // the user's own win.

@@ -252,4 +252,62 @@ TEST_F(StationsRéelles, ASeasonInWhichNoComputationRunsIsRefused) {
     EXPECT_FALSE(std::filesystem::exists(dossier / "rapport"));
 }
 
+// ---- gaps ------------------------------------------------------------------------------------
+
+// The bundled season without the rows whose timestamps begin with one of the prefixes.
+std::string SaisonSans(const std::vector<std::string>& préfixes) {
+    std::string r;
+    for (const auto& l : Lignes(Saison({}))) {
+        bool garder = true;
+        for (const auto& p : préfixes) garder &= l.rfind(p, 0) != 0;
+        if (garder) r += l + "\n";
+    }
+    return r;
+}
+
+// A gap is told as its missing hours; a day of which no hour is left is named beside each
+// degree-day class whose season it falls in; the gaps after the as-of day are not told, and the
+// hours after the last observation up to the as-of day are missing hours.
+TEST_F(StationsRéelles, GapsAreToldAsTheyAre) {
+    // 27 May, labelled by the end of its hours: 27 May 01:00 to 28 May 00:00; and three hours of July
+    std::vector<std::string> sans{"2022-05-28T00", "2022-05-27T1",  "2022-05-27T2",
+                                  "2022-07-02T05", "2022-07-02T06", "2022-07-02T07"};
+    for (int h = 1; h < 10; ++h) sans.push_back("2022-05-27T0" + std::to_string(h));
+    const std::string f = fichier("trous.csv", SaisonSans(sans));
+    const auto r = Lancer(
+        {"season", f, "--site", site, "--lang", "en", "--no-html", "--out", (dossier / "r1").string()});
+    ASSERT_EQ(r.code, 0) << r.erreurs;
+    EXPECT_NE(r.sortie.find("27 missing hour(s): 2022-05-27T01:00 → 2022-05-28T00:00 (24 h), "
+                            "2022-07-02T05:00 → 2022-07-02T07:00 (3 h)"),
+              std::string::npos)
+        << r.sortie;
+    const auto classe = r.sortie.find("clsHoplocampe — ");
+    ASSERT_NE(classe, std::string::npos);
+    EXPECT_NE(r.sortie.find("  2022-05-27 missing: stages after it may be late by a day", classe),
+              std::string::npos);
+    EXPECT_LT(r.sortie.find("  2022-05-27 missing", classe), r.sortie.find("\n\n", classe));
+    // the scald season begins in August: not beside it
+    const auto échaudure = r.sortie.find("clsÉchaudureSuperficiel — ");
+    EXPECT_EQ(r.sortie.find("2022-05-27 missing: stages", échaudure), std::string::npos);
+
+    // as of 15 June, July's gap is not one of the season's
+    const auto juin = Lancer({"season", f, "--site", site, "--lang", "en", "--no-html", "--today",
+                              "2022-06-15", "--out", (dossier / "r2").string()});
+    ASSERT_EQ(juin.code, 0);
+    EXPECT_NE(juin.sortie.find("24 missing hour(s): 2022-05-27T01:00 → 2022-05-28T00:00 (24 h)\n"),
+              std::string::npos)
+        << juin.sortie;
+
+    // as of a day after the last observation (its 00:00 row ends 9 June): 10 to 12 June missing
+    const std::string court = fichier("court.csv", Saison({}, "", "2022-06-10T00:00:00"));
+    const auto après = Lancer({"season", court, "--site", site, "--lang", "en", "--today", "2022-06-12",
+                               "--out", (dossier / "r3").string()});
+    ASSERT_EQ(après.code, 0) << après.erreurs;
+    EXPECT_NE(après.sortie.find("72 missing hour(s) after the last observation (2022-06-10T00:00) to the end "
+                                "of 2022-06-12"),
+              std::string::npos)
+        << après.sortie;
+    EXPECT_NE(Lire(dossier / "r3" / "rapport.html").find("; 72 missing hours;"), std::string::npos);
+}
+
 }  // namespace
