@@ -100,7 +100,7 @@ def _colonnes_unités(source):
 
 
 def saison(source, *, heure_début=False, année=None, langue="fr", scénario=1, biofix=None, bouton_rose=None,
-           site=None, arguments=None, format="auto", fuseau=None, unités="metric", colonnes=None,
+           site=None, arguments=None, format="auto", fuseau=None, unités=None, colonnes=None,
            encodage="utf-8", combler_trous=0, prévision=None, aujourdhui=None):
     return _saison(_colonnes_unités(source), heure_début, année, langue, scénario, biofix, bouton_rose, site, arguments, format,
                    fuseau, unités, colonnes, encodage, combler_trous, prévision, aujourdhui)
@@ -141,7 +141,8 @@ format: 'auto' (found from the content), 'csv' or 'uscrn' (NOAA USCRN hourly02 f
 fuseau: the IANA zone of the data's clock (e.g. 'America/New_York'), daylight-saving time
     included; the rows are taken to its local standard time. Needed for timestamps with a UTC
     offset.
-unités: 'metric' or 'imperial' (°F and inches)
+unités: 'metric' or 'imperial' (°F and inches); None (the default): each column as its header
+    declares it, else metric
 colonnes: {quantity: header} the column holding a quantity (e.g. {'températureMoyAir': 'Air T'})
     beside the layout's own names and the common English headers
 encodage: 'utf-8' or 'latin1'
@@ -319,7 +320,7 @@ qel_saison::DemandeEntrée demandeEntrée(py::tuple t) {
     };
     d.format = texte(t[0], "format");
     if (!t[1].is_none()) d.fuseau = texte(t[1], "fuseau");
-    d.unités = texte(t[2], "unités");
+    if (!t[2].is_none()) d.unités = texte(t[2], "unités");
     if (!t[3].is_none())
         for (const auto& [k, v] : paires(t[3], "colonnes")) {
             const std::string q = clé(k, "colonnes");

@@ -185,13 +185,21 @@ Calcul lancer(ObjetAuto& o, const DescriptionMembre& m, const Station& s, const 
     c.horaire = std::any_of(m.paramètres.begin(), m.paramètres.end(),
                             [](const auto& p) { return p.nom == "dateHeure"; });
     std::vector<Valeur> args(m.paramètres.size());
-    const auto [r0, r1] = rangées(s, début, fin);
+    auto [r0, r1] = rangées(s, début, fin);
     // the days of the window, from the day of the season start to the day of its end
     const auto j0 = std::lower_bound(tousLesJours.jour.begin(), tousLesJours.jour.end(),
                                      JourDe(début, BaseHoraire::DébutDHeure));
     const auto j1 = std::upper_bound(tousLesJours.jour.begin(), tousLesJours.jour.end(),
                                      JourDe(fin, BaseHoraire::DébutDHeure));
-    const auto d0 = j0 - tousLesJours.jour.begin(), d1 = std::max(j0, j1) - tousLesJours.jour.begin();
+    const auto d0 = j0 - tousLesJours.jour.begin();
+    auto d1 = std::max(j0, j1) - tousLesJours.jour.begin();
+    // an input the forecast lacks ends with the observations: the computation stops there too
+    for (const auto& p : m.paramètres)
+        if (p.parRéférence && !EstSortie(p) && s.A(p.nom)) {
+            r1 = std::max(r0, std::min(r1, s.mesures.at(p.nom).size()));
+            d1 = std::max(d0, std::min<std::ptrdiff_t>(
+                                  d1, static_cast<std::ptrdiff_t>(tousLesJours.mesures.at(p.nom).size())));
+        }
     const auto jours = [&](const auto& v) { return std::vector(v.begin() + d0, v.begin() + d1); };
     if (!c.horaire) {
         c.dates = jours(tousLesJours.jour);
@@ -396,6 +404,25 @@ Saison CalculerSaison(const Station& s, const OptionsSaison& opt, const Journali
         r.classes.push_back(std::move(cs));
     }
     return r;
+}
+
+void RefuserSiRienNeTourne(const Saison& saison) {
+    std::size_t n = 0;
+    const Calcul* premier = nullptr;
+    const ClasseSaison* classe = nullptr;
+    for (const auto& cs : saison.classes)
+        for (const auto& c : cs.calculs) {
+            if (c.Lancé()) return;
+            ++n;
+            if (!premier) premier = &c, classe = &cs;
+        }
+    if (!premier) return;
+    const Station& s = *saison.station;
+    std::string lues;
+    for (const auto& [nom, v] : s.mesures) lues += (lues.empty() ? "" : ", ") + nom;
+    throw FauteStation(s, "none of the " + std::to_string(n) + " computations can run on this station (" +
+                              classe->classe->nom + "." + premier->méthode->nom + ": " + premier->nonLancé +
+                              "); the station gives " + lues);
 }
 
 }  // namespace qel_saison

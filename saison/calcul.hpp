@@ -87,4 +87,8 @@ std::vector<int> AnnéesSaison(const Station& s, const OptionsSaison& o);
 // runs several seasons of one station and so aggregates them once; else they are made here.
 Saison CalculerSaison(const Station& s, const OptionsSaison& o, const Journalier* jours = nullptr);
 
+// A season in which not one computation runs is no season: the fault names the station's
+// quantities and the first computation's reason. Throws ErreurEntrée.
+void RefuserSiRienNeTourne(const Saison& saison);
+
 }  // namespace qel_saison

@@ -74,13 +74,88 @@ std::string normaliser(std::string_view h) {
     return r;
 }
 
-// The quantity a header names by itself: a name of the normalised layout, or a known header.
+// A unit as it is compared: ASCII letters in lower case, the degree sign, spaces, dots,
+// underscores and "degrees" left out ("°F", "deg F", "degF" are "f"; "Inch" is "inch").
+std::string uniteNormalisée(std::string_view u) {
+    std::string r, t(u);
+    for (std::size_t p; (p = t.find("\xC2\xB0")) != std::string::npos;) t.erase(p, 2);
+    for (char c : t) {
+        const auto o = static_cast<unsigned char>(c);
+        if (o >= 'A' && o <= 'Z')
+            r += static_cast<char>(o - 'A' + 'a');
+        else if (c != ' ' && c != '.' && c != '_' && c != '\t')
+            r += c;
+    }
+    for (std::string_view d : {"degrees", "degree", "deg"})
+        if (r.rfind(d, 0) == 0) return r.substr(d.size());
+    return r;
+}
+
+// The units a header may declare, and what each means for a reading: in °F or inches
+// (imperial), in °C or mm (metric), or another unit that converts nothing here.
+struct UnitéConnue {
+    std::string_view nom;
+    std::optional<Impériale> impériale;  // Aucune: a metric unit of that family
+    Impériale famille;
+};
+constexpr UnitéConnue unitésConnues[] = {
+    {"f", Impériale::Fahrenheit, Impériale::Fahrenheit},
+    {"fahrenheit", Impériale::Fahrenheit, Impériale::Fahrenheit},
+    {"c", Impériale::Aucune, Impériale::Fahrenheit},
+    {"celsius", Impériale::Aucune, Impériale::Fahrenheit},
+    {"in", Impériale::Pouces, Impériale::Pouces},
+    {"inch", Impériale::Pouces, Impériale::Pouces},
+    {"inches", Impériale::Pouces, Impériale::Pouces},
+    {"mm", Impériale::Aucune, Impériale::Pouces},
+    {"%", std::nullopt, Impériale::Aucune},
+    {"w/m2", std::nullopt, Impériale::Aucune},
+    {"w/m²", std::nullopt, Impériale::Aucune},
+    {"wm2", std::nullopt, Impériale::Aucune},
+    {"mph", std::nullopt, Impériale::Aucune},
+    {"km/h", std::nullopt, Impériale::Aucune},
+    {"m/s", std::nullopt, Impériale::Aucune},
+    {"hpa", std::nullopt, Impériale::Aucune},
+};
+
+const UnitéConnue* unitéConnue(std::string_view u) {
+    const std::string n = uniteNormalisée(u);
+    for (const auto& c : unitésConnues)
+        if (c.nom == n) return &c;
+    return nullptr;
+}
+
+// A header's name and the unit it declares: in its last brackets ("Temp (°F)", "Rain [in]"), or
+// as a known unit after its last underscore or space, or glued after a degree sign ("temp_F",
+// "Rain in", "Temp°F"); "" when it declares none.
+std::pair<std::string_view, std::string_view> nomEtUnité(std::string_view h) {
+    const std::size_t ouvre = h.find_last_of("([");
+    if (ouvre != std::string_view::npos) {
+        const std::size_t ferme = h.find_first_of(")]", ouvre);
+        return {h, h.substr(ouvre + 1, (ferme == std::string_view::npos ? h.size() : ferme) - ouvre - 1)};
+    }
+    if (const std::size_t d = h.rfind("\xC2\xB0"); d != std::string_view::npos && d > 0)
+        return {h.substr(0, d), h.substr(d)};
+    std::size_t sép = h.find_last_of("_ ");
+    if (sép != std::string_view::npos && sép > 0 && unitéConnue(h.substr(sép + 1))) {
+        // "tmax_deg_F": the degrees belong to the unit
+        const std::size_t avant = h.find_last_of("_ ", sép - 1);
+        if (avant != std::string_view::npos && avant > 0 &&
+            uniteNormalisée(h.substr(avant + 1, sép - avant - 1)).empty())
+            sép = avant;
+        return {h.substr(0, sép), h.substr(sép + 1)};
+    }
+    return {h, ""};
+}
+
+// The quantity a header names by itself: a name of the normalised layout, or a known header,
+// with or without the unit it declares.
 std::string quantitéDe(std::string_view entête) {
     if (ColonneLue(entête)) return std::string(entête);
-    const std::string n = normaliser(entête);
-    if (n.empty()) return "";
-    for (const auto& [connu, q] : entêtesConnus)
-        if (normaliser(connu) == n) return std::string(q);
+    for (const std::string& n : {normaliser(entête), normaliser(nomEtUnité(entête).first)}) {
+        if (n.empty()) continue;
+        for (const auto& [connu, q] : entêtesConnus)
+            if (normaliser(connu) == n) return std::string(q);
+    }
     return "";
 }
 
@@ -180,6 +255,52 @@ std::vector<std::string> Quantités(const std::vector<std::string>& entêtes, co
     return q;
 }
 
+std::string AucuneMesure(const std::vector<std::string>& entêtes, const OptionsEntrée& o) {
+    std::string vus, proches;
+    std::size_t k = 0;
+    for (const auto& e : entêtes) {
+        const std::string_view h = rogner(e);
+        if (h.empty() || k++ >= 12) continue;
+        vus += (vus.empty() ? "\"" : ", \"") + Extrait(h) + "\"";
+        if (!quantitéDe(h).empty()) continue;  // a column read (the date)
+        if (const std::string p = plusProche(h); !p.empty())
+            proches += (proches.empty() ? "" : ", ") + ("\"" + Extrait(h) + "\" → " + p);
+    }
+    if (k > 12) vus += ", …";
+    return "no column holds a measurement (the headers are " + (vus.empty() ? std::string("empty") : vus) +
+           "; " +
+           (proches.empty() ? "no known name is close to them" : "the closest known names: " + proches) +
+           "): " + NomColonne(o.interface, "QUANTITY", "HEADER") + " names what a column holds";
+}
+
+std::vector<UnitéColonne> UnitésDéclarées(const std::vector<std::string>& entêtes,
+                                          const std::vector<std::string>& quantités,
+                                          const std::vector<std::string>& unités, const OptionsEntrée& o,
+                                          std::size_t& colonne, std::string& message) {
+    std::vector<UnitéColonne> r(entêtes.size());
+    for (std::size_t k = 0; k < entêtes.size(); ++k) {
+        const QuantitéStation* q = QuantitéStationDe(quantités[k]);
+        r[k].impériale = o.impériales;
+        if (!q || q->impériale == Impériale::Aucune) continue;
+        std::string_view unité = k < unités.size() ? std::string_view(unités[k]) : std::string_view();
+        if (unité.empty()) unité = nomEtUnité(rogner(entêtes[k])).second;
+        const UnitéConnue* u = unité.empty() ? nullptr : unitéConnue(unité);
+        if (!u || u->famille != q->impériale || !u->impériale) continue;
+        r[k].déclarée = true;
+        r[k].impériale = *u->impériale != Impériale::Aucune;
+        if (o.unitésDonnées && r[k].impériale != o.impériales) {
+            colonne = k;
+            message = "column \"" + Extrait(rogner(entêtes[k])) + "\" declares " + std::string(unité) +
+                      ", but " +
+                      NomOption(o.interface, Option::Unités, o.impériales ? "imperial" : "metric") +
+                      " says the file is " + (o.impériales ? "imperial" : "metric") +
+                      ": leave the option out to read each column in the unit it declares";
+            return r;
+        }
+    }
+    return r;
+}
+
 OptionsEntrée ValiderEntrée(const DemandeEntrée& d, bool heureDébut) {
     OptionsEntrée o;
     o.base = heureDébut ? BaseHoraire::DébutDHeure : BaseHoraire::FinDHeure;
@@ -200,10 +321,11 @@ OptionsEntrée ValiderEntrée(const DemandeEntrée& d, bool heureDébut) {
                 "\" in the system's time zone database (an IANA name such as America/New_York)");
         o.fuseau = *d.fuseau;
     }
-    const std::string unités = minuscules(d.unités);
+    const std::string unités = d.unités ? minuscules(*d.unités) : "metric";
     if (unités != "metric" && unités != "imperial")
-        throw ErreurOption("the units are metric or imperial, not \"" + d.unités + "\"");
+        throw ErreurOption("the units are metric or imperial, not \"" + d.unités.value_or("") + "\"");
     o.impériales = unités == "imperial";
+    o.unitésDonnées = d.unités.has_value();
     const std::string encodage = minuscules(d.encodage);
     if (encodage == "latin1" || encodage == "latin-1" || encodage == "iso-8859-1")
         o.latin1 = true;

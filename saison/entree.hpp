@@ -24,7 +24,7 @@ namespace qel_saison {
 struct DemandeEntrée {
     std::string format = "auto";                                // auto, csv or uscrn
     std::optional<std::string> fuseau;                          // the zone of the file's clock (IANA name)
-    std::string unités = "metric";                              // metric or imperial
+    std::optional<std::string> unités;                          // metric or imperial; none: not said
     std::vector<std::pair<std::string, std::string>> colonnes;  // quantity, header
     std::string encodage = "utf-8";                             // utf-8 or latin1
     int64_t combler = 0;                               // longest run of missing steps filled; 0: none
@@ -38,6 +38,9 @@ struct OptionsEntrée {
     FormatEntrée format = FormatEntrée::Auto;
     std::string fuseau;       // a zone of the system's time zone database; empty: none given
     bool impériales = false;  // °F and inches
+    // the user said metric or imperial: a column's header then may not declare the other, and
+    // a temperature that looks like °F is read as the user said
+    bool unitésDonnées = false;
     bool latin1 = false;
     std::map<std::string, std::string> colonnes;  // quantity → header, from --column
     int combler = 0;

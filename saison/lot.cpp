@@ -95,6 +95,7 @@ BilanStation traiter(const std::vector<std::string>& fichiers, const std::string
                                   [&](const auto& e) { return Décomposer(e.second).année != année; });
                 const Saison saison = CalculerSaison(s, oa, &jours);
                 VérifierArrêt();
+                RefuserSiRienNeTourne(saison);
                 // a model that ran out of memory: its failure is reported, and the station is one
                 // to run again alone if others ran beside it
                 for (const auto& cs : saison.classes)

@@ -330,6 +330,22 @@ void extrêmesDeLaTempérature(Relevés& r, bool journalier) {
              (journalier ? "day" : "hour")});
 }
 
+// Hourly rain without its start: an ordinary export records how much fell in the hour, not
+// when it began. The hour's own stamp as hhmm (its hour × 100) is what the wetness models read
+// as "the rain began in the middle of the hour", so each hour takes it, and the notes say so.
+bool débutPluieDeLHeure(Relevés& r) {
+    const std::string nom(nomDébutPluie());
+    if (!r.mesures.count("précipitations") || r.mesures.count(nom)) return false;
+    std::vector<float> début(r.n());
+    for (std::size_t i = 0; i < r.n(); ++i) début[i] = hhmm(r.secondes[i]);
+    r.mesures.emplace(nom, std::move(début));
+    r.avertissements.push_back(
+        {"début de la pluie non relevé : pris au milieu de l'heure (" + nom +
+             " est l'heure de la ligne × 100)",
+         "rain start not recorded: taken as mid-hour (" + nom + " is the row's hour × 100)"});
+    return true;
+}
+
 // The value that fills step k of a run of missing steps a to b − 1 of a quantity, between its
 // values at a − 1 and b.
 float comblement(const std::string& nom, const std::vector<float>& g, const std::vector<int64_t>& temps,
@@ -511,39 +527,67 @@ Station sansLignesManquantes(Relevés r, const OptionsEntrée& o, int64_t pas, b
     return s;
 }
 
-// Missing steps: a warning listing the gaps (the models treat a missing hour in their own way).
-void noterLesTrous(Station& s, const std::vector<int64_t>& secondes, int64_t pas, bool journalier) {
-    const char* unité = journalier ? "day" : "hour";
-    std::vector<std::string> trous;
-    std::size_t manquantes = 0;
+// Missing steps: a warning listing each gap as its missing steps (the first and the last, and
+// how many), and, for hourly rows, the calendar days of which no hour is left (a degree-day total
+// over them is short, and the stages after them late). The models treat a missing hour in their
+// own way.
+void noterLesTrous(Station& s, const std::vector<int64_t>& secondes, int64_t pas, bool journalier,
+                   BaseHoraire base) {
+    std::string fr, en;
+    std::size_t manquantes = 0, trous = 0;
     const std::size_t largeur = journalier ? 10 : 16;
     for (std::size_t i = 1; i < secondes.size(); ++i) {
         const int64_t d = secondes[i] - secondes[i - 1];
-        if (d > pas) {
-            manquantes += static_cast<std::size_t>((d - 1) / pas);
-            if (trous.size() < 10)
-                trous.push_back(TexteSecondes(secondes[i - 1]).substr(0, largeur) + " → " +
-                                TexteSecondes(secondes[i]).substr(0, largeur));
-        }
+        if (d <= pas) continue;
+        const auto n = static_cast<std::size_t>((d - 1) / pas);
+        manquantes += n;
+        if (++trous > 10) continue;
+        std::string t = TexteSecondes(secondes[i - 1] + pas).substr(0, largeur);
+        if (n > 1) t += " → " + TexteSecondes(secondes[i] - pas).substr(0, largeur);
+        const std::string sép = trous > 1 ? ", " : "";
+        fr += sép + t + " (" + std::to_string(n) + (journalier ? " j)" : " h)");
+        en += sép + t + " (" + std::to_string(n) + (journalier ? " d)" : " h)");
     }
-    if (manquantes) {
-        std::string liste;
-        for (std::size_t k = 0; k < trous.size(); ++k) liste += (k ? ", " : "") + trous[k];
-        if (trous.size() == 10) liste += ", …";
-        s.avertissements.push_back(
-            {std::to_string(manquantes) +
-                 (journalier ? " jour(s) manquant(s) : " : " heure(s) manquante(s) : ") + liste,
-             std::to_string(manquantes) + " missing " + unité + "(s): " + liste});
-    }
+    if (!manquantes) return;
+    if (trous > 10) fr += ", …", en += ", …";
+    s.premièreNoteTrous = s.avertissements.size();
+    s.avertissements.push_back(
+        {std::to_string(manquantes) + (journalier ? " jour(s) manquant(s) : " : " heure(s) manquante(s) : ") +
+             fr,
+         std::to_string(manquantes) + " missing " + (journalier ? "day" : "hour") + "(s): " + en});
+    if (journalier) return;
+    // the days of which no hour is left
+    const int64_t avant = base == BaseHoraire::FinDHeure ? 1 : 0;
+    const auto jour = [&](int64_t t) { return divBas(t - avant, 86400); };
+    std::vector<int64_t> jours;
+    for (std::size_t i = 1; i < secondes.size(); ++i)
+        for (int64_t j = jour(secondes[i - 1]) + 1; j < jour(secondes[i]); ++j) jours.push_back(j);
+    if (jours.empty()) return;
+    std::string liste;
+    for (std::size_t k = 0; k < jours.size() && k < 10; ++k)
+        liste += (k ? ", " : "") + TexteSecondes(jours[k] * 86400).substr(0, 10);
+    if (jours.size() > 10) liste += ", …";
+    s.avertissements.push_back(
+        {liste + (jours.size() > 1 ? " manquants" : " manquant") +
+             " : les degrés-jours n'en comptent rien, les stades qui suivent peuvent venir un jour trop tard",
+         liste + " missing: the degree-days count nothing for " + (jours.size() > 1 ? "them" : "it") +
+             ", the stages after " + (jours.size() > 1 ? "them" : "it") + " may be late by a day"});
+    s.joursManquants.clear();
+    for (int64_t j : jours) s.joursManquants.push_back(DateDeSecondes(j * 86400));
 }
 
 }  // namespace
 
 // The station in named steps: empty columns dropped, the time step found (with the clock's
 // skipped hour noted), sub-hourly rows gathered into hours, the one temperature taken as the
-// extremes, gaps filled as asked, rows still missing a value left out and their gaps noted.
+// extremes, the rain start of hours that lack it, gaps filled as asked, rows still missing a
+// value left out and their gaps noted.
 Station Terminer(Relevés r, const OptionsEntrée& o) {
     retirerColonnesVides(r);
+    if (r.mesures.empty()) {
+        const std::string m = "no value in any measurement column: every cell of them is empty";
+        throw r.fichiers.empty() ? ErreurEntrée("", m) : ErreurEntrée(r.fichiers.front(), 0, 0, m);
+    }
     int64_t pas = pasDeTemps(r);
     std::optional<Avertissement> sautée = heureSautée(r, o, pas);
     if (pas < 3600) {
@@ -552,12 +596,28 @@ Station Terminer(Relevés r, const OptionsEntrée& o) {
     }
     const bool journalier = pas == 86400;
     extrêmesDeLaTempérature(r, journalier);
+    const bool débutPluieSupposé = !journalier && débutPluieDeLHeure(r);
     if (o.combler > 0 && r.n() > 0) r = combler(std::move(r), pas, o, journalier);
     std::vector<int64_t> secondes;
     Station s = sansLignesManquantes(std::move(r), o, pas, journalier, secondes);
-    noterLesTrous(s, secondes, pas, journalier);
+    noterLesTrous(s, secondes, pas, journalier, o.base);
+    s.débutPluieSupposé = débutPluieSupposé;
     if (sautée) s.avertissements.push_back(std::move(*sautée));
     return s;
+}
+
+void NoterLesTrous(Station& s, BaseHoraire base) {
+    if (s.premièreNoteTrous != SIZE_MAX)
+        s.avertissements.erase(
+            s.avertissements.begin() + static_cast<std::ptrdiff_t>(s.premièreNoteTrous),
+            s.avertissements.begin() +
+                static_cast<std::ptrdiff_t>(std::min(
+                    s.avertissements.size(), s.premièreNoteTrous + (s.joursManquants.empty() ? 1 : 2))));
+    s.premièreNoteTrous = SIZE_MAX;
+    s.joursManquants.clear();
+    std::vector<int64_t> secondes;
+    for (Date d : s.dateHeure) secondes.push_back(Secondes(d));
+    noterLesTrous(s, secondes, int64_t{s.pas} * 60, s.Journalière(), base);
 }
 
 }  // namespace qel_saison

@@ -14,7 +14,8 @@ namespace qel_saison {
 void CouperAu(Station& s, QEL_Vimbo10::Date jour, BaseHoraire base);
 
 // Joins the forecast's rows after the station's last one: rows at or before it are dropped, with
-// a note; a measurement the forecast lacks is left out of the whole season, with a note. The
+// a note; a measurement the forecast lacks keeps its observed hours only (its column ends with
+// them), with a note. The
 // station's premièrePrévue then says where the forecast begins. Throws ErreurEntrée when the
 // forecast has no row after the observations.
 void JoindrePrévision(Station& s, const Station& prévision);

@@ -541,6 +541,7 @@ Qualité qualité(const Station& st) {
             std::llround((VersLinéaire(st.dateHeure[r]) - VersLinéaire(st.dateHeure[r - 1])) * 24);
         if (pas > 1) q.manquantes += static_cast<std::size_t>(pas - 1);
     }
+    q.manquantes += st.manquantesAprès;  // up to the as-of day
     for (std::size_t r = 0; r < n && r < st.codeDonnée.size(); ++r) {
         q.remplies += st.codeDonnée[r] == "M";
         q.estimées += st.codeDonnée[r] == "E";

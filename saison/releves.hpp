@@ -109,6 +109,22 @@ std::vector<std::string> Quantités(const std::vector<std::string>& entêtes, co
                                    std::vector<Avertissement>& avertissements, std::size_t& colonne,
                                    std::string& message);
 
+// The fault of a header none of whose columns is a measurement: the headers seen and the known
+// names closest to them (entree.cpp).
+std::string AucuneMesure(const std::vector<std::string>& entêtes, const OptionsEntrée& o);
+
+// The unit of each column (entree.cpp): imperial when its header (or, in unités, the file's own
+// line of units) declares °F or inches, metric when it declares °C or mm, else as the options
+// say. A declared unit that contradicts an explicit --units: the message, and the column at fault.
+struct UnitéColonne {
+    bool impériale = false;
+    bool déclarée = false;
+};
+std::vector<UnitéColonne> UnitésDéclarées(const std::vector<std::string>& entêtes,
+                                          const std::vector<std::string>& quantités,
+                                          const std::vector<std::string>& unités, const OptionsEntrée& o,
+                                          std::size_t& colonne, std::string& message);
+
 // ---- the time step and the station (pas_de_temps.cpp) -------------------------------------
 
 // Several sources of one station joined in time order.
@@ -116,5 +132,7 @@ Relevés Joindre(std::vector<Relevés> parties, bool fuseauDonné);
 // The station: time step found, sub-hourly rows gathered into hours, gaps filled as asked,
 // rows with a missing value left out, the warnings written.
 Station Terminer(Relevés r, const OptionsEntrée& o);
+// The notes of the station's gaps written again for its rows as they are (after a cut).
+void NoterLesTrous(Station& s, BaseHoraire base);
 
 }  // namespace qel_saison

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +76,7 @@ struct SourceFichier {
     bool virgule = false;
 
     std::size_t n() const { return t.Lignes(); }
+    std::vector<std::string> entêtes() const { return qel_saison::entêtes(t); }
     std::size_t ligne(std::size_t r) const { return t.LigneFichier(r); }
     bool vide(std::size_t r, std::size_t c) const { return t.Cellule(r, c).empty(); }
     std::string texte(std::size_t r, std::size_t c) const { return std::string(t.Cellule(r, c)); }
@@ -100,6 +103,11 @@ struct SourceMémoire {
     const std::vector<ColonneMémoire>& colonnes;
 
     std::size_t n() const { return colonnes.empty() ? 0 : taille(colonnes.front()); }
+    std::vector<std::string> entêtes() const {
+        std::vector<std::string> e;
+        for (const auto& c : colonnes) e.push_back(c.nom);
+        return e;
+    }
     std::size_t ligne(std::size_t r) const { return r; }
     static std::size_t taille(const ColonneMémoire& c) {
         return std::visit([](const auto& v) { return v.size(); }, c.valeurs);
@@ -170,11 +178,53 @@ struct SourceMémoire {
     }
 };
 
+// A temperature column whose unit nobody stated, read as °C, that looks like °F for a season of
+// an orchard's climate: its spring mean (March to May, else of all its rows) above 40 and no
+// reading below −5, which °C readings of a spring never give and °F readings nearly always do.
+// The column and the message, unless the user said the units.
+std::optional<std::pair<std::size_t, std::string>> enFahrenheit(const Relevés& r,
+                                                                const std::vector<std::string>& quantités,
+                                                                const std::vector<UnitéColonne>& unités,
+                                                                const OptionsEntrée& o) {
+    if (o.unitésDonnées || r.n() == 0) return std::nullopt;
+    for (std::size_t k = 0; k < quantités.size(); ++k) {
+        const QuantitéStation* q = QuantitéStationDe(quantités[k]);
+        if (!q || q->impériale != Impériale::Fahrenheit || unités[k].déclarée) continue;
+        const auto c = r.mesures.find(quantités[k]);
+        if (c == r.mesures.end()) continue;
+        double printemps = 0, tout = 0, min = 1e30;
+        std::size_t nPrintemps = 0, nTout = 0;
+        for (std::size_t i = 0; i < r.n(); ++i) {
+            const float x = c->second[i];
+            if (std::isnan(x)) continue;
+            const std::chrono::year_month_day j{std::chrono::sys_days{
+                std::chrono::days{r.secondes[i] / 86400 - (r.secondes[i] % 86400 < 0)}}};
+            const unsigned mois = static_cast<unsigned>(j.month());
+            if (mois >= 3 && mois <= 5) printemps += x, ++nPrintemps;
+            tout += x, ++nTout;
+            min = std::min(min, static_cast<double>(x));
+        }
+        if (nTout == 0) continue;
+        const double moyenne =
+            nPrintemps ? printemps / static_cast<double>(nPrintemps) : tout / static_cast<double>(nTout);
+        if (moyenne > 40 && min >= -5) {
+            char texte[32];
+            std::snprintf(texte, sizeof texte, "%.1f", moyenne);
+            return std::pair{
+                k, quantités[k] + " reads as °C with a " + (nPrintemps ? "spring " : "") + "mean of " +
+                       texte + " and no reading below −5, which looks like °F: " +
+                       NomOption(o.interface, Option::Unités, "imperial") + " reads °F and inches (" +
+                       NomOption(o.interface, Option::Unités, "metric") + " reads the column as °C)"};
+        }
+    }
+    return std::nullopt;
+}
+
 // The readings from the cells: the checks a station passes, whatever holds it. quantités gives
 // the quantity each column holds ("" for a column not read).
 template <class Source>
-Relevés construire(const Source& t, const std::vector<std::string>& quantités, const OptionsEntrée& o,
-                   Relevés r) {
+Relevés construire(const Source& t, const std::vector<std::string>& quantités,
+                   const std::vector<UnitéColonne>& unités, const OptionsEntrée& o, Relevés r) {
     const auto trouver = [&](const std::string& q) -> long {
         const auto i = std::find(quantités.begin(), quantités.end(), q);
         return i == quantités.end() ? -1 : static_cast<long>(i - quantités.begin());
@@ -202,6 +252,10 @@ Relevés construire(const Source& t, const std::vector<std::string>& quantités,
         }
     }
     Horloge(r, o);
+    // rows that read, and not one measurement among the columns
+    if (std::none_of(quantités.begin(), quantités.end(),
+                     [](const std::string& q) { return QuantitéStationDe(q); }))
+        t.faute(1, AucuneMesure(t.entêtes(), o));
     for (const std::string& nom : colonnesMesures) {
         const long c = trouver(nom);
         if (c < 0) continue;
@@ -223,10 +277,11 @@ Relevés construire(const Source& t, const std::vector<std::string>& quantités,
             const auto x = t.nombre(i, colonne(c));
             if (!x)
                 t.faute(i, colonne(c), nom + " \"" + Extrait(t.texte(i, colonne(c))) + "\" is not a number");
-            v[i] = q.Métrique(*x, o.impériales);
+            v[i] = q.Métrique(*x, unités[colonne(c)].impériale);
             if (!q.DansLaPlage(v[i])) {
                 std::string m = nom + " " + Extrait(t.texte(i, colonne(c))) + ": " + std::string(q.horsPlage);
-                if (q.impériale == Impériale::Fahrenheit && !o.impériales) {
+                if (q.impériale == Impériale::Fahrenheit && !unités[colonne(c)].impériale &&
+                    !unités[colonne(c)].déclarée) {
                     // Several readings beyond the range, and every one within the range in °F:
                     // a column in °F rather than one bad reading.
                     const double basF = q.min * 9 / 5 + 32, hautF = q.max * 9 / 5 + 32;
@@ -382,18 +437,23 @@ std::optional<Relevés> relevésDirects(std::string_view t, const std::string& f
     std::string message;
     const auto quantités = Quantités(entêtes(entête), o, r.avertissements, colonne, message);
     if (!message.empty()) return std::nullopt;
+    const auto unités = UnitésDéclarées(entêtes(entête), quantités, {}, o, colonne, message);
+    if (!message.empty()) return std::nullopt;
     const auto trouver = [&](const std::string& q) -> long {
         const auto i = std::find(quantités.begin(), quantités.end(), q);
         return i == quantités.end() ? -1 : static_cast<long>(i - quantités.begin());
     };
     const long cd = trouver("dateHeure"), cc = trouver("codeDonnée");
-    if (cd < 0) return std::nullopt;
+    if (cd < 0 || std::none_of(quantités.begin(), quantités.end(),
+                               [](const std::string& q) { return QuantitéStationDe(q); }))
+        return std::nullopt;
     const std::size_t largeur = entête.Colonnes();
     const std::size_t lignes = finsDeLigne(t) + 1;
     struct Mesure {
         const std::string* nom;
         std::size_t colonne;
         const QuantitéStation* q;
+        bool impériale;
         std::vector<float> v;
         float* p = nullptr;                 // v's data: one value a row
         bool valeur = false, vide = false;  // a cell with a value, an empty cell
@@ -401,7 +461,11 @@ std::optional<Relevés> relevésDirects(std::string_view t, const std::string& f
     std::vector<Mesure> mesures;
     for (const std::string& nom : colonnesMesures)
         if (const long c = trouver(nom); c >= 0)
-            mesures.push_back({&nom, static_cast<std::size_t>(c), QuantitéStationDe(nom), {}});
+            mesures.push_back({&nom,
+                               static_cast<std::size_t>(c),
+                               QuantitéStationDe(nom),
+                               unités[static_cast<std::size_t>(c)].impériale,
+                               {}});
     // What each column of a row is read into; the arrays sized for every line and cut to the
     // rows at the end.
     enum class Genre : uint8_t { Ignorée, Date, Code, Mesure };
@@ -428,7 +492,7 @@ std::optional<Relevés> relevésDirects(std::string_view t, const std::string& f
     std::size_t rangées = 0, ligne = 1;
     // the value of a measurement's cell, converted and checked
     const auto valeur = [&](Mesure& m, float v) {
-        v = m.q->Métrique(v, o.impériales);
+        v = m.q->Métrique(v, m.impériale);
         if (!m.q->DansLaPlage(v)) return false;
         m.p[rangées] = v;
         m.valeur = true;
@@ -517,6 +581,7 @@ std::optional<Relevés> relevésDirects(std::string_view t, const std::string& f
         r.mesures.emplace(*m.nom, std::move(m.v));
     }
     r.aCodeDonnée = cc >= 0;
+    if (enFahrenheit(r, quantités, unités, o)) return std::nullopt;
     return r;
 }
 
@@ -547,7 +612,12 @@ Relevés RelevésCSV(std::string texte, const std::string& fichier, const Option
     std::string message;
     const auto quantités = Quantités(entêtes(c), o, r.avertissements, colonne, message);
     if (!message.empty()) throw ErreurEntrée(fichier, 1, colonne == SIZE_MAX ? 0 : colonne + 1, message);
-    return construire(SourceFichier{c, fichier, séparateur != ','}, quantités, o, std::move(r));
+    const auto unités = UnitésDéclarées(entêtes(c), quantités, {}, o, colonne, message);
+    if (!message.empty()) throw ErreurEntrée(fichier, 1, colonne + 1, message);
+    r = construire(SourceFichier{c, fichier, séparateur != ','}, quantités, unités, o, std::move(r));
+    if (const auto f = enFahrenheit(r, quantités, unités, o))
+        throw ErreurEntrée(fichier, 1, f->first + 1, f->second);
+    return r;
 }
 
 Relevés RelevésColonnes(const std::vector<ColonneMémoire>& colonnes, const OptionsEntrée& o) {
@@ -573,7 +643,12 @@ Relevés RelevésColonnes(const std::vector<ColonneMémoire>& colonnes, const Op
         throw ErreurEntrée(colonne == SIZE_MAX ? "" : "column '" + noms[colonne] + "'", message);
     const auto d = std::find(quantités.begin(), quantités.end(), "dateHeure");
     if (d != quantités.end()) r.nomColonneDate = noms[static_cast<std::size_t>(d - quantités.begin())];
-    return construire(source, quantités, o, std::move(r));
+    const auto unités = UnitésDéclarées(noms, quantités, {}, o, colonne, message);
+    if (!message.empty()) throw ErreurEntrée("column '" + noms[colonne] + "'", message);
+    r = construire(source, quantités, unités, o, std::move(r));
+    if (const auto f = enFahrenheit(r, quantités, unités, o))
+        throw ErreurEntrée("column '" + noms[f->first] + "'", f->second);
+    return r;
 }
 
 Station StationDepuisTexte(const std::string& texte, const std::string& fichier) {
@@ -658,26 +733,38 @@ Journalier Agréger(const Station& s, BaseHoraire base) {
     for (std::size_t k = 0; k < jours; ++k) j.codeDonnée[k] = s.codeDonnée[débuts[k + 1] - 1];
     // each column day by day, its rows in order (the same sums as row by row)
     std::vector<double> cumul(jours);
+    std::vector<std::size_t> débutsCourts;
     for (const auto& [nom, v] : s.mesures) {
         const float* x = v.data();
         const Réunion r = réunion(nom);
+        // a column that ends before the rows (a quantity the forecast lacks): its days up to its
+        // last row
+        const std::vector<std::size_t>* d = &débuts;
+        if (v.size() < s.dateHeure.size()) {
+            débutsCourts.clear();
+            for (std::size_t k = 0; k < jours && débuts[k] < v.size(); ++k) débutsCourts.push_back(débuts[k]);
+            débutsCourts.push_back(v.size());
+            d = &débutsCourts;
+        }
+        const std::vector<std::size_t>& bornes = *d;
+        const std::size_t n = bornes.size() - 1;
         if (r == Réunion::Maximum)
             cumuler(
-                x, débuts, -1e30, [](double c, float y) { return std::max(c, static_cast<double>(y)); },
+                x, bornes, -1e30, [](double c, float y) { return std::max(c, static_cast<double>(y)); },
                 cumul);
         else if (r == Réunion::Minimum)
             cumuler(
-                x, débuts, 1e30, [](double c, float y) { return std::min(c, static_cast<double>(y)); },
+                x, bornes, 1e30, [](double c, float y) { return std::min(c, static_cast<double>(y)); },
                 cumul);
         else
             cumuler(
-                x, débuts, 0.0, [](double c, float y) { return c + static_cast<double>(y); }, cumul);
+                x, bornes, 0.0, [](double c, float y) { return c + static_cast<double>(y); }, cumul);
         std::vector<float>& sortie = j.mesures[nom];
-        sortie.resize(jours);
-        for (std::size_t k = 0; k < jours; ++k) {
+        sortie.resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
             double c = cumul[k];
             if (r == Réunion::Énergie) c = c * 3600 / 1e6;  // hours of mean W/m²
-            if (r == Réunion::Moyenne) c /= static_cast<double>(débuts[k + 1] - débuts[k]);
+            if (r == Réunion::Moyenne) c /= static_cast<double>(bornes[k + 1] - bornes[k]);
             sortie[k] = static_cast<float>(c);
         }
     }

@@ -23,12 +23,22 @@ struct Station {
     std::string fichier;
     std::string nom;  // the file name without its folder and extension
     std::vector<QEL_Vimbo10::Date> dateHeure;
-    std::map<std::string, std::vector<float>> mesures;  // only the columns present (not all empty)
-    std::vector<std::string> codeDonnée;                // one per row ("" where the column is absent)
+    // Only the columns present (not all empty), one value per row; a quantity a forecast lacks
+    // ends with the observed rows.
+    std::map<std::string, std::vector<float>> mesures;
+    std::vector<std::string> codeDonnée;  // one per row ("" where the column is absent)
     bool aCodeDonnée = false;
     std::vector<Avertissement> avertissements;  // missing hours and the like
     // The first row of a forecast joined after the observations (see saison/prevision.hpp).
     std::optional<std::size_t> premièrePrévue;
+    // The file has no rain start: each hour's is its own stamp (see Terminer).
+    bool débutPluieSupposé = false;
+    // The note of the gaps in avertissements (SIZE_MAX: none), followed by that of the days of
+    // which no hour is left, when there are any (midnight of each).
+    std::size_t premièreNoteTrous = SIZE_MAX;
+    // Hours (days) missing after the last observation up to the end of the as-of day.
+    std::size_t manquantesAprès = 0;
+    std::vector<QEL_Vimbo10::Date> joursManquants;
     int pas = 60;  // minutes between rows: 60 for hourly rows, 1440 for daily ones
     // By-value arguments the file gives (a USCRN file's latitude, longitude and time zone);
     // the user's own win.

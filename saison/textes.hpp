@@ -36,6 +36,8 @@ inline constexpr Mots saison{"Saison ", "Season "};
 inline constexpr Mots enregistrementsHoraires{"enregistrements horaires", "hourly records"};
 inline constexpr Mots enregistrementsJournaliers{"enregistrements journaliers", "daily records"};
 inline constexpr Mots heuresParLaFin{"heures étiquetées par leur fin", "hours labelled by their end"};
+inline constexpr Mots jourManquantStades{" manquant : les stades qui suivent peuvent venir un jour trop tard",
+                                          " missing: stages after it may be late by a day"};
 inline constexpr Mots heuresParLeDébut{"heures étiquetées par leur début", "hours labelled by their beginning"};
 inline constexpr Mots avertissement{"avertissement : ", "warning: "};
 inline constexpr Mots horaire{", horaire", ", hourly"};

@@ -246,7 +246,7 @@ TEST(DateOrdre, StationRowsAcrossTheOrigin) {
         s.avertissements.begin(), s.avertissements.end(),
         [](const qel_saison::Avertissement& a) { return a.en.find("missing hour") != std::string::npos; });
     ASSERT_NE(trous, s.avertissements.end());
-    EXPECT_NE(trous->en.find("15 missing hour(s): 1899-12-29T06:00 → 1899-12-29T22:00"), std::string::npos)
+    EXPECT_NE(trous->en.find("15 missing hour(s): 1899-12-29T07:00 → 1899-12-29T21:00 (15 h)"), std::string::npos)
         << trous->en;
     // a step back before the origin is still refused, naming the row
     try {

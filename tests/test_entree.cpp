@@ -175,7 +175,7 @@ TEST(Entrée, EachKindOfFileGivesTheRowsOfItsPlainHourlyFile) {
          enTête + "2022-05-01T01:00:00,10,12,8,80,1,100,0,5,\n2022-05-01T04:00:00,13,15,11,50,2,400,30,8,\n",
          avec([](DemandeEntrée& d) { d.combler = 1; }), false,
          enTête + "2022-05-01T01:00:00,10,12,8,80,1,100,0,5,\n2022-05-01T04:00:00,13,15,11,50,2,400,30,8,\n",
-         "2 missing hour(s): 2022-05-01T01:00 → 2022-05-01T04:00"},
+         "2 missing hour(s): 2022-05-01T02:00 → 2022-05-01T03:00 (2 h)"},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);

@@ -117,14 +117,14 @@ TEST_F(Horloges, OnlyAClockThatRepeatsAnHourIsRefusedAsALocalClock) {
         // 2 October; an hour missing there on a standard-time clock is a gap like any other
         {"the hour New York skips",
          "2022-03-13T00:00\n2022-03-13T01:00\n2022-03-13T03:00\n2022-03-13T04:00\n", 0,
-         "1 missing hour(s): 2022-03-13T01:00 → 2022-03-13T03:00"},
+         "1 missing hour(s): 2022-03-13T02:00 (1 h)"},
         {"the hour Paris skips", "2022-03-27T01:00\n2022-03-27T03:00\n", 0,
          "as that of Europe/Paris does): --tz ZONE reads a file on a local clock"},
         {"the hour Sydney skips", "2022-10-02T01:00\n2022-10-02T03:00\n", 0,
          "the hour missing before 2022-10-02T03:00 is the one a clock springing forward"},
         {"an hour of an autumn Sunday night",
          "2022-10-30T00:00\n2022-10-30T01:00\n2022-10-30T03:00\n2022-10-30T04:00\n", 0,
-         "1 missing hour(s): 2022-10-30T01:00 → 2022-10-30T03:00"},
+         "1 missing hour(s): 2022-10-30T02:00 (1 h)"},
         {"ten-minute rows over the hour New York skips", dixMinutes, 0, "(as that of America/New_York does)"},
         // the repeated hour of autumn, with or without the skipped one of spring
         {"spring and autumn",

@@ -374,7 +374,7 @@ TEST_F(MauvaisesEntrées, WhatBadInputGets) {
              const auto r =
                  saison(entêteStation + "2022-05-01T01:00:00,20,10,50,0\n2022-05-01T04:00:00,20,10,50,0\n");
              EXPECT_EQ(r.code, 0) << r.erreurs;
-             EXPECT_TRUE(r.contient("2 heure(s) manquante(s) : 2022-05-01T01:00 → 2022-05-01T04:00"))
+             EXPECT_TRUE(r.contient("2 heure(s) manquante(s) : 2022-05-01T02:00 → 2022-05-01T03:00 (2 h)"))
                  << r.erreurs;
              EXPECT_TRUE(fs::exists(dossier / "rapport" / "clsHoplocampe-VimboHoplocampe.csv"));
          }},

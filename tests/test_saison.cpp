@@ -74,7 +74,7 @@ TEST_F(Saison, MissingHoursAreAWarningAndEmptyColumnsCountAsAbsent) {
     // the one temperature of each hour gives its extremes too, and the station says so
     ASSERT_EQ(s.avertissements.size(), 2u);
     EXPECT_NE(s.avertissements[0].en.find("taken from températureMoyAir"), std::string::npos);
-    EXPECT_NE(s.avertissements[1].en.find("2 missing hour(s): 2022-03-01T02:00 → 2022-03-01T05:00"),
+    EXPECT_NE(s.avertissements[1].en.find("2 missing hour(s): 2022-03-01T03:00 → 2022-03-01T04:00 (2 h)"),
               std::string::npos);
     EXPECT_TRUE(s.A("températureMoyAir"));
     EXPECT_FALSE(s.A("humiditéRelative"));

@@ -89,7 +89,7 @@ class EntréeCommeVimbo(CasSaison):
                 self.assertEqual(str(e.exception), message_python(erreurs))
 
     def test_options_of_the_wrong_kind(self):
-        for kwargs in ({"fuseau": 5}, {"unités": None}, {"colonnes": ["temp"]}, {"combler_trous": "2"}):
+        for kwargs in ({"fuseau": 5}, {"unités": 5}, {"colonnes": ["temp"]}, {"combler_trous": "2"}):
             with self.subTest(kwargs=kwargs), self.assertRaises(TypeError):
                 qv.saison(SAISON, **kwargs)
 

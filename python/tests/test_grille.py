@@ -183,8 +183,9 @@ class Cellules(Synchrone):
         hoplocampe = g["dates"].sel(titre_date="clsHoplocampe.VimboHoplocampe:5% adultes:date").values[0]
         self.assertGreaterEqual(hoplocampe[1], hoplocampe[2])
         self.assertIn("humiditéRelative", str(g["erreur"].values[1, 1]))
-        # no rain start in the grid: the computations that need it are counted
-        self.assertTrue((g["non_lancés"].values[[0, 0, 1, 1], [1, 2, 0, 2]] > 0).all())
+        # no rain start in the grid: taken as mid-hour, as for a station file without one, so
+        # every computation runs on the cells that passed
+        self.assertTrue((g["non_lancés"].values[[0, 0, 1, 1], [1, 2, 0, 2]] == 0).all())
 
     def test_un_coin_masqué_en_premier_ne_change_pas_les_colonnes(self):
         vide = modifiée(lambda c: [c[v].fill(np.nan) for v in MESURES])

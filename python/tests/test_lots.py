@@ -144,13 +144,18 @@ class Lots(unittest.TestCase):
                 self.assertTrue(np.isnat(v[k]) if v.dtype.kind == "M" else v[k] == -1, (nom, k))
 
     def test_un_calcul_non_lancé_est_un_avertissement(self):
-        # without the station's débutPluieHeureMinute the combined scab engine does not run
+        # without the station's soil temperature the phenology model does not run
+        c = colonnes_saison()
+        del c["températureSol5cm"]
+        t = qv.saisons([c], site=SITE)
+        self.assertEqual(t["statut"][0], "succès")
+        self.assertIn("clsPhénoMcIntoshBBCH.VimboPhénoMcIntoshBBCH: non lancé", t["avertissements"][0])
+        # a station without its rain start takes each hour's own, and says so
         c = colonnes_saison()
         del c["débutPluieHeureMinute"]
         t = qv.saisons([c], site=SITE)
-        self.assertEqual(t["statut"][0], "succès")
-        self.assertIn("clsTavelureQelVorp.VimboTavelureQelVorp: non lancé", t["avertissements"][0])
-        self.assertNotIn("clsTavelureQelVorp.VimboTavelureQelVorp:Léger:jours", t)
+        self.assertIn("début de la pluie non relevé", t["avertissements"][0])
+        self.assertNotIn("non lancé", t["avertissements"][0])
 
     def test_des_colonnes_demandées_sont_lues_quelle_que_soit_la_lecture_de_la_station(self):
         demandées = ["clsHoplocampe.VimboHoplocampe:50% adultes:date",

@@ -272,7 +272,8 @@ class Colonnes(CasSaison):
 
     def test_missing_hours_are_a_warning_as_vimbo_gives_it(self):
         exiger_vimbo(self)
-        colonnes = {nom: v[:48] for nom, v in colonnes_du_fichier().items()}
+        # two days of April: a season in which some computation runs
+        colonnes = {nom: v[2160:2208] for nom, v in colonnes_du_fichier().items()}
         for nom in colonnes:
             del colonnes[nom][10:13]
         chemin = os.path.join(dossier_temporaire(self), "trous.csv")
