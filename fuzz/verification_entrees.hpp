@@ -152,7 +152,7 @@ inline qel_saison::DemandeEntrée optionsEntréeCommande(Octets& o, std::vector<
     const uint8_t b = o.Octet();
     if (b & 1) {
         d.unités = b & 2 ? "imperial" : "metric";
-        args.insert(args.end(), {"--units", d.unités});
+        args.insert(args.end(), {"--units", *d.unités});
     }
     if (b & 4) {
         d.encodage = b & 8 ? "latin1" : "utf-8";
