@@ -4,9 +4,9 @@
 #include <charconv>
 #include <variant>
 
+#include "saison/mots.hpp"
 #include "saison/quantites.hpp"
 #include "saison/table.hpp"
-#include "saison/textes.hpp"
 
 namespace qel_saison {
 
@@ -35,23 +35,23 @@ bool numérique(const Valeur& v) {
 
 }  // namespace
 
-std::vector<Série> Séries(const Calcul& c) {
-    std::vector<Série> r;
+std::vector<SérieSortie> Séries(const Calcul& c) {
+    std::vector<SérieSortie> r;
     for (const auto& [nom, v] : c.sorties) {
-        Série s{nom, nombres(v), ParEnregistrement(c, v)};
+        SérieSortie s{nom, nombres(v), ParEnregistrement(c, v)};
         if (!s.v.empty()) r.push_back(std::move(s));
     }
     return r;
 }
 
-std::optional<Série> SérieDesStades(const Calcul& c) {
+std::optional<SérieSortie> SérieDesStades(const Calcul& c) {
     // one element per record is at least one element: the series Séries keeps
     for (const auto& [nom, v] : c.sorties)
-        if (numérique(v) && ParEnregistrement(c, v)) return Série{nom, nombres(v), true};
+        if (numérique(v) && ParEnregistrement(c, v)) return SérieSortie{nom, nombres(v), true};
     return std::nullopt;
 }
 
-const Série* SérieDesStades(const std::vector<Série>& séries) {
+const SérieSortie* SérieDesStades(const std::vector<SérieSortie>& séries) {
     for (const auto& s : séries)
         if (s.parEnregistrement) return &s;
     return nullptr;

@@ -23,17 +23,17 @@ inline constexpr bool estTableauNumérique =
     std::is_same_v<X, QEL_Vimbo10::Tableau<int16_t>> || std::is_same_v<X, QEL_Vimbo10::Tableau<int32_t>>;
 
 // A numeric output, with whether it has one element per input record.
-struct Série {
+struct SérieSortie {
     std::string nom;
     std::vector<double> v;
     bool parEnregistrement = false;
 };
-std::vector<Série> Séries(const Calcul& c);
+std::vector<SérieSortie> Séries(const Calcul& c);
 // The series that carries a class's stages: its computation's first numeric output with one
 // element per record. Read alone from the computation, or found among its series. Every reading
 // of stages (the summary, the events, the headlines, the charts) takes this one.
-std::optional<Série> SérieDesStades(const Calcul& c);
-const Série* SérieDesStades(const std::vector<Série>& séries);
+std::optional<SérieSortie> SérieDesStades(const Calcul& c);
+const SérieSortie* SérieDesStades(const std::vector<SérieSortie>& séries);
 
 // Where a stage is reached: the first element from `début` on that reaches its threshold.
 std::optional<std::size_t> StadeAtteint(std::span<const double> v, double seuil, std::size_t début = 0);

@@ -9,9 +9,9 @@
 
 #include "saison/analyse.hpp"
 #include "saison/csv.hpp"
+#include "saison/mots.hpp"
 #include "saison/table.hpp"
 #include "saison/texte.hpp"
-#include "saison/textes.hpp"
 
 namespace qel_saison {
 
@@ -63,7 +63,7 @@ std::optional<double> ascosporesÀ(const ClasseSaison& cs, Date quand) {
     return std::nullopt;
 }
 
-void stades(const Saison& s, const ClasseSaison& cs, const Calcul& c, const Série& x,
+void stades(const Saison& s, const ClasseSaison& cs, const Calcul& c, const SérieSortie& x,
             std::vector<Événement>& r) {
     const Stades& st = *cs.stades;
     for (std::size_t k = 0; k < st.valeurs.size(); ++k)
@@ -82,7 +82,7 @@ void stades(const Saison& s, const ClasseSaison& cs, const Calcul& c, const Sér
         }
 }
 
-void risques(const Saison& s, const ClasseSaison& cs, const Calcul& c, const Série& x,
+void risques(const Saison& s, const ClasseSaison& cs, const Calcul& c, const SérieSortie& x,
              std::vector<Événement>& r) {
     int avant = 0;
     for (const auto& [jour, v] : MaximaJournaliers(c, x.v, s.options.base)) {

@@ -385,7 +385,7 @@ void tableInfections(const std::vector<const Événement*>& es, const Langue& L,
 
 // The last 14 days and the forecast days of a risk or level series, with the class of each day's
 // highest value; days before the model starts are shown as not started.
-void tableJours(const Saison& s, const Calcul& c, const Série& x, const Stades& st, const Langue& L,
+void tableJours(const Saison& s, const Calcul& c, const SérieSortie& x, const Stades& st, const Langue& L,
                 std::string& texte) {
     const auto jours = MaximaJournaliers(c, x.v, s.options.base);
     const std::size_t début = PremierÉlément(x.nom, x.v);
@@ -468,8 +468,8 @@ void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<É
                 o << "<h4>" << L(mots::périodesInfection) << "</h4>\n";
                 tableInfections(infections, L, o.Texte());
             } else {
-                const std::vector<Série> séries = Séries(c);
-                const Série* étagée = SérieDesStades(séries);
+                const std::vector<SérieSortie> séries = Séries(c);
+                const SérieSortie* étagée = SérieDesStades(séries);
                 std::vector<Tracé> ts;
                 for (const auto& x : séries)
                     if (x.parEnregistrement) ts.push_back({x.nom, x.v, PremierÉlément(x.nom, x.v)});

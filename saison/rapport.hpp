@@ -10,7 +10,7 @@
 
 #include "saison/calcul.hpp"
 #include "saison/evenements.hpp"
-#include "saison/textes.hpp"
+#include "saison/mots.hpp"
 
 namespace qel_saison {
 

@@ -48,12 +48,12 @@ Date jourDe(const Saison& s, const Calcul& c, std::size_t i) {
 
 // A per-record output's value at an instant (its last record at or before it) or at the end of a
 // day; none before its first record or for an output the computation lacks.
-const Série* série(const std::vector<Série>& séries, std::string_view nom) {
+const SérieSortie* série(const std::vector<SérieSortie>& séries, std::string_view nom) {
     for (const auto& x : séries)
         if (x.nom == nom && x.parEnregistrement) return &x;
     return nullptr;
 }
-std::optional<double> valeurÀ(const Calcul& c, const Série& x, Date quand) {
+std::optional<double> valeurÀ(const Calcul& c, const SérieSortie& x, Date quand) {
     const auto fin = std::min(c.dates.size(), x.v.size());
     const auto i =
         std::upper_bound(c.dates.begin(), c.dates.begin() + static_cast<std::ptrdiff_t>(fin), quand) -
@@ -61,7 +61,7 @@ std::optional<double> valeurÀ(const Calcul& c, const Série& x, Date quand) {
     if (i == 0) return std::nullopt;
     return x.v[static_cast<std::size_t>(i - 1)];
 }
-std::optional<double> valeurAuJour(const Saison& s, const Calcul& c, const Série& x, Date jour) {
+std::optional<double> valeurAuJour(const Saison& s, const Calcul& c, const SérieSortie& x, Date jour) {
     std::optional<double> r;
     for (std::size_t i = 0; i < std::min(c.dates.size(), x.v.size()); ++i) {
         if (jourDe(s, c, i) > jour) break;
@@ -77,10 +77,10 @@ std::string stadeArbre(const Saison& s, Date jour, const Langue& L) {
         for (const auto& c : cs.calculs) {
             if (!c.Lancé() || !c.statut.ok()) continue;
             const auto séries = Séries(c);
-            const Série* fleurs = série(séries, "outputReprod");
-            const Série* feuilles = série(séries, "outputVeg");
+            const SérieSortie* fleurs = série(séries, "outputReprod");
+            const SérieSortie* feuilles = série(séries, "outputVeg");
             if (!fleurs && !feuilles) continue;
-            for (const Série* x : {fleurs, feuilles}) {
+            for (const SérieSortie* x : {fleurs, feuilles}) {
                 if (!x) continue;
                 const auto v = valeurAuJour(s, c, *x, jour);
                 if (v && !EstMarqueur(x->nom, *v) && *v >= 0) return StadeBBCH(*v, L);
@@ -161,7 +161,7 @@ std::optional<double> ascosporesRencontrées(const Saison& s, const Événement&
         for (const auto& c : cs.calculs) {
             if (!c.Lancé() || !c.statut.ok()) continue;
             const auto séries = Séries(c);
-            const Série* x = série(séries, "outputAscosporesÉjectés");
+            const SérieSortie* x = série(séries, "outputAscosporesÉjectés");
             if (!x) continue;
             const double avant = valeurÀ(c, *x, DepuisLinéaire(VersLinéaire(e.date) - 1.0 / 24)).value_or(0);
             const auto après = valeurÀ(c, *x, e.fin);
@@ -238,9 +238,9 @@ void ascospores(const Saison& s, const Langue& L, Flux<false>& o) {
         for (const auto& c : cs.calculs) {
             if (!c.Lancé() || !c.statut.ok() || EstDétails(c)) continue;
             const auto séries = Séries(c);
-            const Série* mûres = série(séries, "outputAscosporesMaturesEtÉjectés");
-            const Série* éjectées = série(séries, "outputAscosporesÉjectés");
-            const Série* vides = série(séries, "outputPcAsquesVides");
+            const SérieSortie* mûres = série(séries, "outputAscosporesMaturesEtÉjectés");
+            const SérieSortie* éjectées = série(séries, "outputAscosporesÉjectés");
+            const SérieSortie* vides = série(séries, "outputPcAsquesVides");
             if (!éjectées && !vides) continue;
             const std::string nom =
                 sujet(cs, L) + (variantes ? " (" + NomVariante(cs, c, L) + ")" : std::string());

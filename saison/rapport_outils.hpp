@@ -13,9 +13,9 @@
 
 #include "saison/calcul.hpp"
 #include "saison/evenements.hpp"
+#include "saison/mots.hpp"
 #include "saison/quantites.hpp"
 #include "saison/texte.hpp"
-#include "saison/textes.hpp"
 
 namespace qel_saison::rapport {
 

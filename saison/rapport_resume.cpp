@@ -60,7 +60,7 @@ struct CalculLu {
     std::vector<SérieLue> séries;
 };
 
-SérieLue lire(const Saison& sa, const Calcul& c, const Série& s, const Stades* st) {
+SérieLue lire(const Saison& sa, const Calcul& c, const SérieSortie& s, const Stades* st) {
     SérieLue r;
     r.sortie = s.nom;
     if (st && Croissante(s.v)) {
@@ -108,8 +108,8 @@ std::vector<CalculLu> lireClasse(const Saison& s, const ClasseSaison& cs, const 
                 for (const auto& e : es)
                     if (e.calcul == &c && e.genre == Événement::Genre::Infection) l.infections.push_back(&e);
             } else {
-                const std::vector<Série> séries = Séries(c);
-                const Série* étagée = SérieDesStades(séries);
+                const std::vector<SérieSortie> séries = Séries(c);
+                const SérieSortie* étagée = SérieDesStades(séries);
                 for (const auto& x : séries)
                     if (x.parEnregistrement)
                         l.séries.push_back(lire(s, c, x, &x == étagée && cs.stades ? &*cs.stades : nullptr));

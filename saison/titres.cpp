@@ -122,7 +122,7 @@ std::vector<ColonneTitre> ColonnesTitres(const Saison& s) {
                 continue;
             }
             const auto séries = Séries(c);
-            const Série* x = SérieDesStades(séries);
+            const SérieSortie* x = SérieDesStades(séries);
             if (!x) continue;
             if (Croissante(x->v)) {
                 for (std::size_t k = 0; k < noms.size(); ++k) {
@@ -157,7 +157,7 @@ std::vector<ValeurTitre> ValeursTitres(const Saison& s, const std::vector<Colonn
                 if (n == noms->end()) return std::nullopt;
                 return static_cast<std::size_t>(n - noms->begin());
             };
-            std::optional<std::vector<Série>> séries;
+            std::optional<std::vector<SérieSortie>> séries;
             std::optional<std::vector<std::size_t>> jours;
             for (const std::size_t i : demandées->second) {
                 const ColonneTitre& col = colonnes[i];
@@ -186,7 +186,7 @@ std::vector<ValeurTitre> ValeursTitres(const Saison& s, const std::vector<Colonn
                     continue;
                 }
                 if (!séries) séries = Séries(c);
-                const Série* x = SérieDesStades(*séries);
+                const SérieSortie* x = SérieDesStades(*séries);
                 if (!x) continue;
                 if (col.genre == GenreTitre::Jours) {
                     if (!jours) jours = JoursParClasse(c, x->v, st, s.options.base);

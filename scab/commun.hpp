@@ -28,7 +28,7 @@ inline bool EstHeurePluie(float précipitations) noexcept {
 
 // Element i of an input series; an index the series lacks is error 9 naming the series.
 template <class T>
-const T& LireEntrée(const Tableau<T>& série, int64_t i, const char* nom) {
+const T& ÉlémentEntrée(const Tableau<T>& série, int64_t i, const char* nom) {
     if (!série.Contient(i)) [[unlikely]] {
         const bool dim = série.EstDimensionné();
         ErreurIndiceEntrée(nom, i, dim, dim ? série.BorneInf() : 0, dim ? série.BorneSup() : 0);

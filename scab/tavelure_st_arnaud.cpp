@@ -34,10 +34,10 @@ Statut clsTavelureStArnaud::VimboTavelureStArnaud(
             int16_t pluiesJour = 0;
             Date dh;
             for (;;) {
-                const float tMax = LireEntrée(températureMaxAir, i, "températureMaxAir");
-                const float tMin = LireEntrée(températureMinAir, i, "températureMinAir");
-                dh = LireEntrée(dateHeure, i, "dateHeure");
-                const float P = LireEntrée(précipitations, i, "précipitations");
+                const float tMax = ÉlémentEntrée(températureMaxAir, i, "températureMaxAir");
+                const float tMin = ÉlémentEntrée(températureMinAir, i, "températureMinAir");
+                dh = ÉlémentEntrée(dateHeure, i, "dateHeure");
+                const float P = ÉlémentEntrée(précipitations, i, "précipitations");
                 if (tMax > jourMax) jourMax = tMax;
                 if (tMin < jourMin) jourMin = tMin;
                 const int32_t heure = Heure(dh);
@@ -73,7 +73,7 @@ Statut clsTavelureStArnaud::VimboTavelureStArnaud(
             outputLaDate.RedimPreserve(f, k);
             outputPcAsquesVides.RedimPreserve(f, k);
             const ChampsDate c = Décomposer(dh);
-            outputCodeDonnée(k) = LireEntrée(codeDonnée, i, "codeDonnée");
+            outputCodeDonnée(k) = ÉlémentEntrée(codeDonnée, i, "codeDonnée");
             outputLaDate(k) = DateSérie(c.année, c.mois, c.jour);
             outputPcAsquesVides(k) = p;
 

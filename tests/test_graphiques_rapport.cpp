@@ -13,7 +13,7 @@
 
 #include "dossier_temporaire.hpp"
 #include "saison/analyse.hpp"
-#include "saison/textes.hpp"
+#include "saison/mots.hpp"
 #include "tests/saison_test.hpp"
 #include "vimbo_test.hpp"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "saison/analyse.hpp"
-#include "saison/textes.hpp"
+#include "saison/mots.hpp"
 
 using namespace qel_saison;
 using QEL_Vimbo10::Date;

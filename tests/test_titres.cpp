@@ -15,7 +15,7 @@
 #include "saison/csv.hpp"
 #include "saison/rapport.hpp"
 #include "saison/texte.hpp"
-#include "saison/textes.hpp"
+#include "saison/mots.hpp"
 #include "saison/titres.hpp"
 #include "saison_test.hpp"
 

@@ -1,4 +1,4 @@
-#include "saison/textes.hpp"
+#include "saison/mots.hpp"
 
 #include <algorithm>
 #include <charconv>
