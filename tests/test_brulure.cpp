@@ -94,7 +94,7 @@ SubstitutionComposant Scripté(Enregistrement& e, std::function<float(int64_t)> 
 
 // ---- creation and properties -------------------------------------------------------------
 
-TEST(BrulureCougarblight, ProprietesApresCreation) {
+TEST(BrulureCougarblight, ACreatedObjectGivesItsSeasonProperties) {
     std::unique_ptr<ObjetAuto> o;
     ASSERT_TRUE(CréerObjet("QEL_Vimbo10.clsBrulureCougarblight", o).ok());
     const std::vector<std::pair<const char*, int16_t>> attendu{
@@ -108,7 +108,7 @@ TEST(BrulureCougarblight, ProprietesApresCreation) {
     }
 }
 
-TEST(BrulureCougarblight, InterfaceEnOrdreDesSlots) {
+TEST(BrulureCougarblight, TheInterfaceIsInSlotOrderWithAnOptionalByValueDate) {
     const DescriptionClasse* c = Registre::Instance().Trouver("clsBrulureCougarblight");
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->interface, "_clsBrulureCougarblight");
@@ -136,7 +136,7 @@ TEST(BrulureCougarblight, InterfaceEnOrdreDesSlots) {
 
 // The phenology model is read at creation, but only for its season start: a failing
 // thermal-time calculator does not stop the creation.
-TEST(BrulureCougarblight, CreationNeCalculePasLaPhenologie) {
+TEST(BrulureCougarblight, CreationComputesNoPhenology) {
     Enregistrement e;
     const auto s = Scripté(
         e, [](int64_t) { return 0.0f; }, Statut(77, "calculator down"));
@@ -148,7 +148,7 @@ TEST(BrulureCougarblight, CreationNeCalculePasLaPhenologie) {
 // ---- heat units of one hour --------------------------------------------------------------
 
 // A single record at the pink-bud date: its risk value is its own heat units.
-TEST(BrulureCougarblight, DegresHeuresDuTableau) {
+TEST(BrulureCougarblight, TheHeatUnitsOfAnHourFollowTheTable) {
     struct Cas {
         float t;
         float attendu;
@@ -177,7 +177,7 @@ TEST(BrulureCougarblight, DegresHeuresDuTableau) {
     }
 }
 
-TEST(BrulureCougarblight, TemperatureNonNumeriqueEstUneErreur) {
+TEST(BrulureCougarblight, ANaNTemperatureIsAnInvalidArgument) {
     Série s = Horaire(0, 2022, 5, 10, 0, 3, [](int k) { return k == 1 ? std::nanf("") : 20.0f; });
     Tableau<float> sortie;
     const Statut st = Calculer(s, sortie, DateHeure(2022, 5, 10, 0));
@@ -203,7 +203,7 @@ float UnitésMotif(float t) {
 }
 }  // namespace
 
-TEST(BrulureCougarblight, FenetreDe96ObservationsDepuisLeDebutDuCumul) {
+TEST(BrulureCougarblight, TheRiskSumsTheLast96ObservationsSinceAccumulationStarts) {
     // 1 May 0 h to 8 May 23 h; pink bud on 6 May at 12:00, so accumulation starts 2 May 12:00.
     Série s = Horaire(1, 2022, 5, 1, 0, 8 * 24, Motif);
     const Date rose = DateHeure(2022, 5, 6, 12), début = DateHeure(2022, 5, 2, 12);
@@ -230,7 +230,7 @@ TEST(BrulureCougarblight, FenetreDe96ObservationsDepuisLeDebutDuCumul) {
     EXPECT_EQ(sortie(iRose), static_cast<float>(somme));
 }
 
-TEST(BrulureCougarblight, HeuresAvantLeDebutDuCumulNeComptentPas) {
+TEST(BrulureCougarblight, HoursBeforeAccumulationStartsDoNotCount) {
     // Hot hours (52 each) before the start of accumulation, cool ones (0.5) after: the pink-bud
     // hour sums only the 49 cool hours since the start, never the hot ones before it.
     const Date rose = DateHeure(2022, 5, 5, 0);
@@ -243,7 +243,7 @@ TEST(BrulureCougarblight, HeuresAvantLeDebutDuCumulNeComptentPas) {
     EXPECT_EQ(sortie(48 + 95), 0.0f);   // before the pink-bud date
 }
 
-TEST(BrulureCougarblight, PlafondA1000EtPasDeLimiteInferieure) {
+TEST(BrulureCougarblight, TheRiskIsCappedAt1000AndHasNoLowerLimit) {
     struct Cas {
         float t;
         float attendu;
@@ -265,7 +265,7 @@ TEST(BrulureCougarblight, PlafondA1000EtPasDeLimiteInferieure) {
 
 // The window counts observations, not clock time: with every other hour missing, the 96
 // observations reach back eight days.
-TEST(BrulureCougarblight, FenetreCompteLesObservations) {
+TEST(BrulureCougarblight, TheWindowCountsObservationsNotClockTime) {
     Série complète = Horaire(0, 2022, 5, 1, 0, 20 * 24, [](int k) { return k % 2 ? 32.0f : 15.5f; });
     Série s = Sans(complète, [](Date d) { return Heure(d) % 2 == 1; });  // only 0.5 heat units left
     Tableau<float> sortie;
@@ -278,7 +278,7 @@ TEST(BrulureCougarblight, FenetreCompteLesObservations) {
 
 // ---- pink-bud date derived from the daily series -----------------------------------------
 
-TEST(BrulureCougarblight, SerieJournaliereConstruiteDesHeures) {
+TEST(BrulureCougarblight, TheDailySeriesIsBuiltFromTheHours) {
     // 3 May 5 h to 6 May 10 h: the first day is partial, the last one ends before 23 h.
     Série s = Horaire(
         7, 2022, 5, 3, 5, 19 + 48 + 11, [](int) { return 20.0f; },
@@ -311,7 +311,7 @@ TEST(BrulureCougarblight, SerieJournaliereConstruiteDesHeures) {
     EXPECT_EQ(sortie.BorneSup(), 7 + 77);
 }
 
-TEST(BrulureCougarblight, JourSansHeure23FusionneAvecLeSuivant) {
+TEST(BrulureCougarblight, ADayWithoutHour23MergesWithTheNext) {
     Série complète = Horaire(
         0, 2022, 5, 1, 0, 4 * 24, [](int) { return 20.0f; }, [](int k) { return static_cast<float>(k); },
         [](int k) { return static_cast<float>(k); });
@@ -329,7 +329,7 @@ TEST(BrulureCougarblight, JourSansHeure23FusionneAvecLeSuivant) {
     EXPECT_EQ(e.min(3), 0.0f);
 }
 
-TEST(BrulureCougarblight, BoutonRoseAuPremierJourQuiAtteint197) {
+TEST(BrulureCougarblight, PinkBudIsTheFirstDayThatReaches197) {
     struct Cas {
         float cumulJour7;
         int jourRose;  // day of May of the pink-bud date (series 1–15 May)
@@ -358,7 +358,7 @@ TEST(BrulureCougarblight, BoutonRoseAuPremierJourQuiAtteint197) {
     }
 }
 
-TEST(BrulureCougarblight, BoutonRoseDeriveAvecLeCalculateur) {
+TEST(BrulureCougarblight, PinkBudIsDerivedWithTheRealCalculator) {
     // max = min = 15 °C: 10 degree-days a day above 5 °C, so 200 on day index 19 (20 May).
     Série s = Horaire(
         0, 2022, 5, 1, 0, 25 * 24, [](int) { return 20.0f; }, [](int) { return 15.0f; },
@@ -374,7 +374,7 @@ TEST(BrulureCougarblight, BoutonRoseDeriveAvecLeCalculateur) {
 // a gap the fallback pink-bud date is one month after the last day; with a gap the daily
 // series has unfilled entries at its end, and the fallback is still taken from the last day
 // written, not from an unfilled entry's zero date (which would be before every observation).
-TEST(BrulureCougarblight, SaisonSans197AvecOuSansLacune) {
+TEST(BrulureCougarblight, ASeasonThatNeverReaches197GivesNoRiskWithOrWithoutAGap) {
     struct Cas {
         std::function<bool(Date)> enlever;
         const char* quoi;
@@ -399,7 +399,7 @@ TEST(BrulureCougarblight, SaisonSans197AvecOuSansLacune) {
 }
 
 // The same gaps do not change a season that does reach 197.
-TEST(BrulureCougarblight, LacuneSansEffetQuandLeSeuilEstAtteint) {
+TEST(BrulureCougarblight, GapsChangeNothingWhenTheThresholdIsReached) {
     Série s = Sans(Horaire(
                        0, 2022, 5, 1, 0, 25 * 24, [](int) { return 20.0f; }, [](int) { return 15.0f; },
                        [](int) { return 15.0f; }),
@@ -422,7 +422,7 @@ TEST(BrulureCougarblight, LacuneSansEffetQuandLeSeuilEstAtteint) {
 
 // ---- bounds of the output and failures ----------------------------------------------------
 
-TEST(BrulureCougarblight, BornesDeLaSortie) {
+TEST(BrulureCougarblight, TheOutputTakesTheBoundsOfTheInputs) {
     struct Cas {
         Tableau<float> sortie;
         const char* quoi;
@@ -441,7 +441,7 @@ TEST(BrulureCougarblight, BornesDeLaSortie) {
     }
 }
 
-TEST(BrulureCougarblight, Echecs) {
+TEST(BrulureCougarblight, FailuresKeepTheHoursAlreadyWritten) {
     struct Cas {
         const char* quoi;
         std::function<void(Série&, Tableau<float>&)> préparer;
@@ -496,7 +496,7 @@ TEST(BrulureCougarblight, Echecs) {
 
 // A failing phenology model stops a run that derives the pink-bud date, with no output; one
 // with the date given does not call it. (A calculator that cannot be created: test_classes.cpp.)
-TEST(BrulureCougarblight, EchecDuModelePhenologique) {
+TEST(BrulureCougarblight, AFailingPhenologyModelStopsOnlyARunThatDerivesPinkBud) {
     Enregistrement e;
     const auto sub = Scripté(
         e, [](int64_t) { return 0.0f; }, Statut(4321, "calculator down"));
@@ -513,7 +513,7 @@ TEST(BrulureCougarblight, EchecDuModelePhenologique) {
 
 // ---- scenarios of risk classes ------------------------------------------------------------
 
-TEST(BrulureCougarblight, ScenariosNoms) {
+TEST(BrulureCougarblight, EachScenarioNamesItsClassesInEachLanguage) {
     const std::vector<std::string> fr{"Risque faible", "Risque moyen", "Risque élevé", "Risque extrême"};
     const std::vector<std::string> en{"Low risk", "Intermediate risk", "High risk", "Extreme risk"};
     struct Cas {
@@ -530,7 +530,7 @@ TEST(BrulureCougarblight, ScenariosNoms) {
     }
 }
 
-TEST(BrulureCougarblight, ScenariosBornes) {
+TEST(BrulureCougarblight, EachScenarioGivesTheBoundsOfItsClasses) {
     struct Cas {
         int16_t scénario;
         std::vector<float> min, max;
@@ -546,7 +546,7 @@ TEST(BrulureCougarblight, ScenariosBornes) {
     }
 }
 
-TEST(BrulureCougarblight, ScenarioInconnuLaisseLesTableaux) {
+TEST(BrulureCougarblight, AnUnknownScenarioLeavesTheArraysAsGiven) {
     const clsBrulureCougarblight m = Modèle();
     for (int16_t scénario : {int16_t{0}, int16_t{4}, int16_t{-1}, int16_t{32767}}) {
         Tableau<std::string> noms(3, {"a"});
@@ -559,7 +559,7 @@ TEST(BrulureCougarblight, ScenarioInconnuLaisseLesTableaux) {
     }
 }
 
-TEST(BrulureCougarblight, ScenarioDansUnTableauFixe) {
+TEST(BrulureCougarblight, AScenarioIntoAFixedArrayIsRefused) {
     const clsBrulureCougarblight m = Modèle();
     Tableau<std::string> noms = Tableau<std::string>::Fixe(0, {"a", "b", "c", "d"});
     EXPECT_EQ(m.StadesNoms(FRANÇAIS, 1, noms).numéro(), err::tableauFixe);
@@ -577,7 +577,7 @@ Série SaisonBrulure(int32_t borneInf) {
 }
 }  // namespace
 
-TEST(BrulureCougarblight, SaisonDeLaStation) {
+TEST(BrulureCougarblight, TheStationsSeasonIsTheCappedSumOfItsLast96Hours) {
     Série s = SaisonBrulure(1);
     ASSERT_EQ(s.dateHeure.Taille(), 122u * 24);
     Tableau<float> risque, encore;

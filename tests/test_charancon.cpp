@@ -50,7 +50,7 @@ std::function<float(int)> PremierJour(float D) {
 
 }  // namespace
 
-TEST(CharanconPrune, InterfaceEtStades) {
+TEST(CharanconPrune, TheInterfaceIsInSlotOrderAndTheStagesInEachLanguage) {
     const DescriptionClasse* c = Registre::Instance().Trouver("QEL_Vimbo10.clsCharançonPrune");
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->interface, "_clsCharançonPrune");
@@ -86,7 +86,7 @@ TEST(CharanconPrune, InterfaceEtStades) {
 
 // The index computed at a day's hour-23 record is reported from the next hour 0 through the
 // following hour 23; the first day reports 0 throughout.
-TEST(CharanconPrune, IndicePonteSelonLesDegresJours) {
+TEST(CharanconPrune, TheEggLayingIndexFollowsTheDegreeDaysAndIsReportedTheNextDay) {
     struct Cas {
         float D;
         float attendu, tolérance;
@@ -114,7 +114,7 @@ TEST(CharanconPrune, IndicePonteSelonLesDegresJours) {
     }
 }
 
-TEST(CharanconPrune, TauxActiviteSelonLHeure) {
+TEST(CharanconPrune, TheActivityRateFollowsTheHourOfTheDay) {
     struct Cas {
         float T;
         int heure;
@@ -147,7 +147,7 @@ TEST(CharanconPrune, TauxActiviteSelonLHeure) {
     }
 }
 
-TEST(CharanconPrune, JourDesDegresJoursUtiliseAuSaHeure23) {
+TEST(CharanconPrune, ADaysDegreeDaysAreUsedFromItsHour23) {
     Série s = Horaire(0, 2022, 5, 1, 0, 24, [](int) { return 20.0f; });
     Journal j;
     const auto sub = Scripté(j, PremierJour(200));
@@ -160,7 +160,7 @@ TEST(CharanconPrune, JourDesDegresJoursUtiliseAuSaHeure23) {
 
 // Activity stops on day 182 of the year: 30 June is still computed in a common year, not in a
 // leap year.
-TEST(CharanconPrune, LimiteDuJourDeLAnnee) {
+TEST(CharanconPrune, ActivityStopsOnDay182OfTheYear) {
     struct Cas {
         int année, mois, jour;
         bool calculé;
@@ -179,7 +179,7 @@ TEST(CharanconPrune, LimiteDuJourDeLAnnee) {
     }
 }
 
-TEST(CharanconPrune, JoursConstruitsDesHeures) {
+TEST(CharanconPrune, DaysAreBuiltFromTheHours) {
     struct Cas {
         const char* quoi;
         int heureDébut;
@@ -229,7 +229,7 @@ TEST(CharanconPrune, JoursConstruitsDesHeures) {
 
 // The reported index changes only at an hour-0 record: without one, a day goes on reporting the
 // index of two days before.
-TEST(CharanconPrune, SansHeure0LIndiceRapporteNeChangePas) {
+TEST(CharanconPrune, WithoutAnHour0TheReportedIndexDoesNotChange) {
     Série s = Sans(Horaire(0, 2022, 5, 1, 0, 4 * 24, [](int) { return 15.0f; }),
                    [](Date d) { return d == DateHeure(2022, 5, 3, 0); });
     Journal j;
@@ -243,7 +243,7 @@ TEST(CharanconPrune, SansHeure0LIndiceRapporteNeChangePas) {
     EXPECT_NEAR(r.ponte(71), 93.0f, 0.05);  // 4 May 0 h: I(358)
 }
 
-TEST(CharanconPrune, Echecs) {
+TEST(CharanconPrune, FailuresKeepTheHoursAlreadyWritten) {
     struct Cas {
         const char* quoi;
         std::function<void(Série&, Résultat&)> préparer;
@@ -298,7 +298,7 @@ Série SaisonCharançon(int32_t borneInf) {
 }
 }  // namespace
 
-TEST(CharanconPrune, SaisonDeLaStation) {
+TEST(CharanconPrune, TheStationsSeasonIsActiveUntilJulyAndReportsOneIndexADay) {
     Série s = SaisonCharançon(1);
     ASSERT_EQ(s.dateHeure.Taille(), 245u * 24);
     Résultat r = Calculer(s);

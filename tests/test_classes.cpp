@@ -12,19 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "frame/conventions.hpp"
 #include "cli/commandes.hpp"
-#include "saison/csv.hpp"
-#include "saison/texte.hpp"
 #include "dossier_temporaire.hpp"
 #include "fireblight/brulure_cougarblight.hpp"
 #include "frame/calculateurs.hpp"
 #include "frame/composants.hpp"
+#include "frame/conventions.hpp"
 #include "frame/registre.hpp"
 #include "fruit/brunissement.hpp"
 #include "fruit/echaudure.hpp"
 #include "insects/charancon_prune.hpp"
 #include "insects/tord_orient_qel.hpp"
+#include "saison/csv.hpp"
+#include "saison/texte.hpp"
 #include "saison_test.hpp"
 #include "series_horaires.hpp"
 #include "substituts.hpp"
@@ -147,7 +147,7 @@ struct CasBornes {
 
 class BornesSeizeBits : public ::testing::TestWithParam<CasBornes> {};
 
-TEST_P(BornesSeizeBits, DépassementAuxBornesDesIndices) {
+TEST_P(BornesSeizeBits, IndicesPastTheSixteenBitBoundsAreAnOverflow) {
     const CasBornes& c = GetParam();
     const Issue r = c.lancer(c.borneInf, c.n);
     EXPECT_EQ(r.statut.numéro(), c.numéro) << r.statut.description();
@@ -195,7 +195,7 @@ struct CasCréation {
 
 class CalculateurImpossibleACreer : public ::testing::TestWithParam<CasCréation> {};
 
-TEST_P(CalculateurImpossibleACreer, SonErreurSansSortie) {
+TEST_P(CalculateurImpossibleACreer, ItsCreationErrorIsTheStatusWithNoOutput) {
     const CasCréation& c = GetParam();
     const SubstitutionComposant sub(c.composant, substituts::CréationImpossible(c.erreurCréation));
     const Issue r = c.lancer(c.borneInf, c.n);
@@ -298,7 +298,7 @@ void ComparerJson(const nlohmann::json& j, const Valeur& v, const std::string& n
 
 class VimboRunSurLaSaison : public AvecDossierTemporaire, public ::testing::WithParamInterface<CasSaison> {};
 
-TEST_P(VimboRunSurLaSaison, MêmesSortiesQueLAppelEnProcessus) {
+TEST_P(VimboRunSurLaSaison, GivesTheOutputsOfTheSameCallInProcess) {
     const CasSaison& c = GetParam();
     qel_saison::Station s = saison_test::Heures(DateHeure(2022, 3, 1), c.fin);
     if (c.jours) s = saison_test::Jours(s);

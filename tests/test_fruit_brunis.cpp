@@ -47,7 +47,7 @@ Journalier série(int base, int n, float tAprès, float radAprès) {
     return {Tableau<float>(base, t), Tableau<float>(base, t), Tableau<float>(base, r)};
 }
 
-TEST(Brunissement, Facteurs) {
+TEST(Brunissement, TheDayTemperatureAndRadiationFactorsFollowTheirTables) {
     const std::vector<std::pair<int16_t, float>> jours{{1, 0.1f},  {29, 0.1f}, {30, 1.0f}, {59, 1.0f},
                                                        {60, 0.4f}, {89, 0.4f}, {90, 0.2f}, {400, 0.2f}};
     for (auto [n, f] : jours) EXPECT_EQ(clsBrunisVasculaire::FacteurJour(n), f) << "day " << n;
@@ -63,7 +63,7 @@ TEST(Brunissement, Facteurs) {
     for (auto [r, f] : radiations) EXPECT_FLOAT_EQ(clsBrunisVasculaire::FacteurRadiation(r), f) << "R " << r;
 }
 
-TEST(Brunissement, DéclenchementEtPremierJour) {
+TEST(Brunissement, TheIndexHoldsAt100ThroughTheTriggerDayAndFallsTheDayAfter) {
     Journalier s = série(0, 39, 15.0f, 10.0f);
     Tableau<float> indice;
     clsBrunisVasculaire m;
@@ -76,14 +76,14 @@ TEST(Brunissement, DéclenchementEtPremierJour) {
     EXPECT_NEAR(indice(38), 99.9494f, 1e-4);
 }
 
-TEST(Brunissement, JamaisDéclenché) {
+TEST(Brunissement, NeverTriggeredTheIndexStaysAt100) {
     Tableau<float> t(3, std::vector<float>(37, 15.0f)), r(3, std::vector<float>(37, 30.0f)), indice;
     clsBrunisVasculaire m;
     ASSERT_TRUE(m.VimboBrunisVasculaire(t, t, r, indice).ok());
     EXPECT_EQ(indice, (Tableau<float>(3, std::vector<float>(37, 100.0f))));
 }
 
-TEST(Brunissement, CroissanceLogistiqueParFenêtres) {
+TEST(Brunissement, GrowthIsLogisticTimesTheFactorOfEachWindow) {
     // After the trigger: 30 °C and radiation 25 put both factors at 1, so each day's increment
     // is the logistic growth times the day factor of its window.
     Journalier s = série(10, 38 + 120, 30.0f, 25.0f);
@@ -102,7 +102,7 @@ TEST(Brunissement, CroissanceLogistiqueParFenêtres) {
     EXPECT_LT(indice(10 + 37 + 120), 1.0f);
 }
 
-TEST(Brunissement, JourFroidSansChangement) {
+TEST(Brunissement, ADayAtAMeanOf5DegreesLeavesTheIndexUnchanged) {
     // A mean of exactly 5 °C after the trigger: temperature factor 0, the index stays put.
     Journalier s = série(0, 41, 15.0f, 10.0f);
     s.tMax(39) = 7.0f;
@@ -114,7 +114,7 @@ TEST(Brunissement, JourFroidSansChangement) {
     EXPECT_LT(indice(40), indice(39));
 }
 
-TEST(Brunissement, AppelsAuCalculateur) {
+TEST(Brunissement, TheCalculatorIsCalledOnlyUpToTheTriggerDay) {
     int appels = 0;
     SubstitutionComposant témoin(CLSID_clsDegJourJournalier,
                                  [&] { return std::make_unique<CalculateurTémoin>(&appels, 1000); });
@@ -125,7 +125,7 @@ TEST(Brunissement, AppelsAuCalculateur) {
     EXPECT_EQ(appels, 38) << "called up to and including the trigger day only";
 }
 
-TEST(Brunissement, Erreurs) {
+TEST(Brunissement, FailuresKeepTheDaysAlreadyComputed) {
     clsBrunisVasculaire m;
     {
         SCOPED_TRACE("températureMaxAir never dimensioned");
@@ -161,7 +161,7 @@ TEST(Brunissement, Erreurs) {
     }
 }
 
-TEST(Brunissement, Proprietes) {
+TEST(Brunissement, TheModelStartsOnTheFirstOfMarch) {
     clsBrunisVasculaire m;
     EXPECT_EQ(m.JourDébutModèle(), 1);
     EXPECT_EQ(m.MoisDébutModèle(), 3);

@@ -46,7 +46,7 @@ struct Cas {
     std::vector<Jour> attendu;
 };
 
-TEST(Echaudure, JoursEtTotaux) {
+TEST(Echaudure, DaysCloseAtHour23OrTheLastRecordWithTheirRunningTotal) {
     const Date août1 = DateHeure(2022, 8, 1), août2 = DateHeure(2022, 8, 2);
     const std::vector<Cas> cas{
         {"48 records over two days: both days closed at 23:00",
@@ -107,7 +107,7 @@ TEST(Echaudure, JoursEtTotaux) {
     }
 }
 
-TEST(Echaudure, UnMoisDeDonnéesHoraires) {
+TEST(Echaudure, AMonthOfHourlyRecordsGivesOneElementPerDay) {
     // 1 to 720: thirty days, one output element per day, indexed 1 to 30.
     Série s = horaire(DateHeure(2022, 8, 1), 720, 1, [](int k) { return k % 24 < 6 ? 8.0f : 18.0f; });
     Tableau<std::string> codes;
@@ -121,7 +121,7 @@ TEST(Echaudure, UnMoisDeDonnéesHoraires) {
     EXPECT_EQ(dates(30), DateHeure(2022, 8, 30));
 }
 
-TEST(Echaudure, Erreurs) {
+TEST(Echaudure, FailuresKeepTheDaysAlreadyCompleted) {
     clsÉchaudureSuperficiel m;
     {
         SCOPED_TRACE("codeDonnée never dimensioned: error 9 before any day");
@@ -154,7 +154,7 @@ TEST(Echaudure, Erreurs) {
     }
 }
 
-TEST(Echaudure, ProprietesEtStades) {
+TEST(Echaudure, ItStartsOnTheFirstOfAugustAndNamesItsStagesInEachLanguage) {
     clsÉchaudureSuperficiel m;
     EXPECT_EQ(m.HeureDébutModèle(), 0);
     EXPECT_EQ(m.JourDébutModèle(), 1);

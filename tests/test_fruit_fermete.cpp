@@ -38,12 +38,12 @@ Journalier série(int base, int jours, const std::vector<std::pair<int, float>>&
     return {Tableau<float>(base, mx), Tableau<float>(base, mn), Tableau<float>(base, pr)};
 }
 
-TEST(Fermete, Formule) {
+TEST(Fermete, TheFormulaGivesItsWorkedValues) {
     EXPECT_NEAR(clsFermetéMcIntosh::Fermeté(18, 100, 12), 71.96f, 1e-4);
     EXPECT_NEAR(clsFermetéMcIntosh::Fermeté(18, 150, 12), 65.71f, 1e-4);
 }
 
-TEST(Fermete, FenêtresEtPluie) {
+TEST(Fermete, TheCountStartsAt255AndOnlyRainOfDays61To90CountsUpTo150mm) {
     struct Cas {
         const char* nom;
         std::vector<std::pair<int, float>> pluies;  // (day of the count, mm)
@@ -74,7 +74,7 @@ TEST(Fermete, FenêtresEtPluie) {
     }
 }
 
-TEST(Fermete, SansValeur) {
+TEST(Fermete, NoFirmnessWhenTheTriggerIsNeverReachedOrTheSeriesEndsByDay90) {
     clsFermetéMcIntosh m;
     ASSERT_TRUE(m.Class_Initialize().ok());
     {
@@ -92,7 +92,7 @@ TEST(Fermete, SansValeur) {
     }
 }
 
-TEST(Fermete, PluieLueDepuisLeJourDéclencheur) {
+TEST(Fermete, RainfallIsReadOnlyFromTheTriggerDay) {
     clsFermetéMcIntosh m;
     ASSERT_TRUE(m.Class_Initialize().ok());
     {
@@ -132,7 +132,7 @@ struct CumulEnÉchec final : _clsCumulThermique {
     }
 };
 
-TEST(Fermete, Erreurs) {
+TEST(Fermete, FailuresOfTheBudStageModelAndOfTheArraysReachTheCaller) {
     clsFermetéMcIntosh m;
     ASSERT_TRUE(m.Class_Initialize().ok());
     {
@@ -157,7 +157,7 @@ TEST(Fermete, Erreurs) {
     }
 }
 
-TEST(Fermete, Proprietes) {
+TEST(Fermete, TheModelRunsFromTheFirstOfMarchToTheFifteenthOfOctober) {
     clsFermetéMcIntosh m;
     ASSERT_TRUE(m.Class_Initialize().ok());
     EXPECT_EQ(m.JourDébutModèle(), 1);

@@ -20,7 +20,7 @@ namespace {
 
 // ---- The class and its engine interface ---------------------------------------------------
 
-TEST(PhenoBBCH, CheminDeLaBase) {
+TEST(PhenoBBCH, TheDatabasePathIsItsNameInTheFolderGiven) {
     const std::vector<std::pair<std::string, std::string>> cas{
         {"/usr/lib/x86_64-linux-gnu", "/usr/lib/x86_64-linux-gnu/ModèlesPhéno.mdb"},
         {"/usr/lib/x86_64-linux-gnu/", "/usr/lib/x86_64-linux-gnu/ModèlesPhéno.mdb"},
@@ -30,7 +30,7 @@ TEST(PhenoBBCH, CheminDeLaBase) {
     for (const auto& [dossier, chemin] : cas) EXPECT_EQ(CheminBasePhéno(dossier), chemin) << dossier;
 }
 
-TEST(PhenoBBCH, DossierDeLaBibliothèque) {
+TEST(PhenoBBCH, TheLibraryFolderHoldsTheModelLibraryAndTheDatabase) {
     // The folder of the model library's own file, where the build puts the database.
     const fs::path dossier = DossierBibliothèque();
     bool bibliothèque = false;
@@ -89,7 +89,7 @@ struct Tableaux {
     }
 };
 
-TEST(PhenoBBCH, RemetSesArgumentsAuMoteur) {
+TEST(PhenoBBCH, ItHandsItsArgumentsToTheEngine) {
     Témoin t;
     SubstitutionComposant s(CLSID_clsMoteurPhéno, [&] {
         ++t.créations;
@@ -127,7 +127,7 @@ TEST(PhenoBBCH, RemetSesArgumentsAuMoteur) {
     EXPECT_EQ(m.JourDébutModèle(), 7);
 }
 
-TEST(PhenoBBCH, ÉchecsDuMoteur) {
+TEST(PhenoBBCH, EngineFailuresReachTheCallerWithTheirNumber) {
     {
         SCOPED_TRACE("CalculPhéno fails: the same number, outputs as the engine left them");
         Témoin t;
@@ -165,7 +165,7 @@ TEST(PhenoBBCH, ÉchecsDuMoteur) {
     }
 }
 
-TEST(PhenoBBCH, SaisonDuVraiMoteur) {
+TEST(PhenoBBCH, TheRealEngineGivesTheSeasonStart) {
     clsPhénoMcIntoshBBCH m;
     ASSERT_TRUE(m.Class_Initialize().ok());
     EXPECT_EQ(m.JourDébutModèle(), 1);
@@ -214,7 +214,7 @@ Statut calculer(const fs::path& base, const Appel& a, Tableaux& x) {
                               x.oDateVeg, x.oVeg, x.oDateComm, x.oComm, x.oDateReprod, x.oReprod, a.r1, a.r2);
 }
 
-TEST(MoteurPheno, Échecs) {
+TEST(MoteurPheno, ABadFileOrArgumentIsRefusedWithOutputsUntouched) {
     enum class Fichier { Base, Absent, Illisible, Vide, Dossier };
     struct Cas {
         const char* nom;
@@ -276,7 +276,7 @@ TEST(MoteurPheno, Échecs) {
     }
 }
 
-TEST(MoteurPheno, LimitesDuSiteAcceptées) {
+TEST(MoteurPheno, TheSitesLimitsAreAccepted) {
     DossierTemporaire d;
     CopierBase(d);
     for (auto [lat, lon, fuseau] : {std::tuple{90.0f, 180.0f, 14.0f}, std::tuple{-90.0f, -180.0f, -12.0f}}) {
@@ -288,7 +288,7 @@ TEST(MoteurPheno, LimitesDuSiteAcceptées) {
     }
 }
 
-TEST(MoteurPheno, BaseLivrée) {
+TEST(MoteurPheno, TheShippedDatabaseHoldsTheMcIntoshModel) {
     const QEL_Calculs::ModèleCulture m =
         QEL_Calculs::LireModèleCulture(CheminBasePhéno(DossierBibliothèque()), "bbch", "Pommier - McIntosh");
     QEL_Calculs::clsMoteurPhéno moteur;
@@ -359,7 +359,7 @@ Date jour(int d) {
     return DateHeure(2022, 3, d);
 }
 
-TEST(MoteurPheno, InterpolationEtDates) {
+TEST(MoteurPheno, StagesAreInterpolatedAndDatedOnTheDayReached) {
     Tableaux x = horaire(jour(1), 5 * 24, 4, 1.0f);
     calculer(modèleTest(), x);
     ASSERT_EQ(x.oReprod.BorneInf(), 4) << "outputs from the first index of the input";
@@ -372,7 +372,7 @@ TEST(MoteurPheno, InterpolationEtDates) {
     EXPECT_EQ(x.oDateComm, (Tableau<Date>(4, std::vector<Date>(5, Date{}))));
 }
 
-TEST(MoteurPheno, DépartDélaiEtSaison) {
+TEST(MoteurPheno, TheStartingStageTheDelayAndTheSeasonStartShiftTheAccumulation) {
     {
         SCOPED_TRACE("from stage 10 (2 degree-days) already reached, dated before the series");
         Tableaux x = horaire(jour(1), 2 * 24, 0, 1.0f);
@@ -412,7 +412,7 @@ TEST(MoteurPheno, DépartDélaiEtSaison) {
     }
 }
 
-TEST(MoteurPheno, StadesSurLeSol) {
+TEST(MoteurPheno, AStageOnTheSoilIsReachedByTheSoilTemperature) {
     ModèleCulture m = modèleTest();
     m.pistes[QEL_Calculs::végétatif] = {{9, 2, Échelle::Sol}, {11, 3, Échelle::Air}};
     // Soil at 2 °C, air at 1 °C: stage 9 on day 1 by the soil, stage 11 on day 3 by the air.
@@ -432,7 +432,7 @@ TEST(MoteurPheno, StadesSurLeSol) {
     EXPECT_THROW(calculer(m, sansSol), Erreur);
 }
 
-TEST(MoteurPheno, ErreursEnCoursDeSérie) {
+TEST(MoteurPheno, AnErrorWithinTheSeriesKeepsTheDaysBeforeIt) {
     struct Cas {
         const char* nom;
         std::function<void(Tableaux&)> abîmer;
@@ -467,7 +467,7 @@ TEST(MoteurPheno, ErreursEnCoursDeSérie) {
     }
 }
 
-TEST(MoteurPheno, SérieVide) {
+TEST(MoteurPheno, AnEmptySeriesGivesEmptyOutputsAtItsLowerBound) {
     Tableaux x;
     x.code = Tableau<std::string>(5, std::vector<std::string>{});
     x.oReprod = Tableau<float>(0, {1, 2, 3});

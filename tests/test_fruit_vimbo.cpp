@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "saison/csv.hpp"
-#include "saison/texte.hpp"
 #include "dossier_temporaire.hpp"
 #include "frame/registre.hpp"
+#include "saison/csv.hpp"
+#include "saison/texte.hpp"
 #include "saison_test.hpp"
 #include "vimbo_test.hpp"
 
@@ -20,7 +20,7 @@ using namespace QEL_Vimbo10;
 
 namespace {
 
-TEST(FruitRegistre, MembresEnOrdre) {
+TEST(FruitRegistre, EachFruitClassListsItsMembersAndParametersInOrder) {
     struct Cas {
         const char* classe;
         std::vector<std::string> membres;
@@ -121,7 +121,7 @@ class SaisonFruit : public ::testing::Test {
     static inline int froidesAoût_ = 0;
 };
 
-TEST_F(SaisonFruit, Echaudure) {
+TEST_F(SaisonFruit, ScaldHoursAddUpFromTheFirstOfAugustToTheEndOfTheYear) {
     qel_saison::TableCSV t;
     ASSERT_EQ(Lancer(Run("clsÉchaudureSuperficiel", "VimboÉchaudure", "horaire_aout.csv"), t), 0);
     const auto totaux = Colonne(t, "outputNbHresTempInf10Cumulé");
@@ -131,7 +131,7 @@ TEST_F(SaisonFruit, Echaudure) {
     EXPECT_EQ(t.lignes.front()[static_cast<std::size_t>(t.Colonne("outputLaDate"))], "2022-08-01T00:00:00");
 }
 
-TEST_F(SaisonFruit, Brunissement) {
+TEST_F(SaisonFruit, TheBrowningIndexStartsFallingWithinTheSeasonAndNeverRises) {
     qel_saison::TableCSV t;
     ASSERT_EQ(Lancer(Run("clsBrunisVasculaire", "VimboBrunisVasculaire", "journalier.csv"), t), 0);
     const auto indice = Colonne(t, "outputIndiceBrunis");
@@ -141,7 +141,7 @@ TEST_F(SaisonFruit, Brunissement) {
     for (std::size_t k = 1; k < indice.size(); ++k) EXPECT_LE(indice[k], indice[k - 1]);
 }
 
-TEST_F(SaisonFruit, Fermete) {
+TEST_F(SaisonFruit, FirmnessIsOneEstimateFromMidAugust) {
     qel_saison::TableCSV t;
     ASSERT_EQ(Lancer(Run("clsFermetéMcIntosh", "VimboFermetéMcIntosh", "journalier.csv"), t), 0);
     const auto newton = Colonne(t, "outputNewton");
@@ -156,7 +156,7 @@ TEST_F(SaisonFruit, Fermete) {
     EXPECT_LT(*premier, 100.0);
 }
 
-TEST_F(SaisonFruit, PleineFloraisonBBCHetDegJour) {
+TEST_F(SaisonFruit, FullBloomByBBCHFallsWithinTwoDaysOfFullBloomByDegreeDays) {
     qel_saison::TableCSV dj, bbch;
     ASSERT_EQ(Lancer(Run("clsPhénoMcIntoshDJ", "VimboPhénoMcIntoshDJ", "journalier.csv"), dj), 0);
     ASSERT_EQ(Lancer(Run("clsPhénoMcIntoshBBCH", "VimboPhénoMcIntoshBBCH", "horaire_mars.csv",

@@ -76,7 +76,7 @@ struct CasFichier {
     std::string raison;  // what the reason says (a part of it)
 };
 
-TEST(ModulesFichiers, UnFichierQuUnAutrePeutAvoirPoséEstRefusé) {
+TEST(ModulesFichiers, AFileSomeoneElseCouldHavePutIsRefused) {
     const DossierSûr d;
     const fs::path f = "ModèlesPhéno.mdb";
     const std::vector<CasFichier> cas{
@@ -202,7 +202,7 @@ TEST(ModulesFichiers, UnFichierQuUnAutrePeutAvoirPoséEstRefusé) {
 
 // A build tree or an installation in a folder of one's own under /tmp works: the system's
 // temporary folder is sticky, so no one else can replace what is in it.
-TEST(ModulesFichiers, UnFichierÀNousSousLeDossierTemporaireDuSystèmeEstOuvert) {
+TEST(ModulesFichiers, OurOwnFileUnderTheSystemsTemporaryFolderIsOpened) {
     const DossierTemporaire t;
     const fs::path système = fs::canonical(fs::temp_directory_path());
     struct stat s {};
@@ -214,7 +214,7 @@ TEST(ModulesFichiers, UnFichierÀNousSousLeDossierTemporaireDuSystèmeEstOuvert)
     EXPECT_EQ(ouvert.état(), FichierSûr::État::ouvert) << ouvert.Raison();
 }
 
-TEST(ModulesFichiers, UnDossierNomméParUnLienEstOuvertParSonCheminCanonique) {
+TEST(ModulesFichiers, AFolderNamedThroughALinkIsOpenedByItsCanonicalPath) {
     const DossierSûr d;
     écrire(d.Chemin() / "vrai" / "f", "x");
     fs::create_directory_symlink("vrai", d.Chemin() / "lien");
@@ -258,7 +258,7 @@ struct DossierDonné {
     std::optional<fs::path> ancien;
 };
 
-TEST(ModulesFichiers, LeDossierDeLaBaseEstAbsoluEtDonnéParLHôteOuLEnvironnement) {
+TEST(ModulesFichiers, TheDatabaseFolderIsAbsoluteAndGivenByTheHostOrTheEnvironment) {
     const DossierSûr d;
     const fs::path dossier = fs::canonical(d.Chemin());
     {
@@ -293,7 +293,7 @@ TEST(ModulesFichiers, LeDossierDeLaBaseEstAbsoluEtDonnéParLHôteOuLEnvironnemen
 
 // The check of an installation computes a day of BBCH phenology, which reads the database of the
 // folder given: planted by someone else, it is refused, never read.
-TEST(ModulesFichiers, UneBasePhénoPlantéeEstRefusée) {
+TEST(ModulesFichiers, APlantedPhenologyDatabaseIsRefused) {
     const Variable sans(nullptr);
     const std::string vraie = contenu(CheminBasePhéno(DossierBibliothèque()));
     ASSERT_FALSE(vraie.empty());

@@ -34,7 +34,7 @@ std::vector<std::vector<std::string>> cellules(const qel_saison::VuesCSV& t) {
     return r;
 }
 
-TEST(VuesCSV, LesCellulesDuTexte) {
+TEST(VuesCSV, EachCellIsItsTextUnquotedWhateverTheQuotingAndLineEnds) {
     struct Cas {
         const char* nom;
         std::string texte;
@@ -71,7 +71,7 @@ TEST(VuesCSV, LesCellulesDuTexte) {
     }
 }
 
-TEST(VuesCSV, LesVuesSuiventLaTableDéplacée) {
+TEST(VuesCSV, TheViewsFollowAMovedTable) {
     // A table moved (returned, reassigned) keeps valid views: into the file's text it holds, and
     // into its unquoted copies, small ones included.
     const DossierTemporaire d;
@@ -90,7 +90,7 @@ TEST(VuesCSV, LesVuesSuiventLaTableDéplacée) {
     EXPECT_EQ(u.Colonne("c"), -1);
 }
 
-TEST(VuesCSV, LesFautesAuxMêmesPlaces) {
+TEST(VuesCSV, EachFaultIsNamedWithItsRowAndColumn) {
     // row and column of each fault, with the first fault of the text winning over the header's
     const std::pair<const char*, const char*> cas[] = {
         {"a,b\n1,2\"\n", "x.csv:2:2: quote inside an unquoted cell"},
@@ -152,7 +152,7 @@ json tableauParLArbre(const Valeur& v) {
         v);
 }
 
-TEST(JsonRun, UnSingleCommeLArbre) {
+TEST(JsonRun, ASingleIsWrittenAsTheLibrarysTreeWritesIt) {
     const float cas[] = {0.0f,
                          -0.0f,
                          1.0f,
@@ -175,7 +175,7 @@ TEST(JsonRun, UnSingleCommeLArbre) {
     EXPECT_EQ(enFlux(99.99756f), "99.99755999999999");
 }
 
-TEST(JsonRun, DesSinglesDeToutesLesTailles) {
+TEST(JsonRun, SinglesOfEveryExponentAndSignAreWrittenAsTheTreeWritesThem) {
     // One bit pattern in 65,521 (a prime), through every exponent and sign; a check over all
     // 2^32 patterns found no difference either.
     int vus = 0;
@@ -187,7 +187,7 @@ TEST(JsonRun, DesSinglesDeToutesLesTailles) {
     EXPECT_GT(vus, 65000);
 }
 
-TEST(JsonRun, LesAutresValeursCommeLArbre) {
+TEST(JsonRun, TheOtherValuesAreWrittenAsTheTreeWritesThem) {
     const std::string contrôles = std::string("\x01\x1f\x7f", 3) + '\0';
     const std::vector<std::pair<Valeur, json>> cas = {
         {Valeur{}, nullptr},
@@ -212,7 +212,7 @@ TEST(JsonRun, LesAutresValeursCommeLArbre) {
     EXPECT_THROW(j.Chaîne("\xff"), nlohmann::json::type_error);
 }
 
-TEST(JsonRun, LesTableauxCommeLArbre) {
+TEST(JsonRun, ArraysAreWrittenAsTheTreeWritesThem) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     // runs of one value, one interrupted by a NaN, and -0 after 0 (same value, other text)
     const Tableau<float> singles(-3,
@@ -233,7 +233,7 @@ TEST(JsonRun, LesTableauxCommeLArbre) {
 
 // The whole JSON of `vimbo run` on the bundled season, against the tree the command line built
 // before from the same call in process: dates, Singles with long runs of 0, and the status.
-TEST(JsonRun, VimboRunSurLaSaisonCommeLArbre) {
+TEST(JsonRun, VimboRunOnTheSeasonWritesTheJsonOfTheTree) {
     const DossierTemporaire d;
     const qel_saison::Station s = saison_test::Heures(DateHeure(2022, 3, 1), DateHeure(2022, 10, 31, 23));
     for (const char* membre : {"VimboTavelureQelVorp", "VimboTavelureQelVorpDétailsPériodesInfection"}) {

@@ -44,7 +44,7 @@ Sorties réussir(SérieHoraire& s) {
     return o;
 }
 
-TEST(ScabMills, Seuils) {
+TEST(ScabMills, TheInfectionThresholdsFollowTheTemperature) {
     struct Cas {
         float M, D1, D2, D3;
     } const cas[] = {
@@ -70,7 +70,7 @@ TEST(ScabMills, Seuils) {
 
 // A period of N rain hours at a constant temperature, then five dry hours: one record at the
 // fifth dry hour when the level is 1 or more, graded on the N wet hours.
-TEST(ScabMills, NiveauxDesPériodes) {
+TEST(ScabMills, APeriodIsGradedOnItsWetHoursAndClosedByTheFifthDryHour) {
     struct Cas {
         float T;
         int N;
@@ -115,7 +115,7 @@ struct CasRègle {
     int records;
 };
 
-TEST(ScabMills, RèglesDesPériodes) {
+TEST(ScabMills, RainOpensAPeriodAndFourDryHoursCountWhenWetnessResumes) {
     const CasRègle cas[] = {
         {"humidity of 100 % for two days opens nothing", [](SérieHoraire& s) { s.Heures(48, 20, 100, 0); },
          std::vector<int16_t>(48, 0), 0},
@@ -153,7 +153,7 @@ TEST(ScabMills, RèglesDesPériodes) {
     }
 }
 
-TEST(ScabMills, PériodeAvecPauseSècheEtMoyenne) {
+TEST(ScabMills, APeriodWithADryPauseHasTheMeanOfAllItsHours) {
     // 5 wet hours at 20 °C, 4 dry at 10 °C, 1 wet at 20 °C: 10 hours, mean 16 °C, rain 6 + 0.
     SérieHoraire s;
     s.Pluie(5, 20, 1.2f).Sec(4, 10).Heures(1, 20, 90, 0).Sec(5, 10);
@@ -166,7 +166,7 @@ TEST(ScabMills, PériodeAvecPauseSècheEtMoyenne) {
     EXPECT_GE(o.niveau(0), 1);
 }
 
-TEST(ScabMills, EnregistrementsNumérotésDepuisLePremierIndice) {
+TEST(ScabMills, RecordsAreNumberedFromTheFirstIndex) {
     SérieHoraire s(DateHeure(2022, 6, 1), 5);
     s.Pluie(14, 10).Sec(6, 10).Pluie(20, 20).Sec(5, 20).Pluie(3).Sec(6);
     const Sorties o = réussir(s);
@@ -180,7 +180,7 @@ TEST(ScabMills, EnregistrementsNumérotésDepuisLePremierIndice) {
     EXPECT_EQ(o.pTot.BorneSup(), 6);
 }
 
-TEST(ScabMills, AppelSansPériodeAprèsUnAppelQuiEnTrouvait) {
+TEST(ScabMills, ACallWithNoPeriodAfterOneThatFoundSomeGivesNone) {
     clsTavelureMills m;
     SérieHoraire avec;
     avec.Pluie(20, 20).Sec(5);
@@ -204,7 +204,7 @@ struct CasErreur {
     const char* message;
 };
 
-TEST(ScabMills, ErreursSortiesIntactes) {
+TEST(ScabMills, ErrorsLeaveTheOutputsUntouched) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const CasErreur cas[] = {
         {"codeDonnée never dimensioned", [](SérieHoraire& s) { s.codeDonnée = Tableau<std::string>(); },
@@ -236,7 +236,7 @@ TEST(ScabMills, ErreursSortiesIntactes) {
     }
 }
 
-TEST(ScabMills, SortieFixeRefusée) {
+TEST(ScabMills, AFixedOutputIsRefusedAndLeftAsGiven) {
     SérieHoraire s;
     s.Pluie(20, 20).Sec(6);
     clsTavelureMills m;
@@ -246,7 +246,7 @@ TEST(ScabMills, SortieFixeRefusée) {
     EXPECT_EQ(o.niveauHeure, Tableau<int16_t>::Fixe(0, {7}));
 }
 
-TEST(ScabMills, PropriétésEtStades) {
+TEST(ScabMills, ItHasNoSeasonStartAndNamesItsStagesInEachLanguage) {
     const clsTavelureMills m;
     EXPECT_EQ(m.HeureDébutModèle(), -1);
     EXPECT_EQ(m.JourDébutModèle(), 0);

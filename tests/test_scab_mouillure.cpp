@@ -17,7 +17,7 @@ struct CasDébut {
     float durée;
 };
 
-TEST(ScabMouillure, DébutDePériodeÀLaMinute) {
+TEST(ScabMouillure, APeriodStartsAtTheMinuteTheRainBegan) {
     const CasDébut cas[] = {
         {"rain began at 13:20", 14, 1320, DateHeure(2022, 5, 3, 13, 20), 40.0f / 60},
         {"no minute given: middle of the hour", 14, 1400, DateHeure(2022, 5, 3, 13, 30), 0.5f},
@@ -43,7 +43,7 @@ TEST(ScabMouillure, DébutDePériodeÀLaMinute) {
 
 // A minute part outside 0 to 59 would make the first hour last less than nothing or more than
 // an hour: the call ends with error 5 naming the index and the value.
-TEST(ScabMouillure, MinuteHorsLimitesRefusée) {
+TEST(ScabMouillure, AMinuteOutOfRangeIsRefusedWithItsIndexAndValue) {
     for (int16_t v : {int16_t{1360}, int16_t{1399}, int16_t{60}, int16_t{-1}, int16_t{-30}, int16_t{-1330},
                       int16_t{32767}, int16_t{-32768}}) {
         SCOPED_TRACE(v);
@@ -61,7 +61,7 @@ TEST(ScabMouillure, MinuteHorsLimitesRefusée) {
     }
 }
 
-TEST(ScabMouillure, DuréesDInfection) {
+TEST(ScabMouillure, TheInfectionDurationsFollowTheTemperature) {
     struct Cas {
         float T, L1, L2, L3, L4;
     } const cas[] = {
@@ -85,7 +85,7 @@ TEST(ScabMouillure, DuréesDInfection) {
     }
 }
 
-TEST(ScabMouillure, ValeurDInfectionÀ20Degrés) {
+TEST(ScabMouillure, TheInfectionValueAt20DegreesRisesByHalfStepsBetweenTheDurations) {
     const DuréesInfection L = Durées(20);  // 6, 9, 12, 18 hours
     struct Cas {
         float D, V;
@@ -94,7 +94,7 @@ TEST(ScabMouillure, ValeurDInfectionÀ20Degrés) {
     for (const auto& c : cas) EXPECT_FLOAT_EQ(ValeurInfection(c.D, L), c.V) << "D = " << c.D;
 }
 
-TEST(ScabMouillure, CotationMoyennePondéréeEtPlafondÀ25) {
+TEST(ScabMouillure, APeriodIsGradedOnItsMeanCappedAt25Degrees) {
     PériodeMouillure w;
     w.D = 10;
     w.S = 300;  // a mean of 30 °C is graded as 25 °C

@@ -20,7 +20,7 @@ float direct(float p) {
     return r;
 }
 
-TEST(ScabProbit, ValeursConnues) {
+TEST(ScabProbit, KnownProbitsGiveTheirPercentagesAndBeyondALimitIsTheLimit) {
     struct Cas {
         const char* nom;
         float probit, attendu, tolérance;
@@ -41,7 +41,7 @@ TEST(ScabProbit, ValeursConnues) {
     EXPECT_TRUE(MêmesBits(direct(std::numeric_limits<float>::infinity()), direct(probitMax)));
 }
 
-TEST(ScabProbit, ProbitNonFiniEstUneErreur) {
+TEST(ScabProbit, ANaNProbitIsAnErrorInBothEvaluations) {
     float r = -1;
     try {
         ProbitEnPourcentage(std::numeric_limits<float>::quiet_NaN(), r);
@@ -55,7 +55,7 @@ TEST(ScabProbit, ProbitNonFiniEstUneErreur) {
 
 // Every 61st Single from below the lower limit to above the upper one (about 300,000 probits,
 // every exponent range the series meets), and the neighbours of the limits and of 5.
-TEST(ScabProbit, RapideIdentiqueSurTouteLaPlage) {
+TEST(ScabProbit, TheFastEvaluationIsTheStraightforwardOneOverTheWholeRange) {
     ProbitRapide rapide;
     int64_t comparés = 0, écarts = 0;
     const auto comparer = [&](float p) {
@@ -129,7 +129,7 @@ void saisonIdentique(bool détails) {
 }
 
 // Both wetness rules, each with the hourly lists alone and with the detailed ones.
-TEST(ScabProbit, SaisonIdentiqueDansChaqueVariante) {
+TEST(ScabProbit, TheSeasonIsTheSameWithEitherEvaluationInEveryVariant) {
     const struct {
         const char* nom;
         void (*vérifier)(bool détails);

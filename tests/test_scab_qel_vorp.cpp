@@ -73,7 +73,7 @@ struct CasMouillure {
     std::vector<float> D;  // graded duration stored for each hour, after the call
 };
 
-TEST(ScabQelVorp, RèglesDeMouillure) {
+TEST(ScabQelVorp, EachVariantOpensAndClosesWetPeriodsByItsOwnRules) {
     const CasMouillure cas[] = {
         {"variant 1: rain, then five dry hours close the period; the dry hours' records are reset",
          1,
@@ -152,7 +152,7 @@ TEST(ScabQelVorp, RèglesDeMouillure) {
 // Rain for 3 hours at 15 °C, then dry: the value grows with the wet hours, holds through four
 // dry hours, and at the fifth the dry hours' records and its own are 0; the per-hour value
 // is the details form's value.
-TEST(ScabQelVorp, PériodeVariante1ParHeureEtDétails) {
+TEST(ScabQelVorp, APeriodOfVariant1GivesThePerHourValueInTheDetailsForm) {
     SérieHoraire s(DateHeure(2022, 5, 1, 13));
     s.Pluie(3, 15, 0.5f, 1320).Sec(4);
     SérieHoraire ouverte = s;  // the same hours, period still open at the end
@@ -183,7 +183,7 @@ TEST(ScabQelVorp, PériodeVariante1ParHeureEtDétails) {
     }
 }
 
-TEST(ScabQelVorp, MoyennePondéréeParLeTemps) {
+TEST(ScabQelVorp, TheMeanTemperatureIsWeightedByTime) {
     SérieHoraire s(DateHeure(2022, 5, 1, 0));
     s.Pluie(1, 10).Sec(3, 20).Heures(1, 30, 90, 0);  // 10 °C for half an hour, 20 °C for 3 h, 30 °C for 1 h
     const Sorties d = réussir(s, Forme::Détails1);
@@ -192,7 +192,7 @@ TEST(ScabQelVorp, MoyennePondéréeParLeTemps) {
     EXPECT_FLOAT_EQ(d.M(1), 10);  // the dry hours are not graded until wetness resumes
 }
 
-TEST(ScabQelVorp, SérieSansPluie) {
+TEST(ScabQelVorp, ASeriesWithoutRainHasNoPeriod) {
     SérieHoraire s;
     s.Heures(30, 15, 100, 0).Sec(30);
     const Sorties h = réussir(s, Forme::ParHeure2);
@@ -206,7 +206,7 @@ TEST(ScabQelVorp, SérieSansPluie) {
 
 // ---- outputs: bounds, shift, repeated calls ----------------------------------------------
 
-TEST(ScabQelVorp, SortiesAuxBornesDeDateHeure) {
+TEST(ScabQelVorp, EveryFormsOutputsTakeTheBoundsOfDateHeure) {
     SérieHoraire s(DateHeure(2022, 5, 1), -3);
     s.Sec(5).Pluie(4).Sec(10);
     for (Forme f : formes) {
@@ -226,7 +226,7 @@ TEST(ScabQelVorp, SortiesAuxBornesDeDateHeure) {
     }
 }
 
-TEST(ScabQelVorp, DécalageDeLaBorneInférieure) {
+TEST(ScabQelVorp, ShiftingTheLowerBoundChangesNoValue) {
     const auto& saison = scab_test::SaisonIthaca();
     SérieHoraire de0 = saison, de1 = saison;
     for (auto* t : {&de1.températureMaxAir, &de1.températureMinAir, &de1.températureMoyAir,
@@ -244,7 +244,7 @@ TEST(ScabQelVorp, DécalageDeLaBorneInférieure) {
     }
 }
 
-TEST(ScabQelVorp, AppelsRépétésEtSérieVide) {
+TEST(ScabQelVorp, RepeatedCallsGiveTheSameAndAnEmptySeriesLeavesTheOutputs) {
     SérieHoraire s = scab_test::SaisonIthaca();
     clsTavelureQelVorp m;
     for (Forme f : formes) {
@@ -266,7 +266,7 @@ TEST(ScabQelVorp, AppelsRépétésEtSérieVide) {
     }
 }
 
-TEST(ScabQelVorp, VariantesSurLaSaison) {
+TEST(ScabQelVorp, OnTheSeasonTheVariantsShareTheAscosporesButNotTheValues) {
     SérieHoraire s = scab_test::SaisonIthaca();
     const Sorties v1 = réussir(s, Forme::ParHeure1), v2 = réussir(s, Forme::ParHeure2);
     EXPECT_EQ(v1.ME.Valeurs(), v2.ME.Valeurs());
@@ -281,7 +281,7 @@ TEST(ScabQelVorp, VariantesSurLaSaison) {
 
 // Days of 26 °C / 6 °C give 10 degree-days (base 6 °C) each: 58 are passed at hour 23 of the
 // sixth day, and maturation starts at the next hour with the excess of 2.
-TEST(ScabQelVorp, DébutDeLaMaturation) {
+TEST(ScabQelVorp, MaturationStartsTheHourAfter58DegreeDays) {
     SérieHoraire s(DateHeure(2022, 4, 1));
     s.Extrêmes(26, 6).Sec(6 * 24, 12).Sec(5, 12);
     JournalCalculateur journal;
@@ -307,7 +307,7 @@ TEST(ScabQelVorp, DébutDeLaMaturation) {
     EXPECT_EQ(journal.libérés, 1);
 }
 
-TEST(ScabQelVorp, SansMaturation) {
+TEST(ScabQelVorp, NoMaturationWithout58DegreeDaysOrWithoutAnHour23) {
     struct Cas {
         const char* nom;
         Date début;
@@ -330,7 +330,7 @@ TEST(ScabQelVorp, SansMaturation) {
     }
 }
 
-TEST(ScabQelVorp, PremierJourPartielEtHeuresFroides) {
+TEST(ScabQelVorp, APartialFirstDayGivesItsOwnExtremesAndColdHoursAddNothing) {
     // A series that starts at 10:00: its first day's extremes come from hours 10 to 23 only.
     SérieHoraire s(DateHeure(2022, 4, 1, 10));
     s.Extrêmes(30, 8).Sec(4, 12).Extrêmes(26, 6).Sec(10, 12).Sec(6 * 24, -2);
@@ -352,7 +352,7 @@ TEST(ScabQelVorp, PremierJourPartielEtHeuresFroides) {
 // After the start, a rain hour ejects 55 % of the pool (taken before the hour's increment), the
 // five hours without rain after it 25, 10, 5, 3 and 2 %, later ones nothing; the first six hours
 // after the start count as following a rain hour; continuous rain ejects 55 % every hour.
-TEST(ScabQelVorp, ÉjectionParRangDHeureDePluie) {
+TEST(ScabQelVorp, EjectionFollowsTheRankOfTheHourAfterRain) {
     SérieHoraire s(DateHeure(2022, 4, 1));
     s.Extrêmes(26, 6).Sec(6 * 24, 12).Sec(10, 15).Pluie(1, 15).Sec(8, 15).Pluie(3, 15).Sec(2, 15);
     const Sorties o = réussir(s, Forme::ParHeure1);
@@ -372,7 +372,7 @@ TEST(ScabQelVorp, ÉjectionParRangDHeureDePluie) {
 
 // ---- properties, stages --------------------------------------------------------------------
 
-TEST(ScabQelVorp, PropriétésEtStades) {
+TEST(ScabQelVorp, ItStartsOnTheFirstOfMarchAndNamesItsStagesInEachLanguage) {
     const clsTavelureQelVorp m;
     EXPECT_EQ(m.MoisDébutModèle(), 3);
     EXPECT_EQ(m.JourDébutModèle(), 1);
@@ -395,7 +395,7 @@ TEST(ScabQelVorp, PropriétésEtStades) {
     EXPECT_EQ(valeurs, Tableau<float>(0, {1, 2, 3, 4}));
 }
 
-TEST(ScabQelVorp, InterfaceEnregistrée) {
+TEST(ScabQelVorp, TheRegisteredInterfaceIsInSlotOrder) {
     const DescriptionClasse* c = Registre::Instance().Trouver("QEL_Vimbo10.clsTavelureQelVorp");
     ASSERT_NE(c, nullptr);
     std::vector<std::string> membres;
@@ -424,7 +424,7 @@ struct CasErreur {
     enum class Calculateur { Réel, CréationImpossible, ÉchecAuDeuxièmeJour } calculateur = Calculateur::Réel;
 };
 
-TEST(ScabQelVorp, ErreursSortiesIntactes) {
+TEST(ScabQelVorp, ErrorsOfEveryFormLeaveTheOutputsUntouched) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const CasErreur cas[] = {
         {"dateHeure never dimensioned", [](SérieHoraire& s) { s.dateHeure = Tableau<Date>(); },
@@ -479,7 +479,7 @@ TEST(ScabQelVorp, ErreursSortiesIntactes) {
     }
 }
 
-TEST(ScabQelVorp, MinuteHorsLimitesIgnoréeHorsOuverture) {
+TEST(ScabQelVorp, AMinuteOutOfRangeIsIgnoredAwayFromTheOpeningHour) {
     SérieHoraire s;
     s.Sec(3).Pluie(2).Sec(3);
     for (int i : {0, 1, 2, 4, 5, 6, 7}) s.débutPluieHeureMinute(i) = 9999;  // read only at the opening hour 3
@@ -487,7 +487,7 @@ TEST(ScabQelVorp, MinuteHorsLimitesIgnoréeHorsOuverture) {
     EXPECT_FLOAT_EQ(o.D(3), 0.5f);
 }
 
-TEST(ScabQelVorp, SortieFixeRefusée) {
+TEST(ScabQelVorp, AFixedOutputIsRefusedAfterTheEarlierOnesAreCleared) {
     SérieHoraire s;
     s.Pluie(3).Sec(3);
     clsTavelureQelVorp m;

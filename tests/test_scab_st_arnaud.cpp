@@ -47,7 +47,7 @@ void jourFroid(SérieHoraire& s, std::vector<int> heuresPluie, float mm = 0.2f) 
     }
 }
 
-TEST(ScabStArnaud, HeuresDePluieDeJourEtAlternance) {
+TEST(ScabStArnaud, DaytimeRainHoursCountAndEveryOtherRainDayLosesOne) {
     SérieHoraire s(DateHeure(2022, 4, 1));
     s.Extrêmes(-5, -5);
     jourFroid(s, {5, 6, 7, 20, 21});  // 6, 7 and 20 count: 3, the first rain day loses one
@@ -62,7 +62,7 @@ TEST(ScabStArnaud, HeuresDePluieDeJourEtAlternance) {
     EXPECT_EQ(totauxHeuresDePluie(o.pc), (std::vector<int>{2, 5, 7, 7, 8, 8, 10}));
 }
 
-TEST(ScabStArnaud, ValeurTransforméeEtLimites) {
+TEST(ScabStArnaud, TheTransformedValueIsHeldWithinItsLimits) {
     struct Cas {
         const char* nom;
         float facteurZ;
@@ -89,7 +89,7 @@ TEST(ScabStArnaud, ValeurTransforméeEtLimites) {
 
 // Once H is above 141 the term −0.000017·H·DD outweighs 0.0024·DD: warm days lower y, but the
 // reported percentage keeps the highest value so far.
-TEST(ScabStArnaud, PourcentageJamaisEnBaisse) {
+TEST(ScabStArnaud, ThePercentageNeverFalls) {
     SérieHoraire s(DateHeure(2022, 4, 1));
     s.Extrêmes(-5, -5);
     std::vector<int> jour;
@@ -120,7 +120,7 @@ struct CasJours {
     std::vector<float> maxima;       // passed to the calculator for each day
 };
 
-TEST(ScabStArnaud, JoursConstruitsDesHeures) {
+TEST(ScabStArnaud, DaysAreBuiltFromTheHours) {
     // Each hour's maximum is its index, so that a day's maximum tells its last hour.
     const auto heures = [](SérieHoraire& s, int n) {
         for (int k = 0; k < n; ++k) s.Extrêmes(static_cast<float>(s.Taille()), -1).Sec(1, 5);
@@ -161,7 +161,7 @@ TEST(ScabStArnaud, JoursConstruitsDesHeures) {
     }
 }
 
-TEST(ScabStArnaud, JoursIrréguliers) {
+TEST(ScabStArnaud, IrregularDaysCloseAtTheirLastHour) {
     {
         SCOPED_TRACE("10:00 to 23:00 of the next day: two days, the first from 10:00");
         SérieHoraire s(DateHeure(2022, 4, 1, 10), 3);
@@ -193,7 +193,7 @@ TEST(ScabStArnaud, JoursIrréguliers) {
     }
 }
 
-TEST(ScabStArnaud, Propriétés) {
+TEST(ScabStArnaud, TheModelStartsOnTheFirstOfApril) {
     const clsTavelureStArnaud m;
     EXPECT_EQ(m.HeureDébutModèle(), 0);
     EXPECT_EQ(m.JourDébutModèle(), 1);
@@ -209,7 +209,7 @@ struct CasErreur {
     enum class Calculateur { Réel, CréationImpossible, ÉchecAuTroisièmeJour } calculateur = Calculateur::Réel;
 };
 
-TEST(ScabStArnaud, ErreursJoursComplétésGardés) {
+TEST(ScabStArnaud, ErrorsKeepTheDaysAlreadyCompleted) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const CasErreur cas[] = {
         {"codeDonnée never dimensioned", [](SérieHoraire& s) { s.codeDonnée = Tableau<std::string>(); }, 0,
@@ -258,7 +258,7 @@ TEST(ScabStArnaud, ErreursJoursComplétésGardés) {
     }
 }
 
-TEST(ScabStArnaud, SortiesVidesOuFixes) {
+TEST(ScabStArnaud, AnEmptySeriesLeavesTheOutputsAndAFixedOrShiftedOneIsRefused) {
     SérieHoraire vide;
     Sorties o;
     ASSERT_TRUE(lancer(vide, o, 0).ok());

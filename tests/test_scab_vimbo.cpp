@@ -14,7 +14,7 @@ namespace {
 
 // The season pipeline hands the hourly rain start to the combined engine as its Integer series,
 // and refuses a value that is not a whole number.
-TEST(ScabSaison, DébutDePluieEnEntiers) {
+TEST(ScabSaison, TheRainStartIsHandedOverAsWholeNumbersAndAFractionIsRefused) {
     const auto station = [](const std::string& débutPluie) {
         std::string t =
             "dateHeure,températureMoyAir,températureMaxAir,températureMinAir,humiditéRelative,"

@@ -49,7 +49,7 @@ Résultat Calculer(int32_t borneInf, int n) {
 
 }  // namespace
 
-TEST(TordOrientPecherQel, InterfaceEtStades) {
+TEST(TordOrientPecherQel, TheInterfaceIsInSlotOrderAndTheStagesInEachLanguage) {
     const DescriptionClasse* c = Registre::Instance().Trouver("QEL_Vimbo10.clsTordOrientPêcherQel");
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->interface, "_clsTordOrientPêcherQel");
@@ -84,7 +84,7 @@ TEST(TordOrientPecherQel, InterfaceEtStades) {
 
 // One day whose degree-days are the row's total S. Expected values to the digits given, with
 // half a unit of the last digit as tolerance; an exact 0 where a generation has not started.
-TEST(TordOrientPecherQel, CourbesSelonLeTotal) {
+TEST(TordOrientPecherQel, TheCurvesFollowTheTotalAndEachGenerationStartsPastItsOnset) {
     struct Attendu {
         double valeur, tolérance;
     };
@@ -130,7 +130,7 @@ TEST(TordOrientPecherQel, CourbesSelonLeTotal) {
 
 // The curves are evaluated in double precision with the decimal constants, the total widened
 // from Single, the term formed as ((1/p − 1)·e) + 1, and only the result stored as Single.
-TEST(TordOrientPecherQel, EvaluationEnDoublePrecision) {
+TEST(TordOrientPecherQel, TheCurvesAreEvaluatedInDoublePrecision) {
     struct Génération {
         double x0, r, p, A;
     };
@@ -155,7 +155,7 @@ TEST(TordOrientPecherQel, EvaluationEnDoublePrecision) {
 
 // The calculator is called once a day with the day's extremes and 7.2 / 32.2 °C, and its values
 // add up over the series, never reset.
-TEST(TordOrientPecherQel, CumulDesDegresJours) {
+TEST(TordOrientPecherQel, TheDailyDegreeDaysAddUpOverTheSeries) {
     Journal j;
     const auto sub = Scripté(j, [](int n) { return n == 1 ? 100.0f : 135.0f; });
     Tableau<float> max(1, {20.0f, 21.5f}), min(1, {5.0f, -3.25f, 99.0f});
@@ -173,7 +173,7 @@ TEST(TordOrientPecherQel, CumulDesDegresJours) {
     EXPECT_EQ(j.vivants, 0);
 }
 
-TEST(TordOrientPecherQel, BornesDesSorties) {
+TEST(TordOrientPecherQel, TheOutputsKeepTheBoundsOfTheInputs) {
     struct Cas {
         int32_t borneInf;
         int n;
@@ -188,7 +188,7 @@ TEST(TordOrientPecherQel, BornesDesSorties) {
     }
 }
 
-TEST(TordOrientPecherQel, Echecs) {
+TEST(TordOrientPecherQel, FailuresKeepTheDaysAlreadyWritten) {
     struct Cas {
         const char* quoi;
         std::function<void(Tableau<float>&, Tableau<float>&, Résultat&)> préparer;
@@ -247,7 +247,7 @@ void SaisonJournalière(int32_t borneInf, Tableau<float>& tMax, Tableau<float>& 
 }
 }  // namespace
 
-TEST(TordOrientPecherQel, SaisonDeLaStation) {
+TEST(TordOrientPecherQel, TheStationsSeasonGivesCurvesThatNeverDecrease) {
     Tableau<float> tx, tn;
     SaisonJournalière(1, tx, tn);
     ASSERT_EQ(tx.Taille(), 245u);
