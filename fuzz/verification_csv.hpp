@@ -199,8 +199,13 @@ inline std::string vérifierStation(const qel_saison::Station& s) {
         if (!QEL_Vimbo10::DateValide(s.dateHeure[r])) return "a timestamp outside the calendar";
         if (r && !(s.dateHeure[r - 1] < s.dateHeure[r])) return "timestamps not increasing";
     }
+    // a quantity the joined forecast lacks ends with the observed hours
+    const auto longueurJuste = [&](std::size_t taille) {
+        return taille == n || (s.premièrePrévue && taille == *s.premièrePrévue);
+    };
     for (const auto& [nom, v] : s.mesures) {
-        if (v.size() != n) return "column " + nom + " not as long as dateHeure";
+        if (!longueurJuste(v.size()))
+            return "column " + nom + " neither as long as dateHeure nor as its observed hours";
         for (float x : v)
             if (!std::isfinite(x)) return "column " + nom + " holds a value that is not finite";
     }
@@ -212,7 +217,9 @@ inline std::string vérifierStation(const qel_saison::Station& s) {
             if (!(j.jour[d - 1] < j.jour[d])) return "days not increasing";
         if (j.codeDonnée.size() != j.jour.size()) return "daily codeDonnée not one per day";
         for (const auto& [nom, v] : j.mesures) {
-            if (v.size() != j.jour.size()) return "daily " + nom + " not one per day";
+            // one per day, or per day up to the last observed one for a column the forecast lacks
+            if (v.size() != j.jour.size() && !(s.mesures.at(nom).size() < n && v.size() < j.jour.size()))
+                return "daily " + nom + " not one per day";
             for (float x : v)
                 if (!std::isfinite(x)) return "daily " + nom + " holds a value that is not finite";
         }
