@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "cli/commande_saison.hpp"
+#include "cli/commande_station.hpp"
 #include "cli/json_run.hpp"
 #include "cli/nom_valeur.hpp"
 #include "cli/options_entree.hpp"
@@ -360,7 +361,8 @@ int exécuter(const OptionsRun& o, std::ostream& out, std::ostream& err) {
 // The command a command line names first, when it is the only one it names and it asks for
 // no help of every command: only that command needs its options. Otherwise empty.
 std::string_view SeuleCommande(int argc, const char* const* argv) {
-    static constexpr std::string_view commandes[] = {"list", "describe", "run", "season", "convert"};
+    static constexpr std::string_view commandes[] = {"list",    "describe", "run",      "season", "convert",
+                                                     "station", "ingest",   "forecast", "serve"};
     const auto commande = [](std::string_view a) {
         return std::find(std::begin(commandes), std::end(commandes), a) != std::end(commandes);
     };
@@ -471,6 +473,9 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
     auto* commandeConvertir = AjouterConvertir(app, convertir, avecOptions("convert"));
     if (avecOptions("convert")) optionDonnées(commandeConvertir);
 
+    OptionsMagasin magasin;
+    const CommandesMagasin commandesMagasin = AjouterCommandesMagasin(app, magasin, avecOptions);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -495,6 +500,8 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
         if (*description) return décrire(classeDécrite, décrireJson, out, err);
         if (*lancer) return exécuter(run, out, err);
         if (*commandeConvertir) return CommandeConvertir(convertir, out, err);
+        if (const int code = ExécuterCommandeMagasin(commandesMagasin, magasin, out, err); code >= 0)
+            return code;
         if (*commandeSaison) {
             if (optionAnnée->count()) saison.demande.année = année;
             if (optionBoutonRose->count()) saison.demande.boutonRose = boutonRose;
@@ -510,6 +517,9 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
         return faute(err, e, 2);
     } catch (const ErreurÉcriture& e) {
         return faute(err, e, 1);  // a file the command writes (vimbo convert's)
+    } catch (const ErreurMagasin& e) {
+        // a station that exists or does not is the user's; the store's own failure is not
+        return faute(err, e, e.genre == ErreurMagasin::Genre::Système ? 1 : 2);
     } catch (const Interruption&) {
         err << "vimbo: interrupted\n";
         return 130;
