@@ -148,6 +148,8 @@ const char* codeStatut(int statut) {
             return "timeout";
         case 409:
             return "conflict";
+        case 411:
+            return "length_required";
         case 413:
             return "body_too_large";
         case 414:
@@ -397,9 +399,17 @@ class Service {
                         "application/json");
     }
 
-    void ingérer(const httplib::Request& req, httplib::Response& res, const std::string& id, bool prévision) {
+    // The body is read once the station is held: a second ingest into the station while the first
+    // is still being sent is refused at once, rather than waiting behind it.
+    void ingérer(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& lire,
+                 const std::string& id, bool prévision) {
         auto v = station(id, res);
         if (!v || !autorisé(req, res, true, id)) return;
+        if (req.get_header_value_count("Content-Length") == 0 &&
+            req.get_header_value("Transfer-Encoding").find("chunked") == std::string::npos) {
+            erreur(res, 411, "length_required", "an ingest needs a body with its Content-Length");
+            return;
+        }
         std::mutex* m = nullptr;
         {
             std::lock_guard l(verrousStations_);
@@ -411,6 +421,19 @@ class Service {
         if (!l.owns_lock()) {
             erreur(res, 409, "busy",
                    "another ingest into station \"" + id + "\" is under way; send again after it");
+            return;
+        }
+        std::string corps;
+        const bool lu = lire([&](const char* d, std::size_t n) {
+            if (corps.size() + n > o_.corpsMax) return false;
+            corps.append(d, n);
+            return true;
+        });
+        if (!lu || corps.size() > o_.corpsMax) {
+            if (res.status == 413 || corps.size() + 1 > o_.corpsMax)
+                erreur(res, 413, "body_too_large", "the body is larger than the service takes");
+            else
+                erreur(res, 400, "bad_request", "the body could not be read whole");
             return;
         }
         // the station as stored now (changed by vimbo station set since the service started, say)
@@ -426,7 +449,7 @@ class Service {
         const int64_t reçu = Maintenant();
         BilanIngestion b;
         try {
-            b = IngérerTexte(*magasin_, *f, req.body, nom, prévision, reçu);
+            b = IngérerTexte(*magasin_, *f, corps, nom, prévision, reçu);
         } catch (const ErreurEntrée& e) {
             erreur(res, 422, "refused_file", e.what());
             json j = json::parse(res.body);
@@ -552,12 +575,12 @@ void Service::Routes(httplib::Server& s) {
             res.set_content(json{{"columns", t.entêtes}, {"rows", lignes}}.dump() + "\n", "application/json");
         }));
     s.Post(R"(/api/v1/stations/([^/]+)/observations)",
-           [this](const httplib::Request& req, httplib::Response& res) {
-               ingérer(req, res, req.matches[1], false);
+           [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& lire) {
+               ingérer(req, res, lire, req.matches[1], false);
            });
     s.Put(R"(/api/v1/stations/([^/]+)/forecast)",
-          [this](const httplib::Request& req, httplib::Response& res) {
-              ingérer(req, res, req.matches[1], true);
+          [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& lire) {
+              ingérer(req, res, lire, req.matches[1], true);
           });
 
     // every error as JSON, the library's own (a malformed request, a body too large) included
