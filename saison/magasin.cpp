@@ -188,10 +188,15 @@ RésultatStation Calculer(Magasin& m, const FicheStation& f, const std::optional
             r.fichiers["events.csv"] = ÉvénementsCSV(événements);
             r.fichiers["rapport.html"] = HTML(saison, événements);
             r.manchettes = Manchettes(saison, événements);
+            // a stage a class reaches again (a second generation's threshold) is its second
+            // occurrence, in date order
+            std::map<std::string, int> fois;
             for (const auto& e : événements) {
                 std::string ligne = ÉvénementsJSONL({e});
                 if (!ligne.empty() && ligne.back() == '\n') ligne.pop_back();
-                r.événements.emplace_back(CléÉvénement(f.id, e), std::move(ligne));
+                std::string clé = CléÉvénement(f.id, e);
+                if (const int n = ++fois[clé]; n > 1) clé += "#" + std::to_string(n);
+                r.événements.emplace_back(std::move(clé), std::move(ligne));
             }
         },
         r.erreur);

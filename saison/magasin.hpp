@@ -171,7 +171,8 @@ RésultatStation Calculer(Magasin& m, const FicheStation& f,
 
 // The key that follows an event from one computation to the next: its station, class, method
 // and kind, and the stage it reached (a stage is the same event whatever day it moves to), the
-// start of an infection period, or the day a risk class was entered.
+// start of an infection period, or the day a risk class was entered. A key that comes again in
+// one season (a stage reached by a second generation) is numbered by Calculer: KEY#2, KEY#3.
 std::string CléÉvénement(const std::string& station, const Événement& e);
 
 // The station's season recomputed and its events recorded.
