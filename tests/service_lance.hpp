@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -138,6 +139,11 @@ class Connexion {
             if (n <= 0) return;
             fait += static_cast<std::size_t>(n);
         }
+    }
+    // Whether the server has answered (or closed), without waiting.
+    bool Prête() const {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
     }
     // One response: its head and as much body as its Content-Length says (or what comes until
     // the server closes, or the timeout).

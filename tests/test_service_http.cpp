@@ -347,7 +347,8 @@ TEST(ServiceMauvaisesRequêtes, ChacuneRefuséeEnJSONRienStockéLeServiceRépond
     ASSERT_EQ(Lancer({"station", "add", "b", "--data", données.string()}).code, 0);
     const std::string jetonB = "jeton-de-b-seulement-0123";
     const std::string jetons = d.Fichier("jetons", jeton + "\n" + jetonB + " b\n");
-    ServiceLancé service(données, d.Chemin(), {"--token-file", jetons, "--max-body", "65536"});
+    ServiceLancé service(données, d.Chemin(),
+                         {"--token-file", jetons, "--max-body", "65536", "--timeout", "60"});
     httplib::Client c = service.Client();
     const Saison s = lireSaison();
     const std::string bon = texte(s, 2161, 2185);
@@ -438,33 +439,39 @@ TEST(ServiceMauvaisesRequêtes, ChacuneRefuséeEnJSONRienStockéLeServiceRépond
     // two ingests into one station at once: the second, sent while the first's body is still
     // coming, is refused with 409; the first, finished, is stored
     {
-        Connexion lent(service.Port());
-        lent.Envoyer(
-            "POST /api/v1/stations/a/observations?name=lent.csv HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-            "Authorization: Bearer " +
+        const std::string tête =
+            "POST /api/v1/stations/a/observations?name=lent.csv HTTP/1.1\r\nHost: "
+            "127.0.0.1\r\nAuthorization: Bearer " +
             jeton + "\r\nContent-Type: text/csv\r\nConnection: close\r\nContent-Length: " +
-            std::to_string(bon.size()) + "\r\n\r\n" + bon.substr(0, 100));
+            std::to_string(bon.size()) + "\r\n\r\n" + bon.substr(0, 100);
+        std::unique_ptr<Connexion> lent;
         int statut = 0;
         std::string réponse;
-        // until the service has taken the first (at most 5 s); one sent before is stored, the same
-        // hours as the first's
-        for (int essai = 0; essai < 100; ++essai) {
+        // The second is sent once the service has taken the first (at most 400 tries): one sent
+        // before is stored (the same hours as the first's); one that took the station before the
+        // first made the first refused, which is then sent again.
+        for (int essai = 0; essai < 400 && statut != 409; ++essai) {
+            if (!lent || lent->Prête()) {
+                lent = std::make_unique<Connexion>(service.Port());
+                lent->Envoyer(tête);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
             const auto deuxième = c.Post("/api/v1/stations/a/observations", avecJeton(), bon, "text/csv");
             ASSERT_TRUE(deuxième);
             statut = deuxième->status;
             réponse = deuxième->body;
-            if (statut == 409) break;
-            ASSERT_EQ(statut, 200) << réponse;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ASSERT_TRUE(statut == 200 || statut == 409) << réponse;
+            // (refused while the first was being taken: the first may have been refused too)
+            if (statut == 409 && lent->Prête()) statut = 0;
         }
-        ASSERT_EQ(statut, 409);
+        ASSERT_EQ(statut, 409) << service.Journal();
         EXPECT_EQ(json::parse(réponse)["error"]["code"], "busy");
         // ... and a write to another station goes on meanwhile
         const auto autre = c.Post("/api/v1/stations/b/observations", avecJeton(jetonB), bon, "text/csv");
         ASSERT_TRUE(autre);
         EXPECT_EQ(autre->status, 200);
-        lent.Envoyer(bon.substr(100));
-        const std::string r = lent.Lire();
+        lent->Envoyer(bon.substr(100));
+        const std::string r = lent->Lire();
         EXPECT_THAT(r, ::testing::StartsWith("HTTP/1.1 200"));
         EXPECT_THAT(r, ::testing::HasSubstr("\"file\":\"lent.csv\""));
     }
