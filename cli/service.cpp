@@ -202,6 +202,71 @@ const char* openapi = R"json({
 }
 )json";
 
+// ---- feeds ------------------------------------------------------------------------------------
+
+std::string xml(std::string_view t) {
+    std::string r;
+    for (const char c : t) switch (c) {
+            case '&':
+                r += "&amp;";
+                break;
+            case '<':
+                r += "&lt;";
+                break;
+            case '>':
+                r += "&gt;";
+                break;
+            case '"':
+                r += "&quot;";
+                break;
+            default:
+                // (control characters have no place in XML 1.0)
+                if (static_cast<unsigned char>(c) >= 0x20 || c == '\n' || c == '\t') r += c;
+        }
+    return r;
+}
+
+// An Atom 1.0 feed of the latest changes of events, the newest first: one entry per event whose id
+// is its key (a feed reader shows a change as the same entry updated).
+std::string atom(std::vector<ÉvénementSuivi> es, const std::string& titre, const std::string& idFlux,
+                 const std::string& lien) {
+    constexpr std::size_t entrées = 200;
+    if (es.size() > entrées) es.erase(es.begin(), es.end() - entrées);
+    std::reverse(es.begin(), es.end());
+    const int64_t modifié = es.empty() ? 0 : es.front().dernierChangement;
+    std::string t =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\">\n";
+    t += "<title>" + xml(titre) + "</title>\n<id>" + xml(idFlux) + "</id>\n<updated>" +
+         TexteInstant(modifié) + "</updated>\n<link href=\"" + xml(lien) +
+         "\"/>\n<author><name>vimbo serve</name></author>\n<generator>vimbo serve</generator>\n";
+    for (const auto& e : es) {
+        const json c = json::parse(e.contenu, nullptr, false);
+        const auto champ = [&](const char* k) {
+            return c.is_object() && c.contains(k) && c[k].is_string() ? c[k].get<std::string>()
+                                                                      : std::string();
+        };
+        std::string valeur = c.is_object() && c.contains("value") ? c["value"].dump() : "";
+        t += "<entry>\n<id>urn:vimbo:event:" + xml(EncoderURL(e.clé)) + "</id>\n<title>" +
+             xml(e.station + ": " + champ("label") + " (" + champ("class") + ") — " + e.état) +
+             "</title>\n<updated>" + TexteInstant(e.dernierChangement) + "</updated>\n<published>" +
+             TexteInstant(e.premièreVue) + "</published>\n<link href=\"/stations/" +
+             xml(EncoderURL(e.station)) + "/\"/>\n<summary>" +
+             xml(champ("date") + " " + champ("kind") + " " + champ("label") + " " + valeur + " (" +
+                 champ("source") + ", " + champ("method") + ")") +
+             "</summary>\n<content type=\"text\">" +
+             xml(json{
+                 {"station", e.station},
+                 {"key", e.clé},
+                 {"state", e.état},
+                 {"first_seen", TexteInstant(e.premièreVue)},
+                 {"last_changed", TexteInstant(e.dernierChangement)},
+                 {"event",
+                  c}}.dump()) +
+             "</content>\n</entry>\n";
+    }
+    return t + "</feed>\n";
+}
+
 // ---- the service ------------------------------------------------------------------------------
 
 class Service {
@@ -231,9 +296,15 @@ class Service {
                 }
             },
             [](std::size_t) {});
+        std::map<std::string, std::shared_ptr<const Servi>> f;
+        for (auto& v : vues)
+            if (v) f[v->fiche.id] = flux(v->fiche.id);
+        const auto tous = flux("");
         std::unique_lock l(vues_);
         for (auto& v : vues)
             if (v) vuesParId_[v->fiche.id] = v;
+        fluxParId_ = std::move(f);
+        fluxTous_ = tous;
         refaireIndex();
     }
 
@@ -264,8 +335,21 @@ class Service {
         liste_ = std::make_shared<const Servi>(servi(liste.dump(), "application/json", modifié));
     }
 
+    // The feeds, from the events as stored: remade when a station's events are recorded.
+    std::shared_ptr<const Servi> flux(const std::string& id) {
+        const int64_t t = Maintenant();
+        return std::make_shared<const Servi>(
+            servi(atom(magasin_->Événements(id, 0), id.empty() ? "vimbo serve: events" : id + ": events",
+                       "urn:vimbo:events:" + EncoderURL(id),
+                       id.empty() ? "/" : "/stations/" + EncoderURL(id) + "/"),
+                  "application/atom+xml; charset=utf-8", t));
+    }
+
     void publier(std::shared_ptr<const Vue> v) {
+        const auto fluxStation = flux(v->fiche.id), fluxTous = flux("");
         std::unique_lock l(vues_);
+        fluxParId_[v->fiche.id] = fluxStation;
+        fluxTous_ = fluxTous;
         vuesParId_[v->fiche.id] = std::move(v);
         refaireIndex();
     }
@@ -491,7 +575,8 @@ class Service {
 
     std::shared_mutex vues_;
     std::map<std::string, std::shared_ptr<const Vue>> vuesParId_;
-    std::shared_ptr<const Servi> index_, liste_;
+    std::shared_ptr<const Servi> index_, liste_, fluxTous_;
+    std::map<std::string, std::shared_ptr<const Servi>> fluxParId_;
 
     std::mutex rejeux_;
     std::map<std::string, std::shared_ptr<const Vue>> rejeuxParClé_;
@@ -528,6 +613,28 @@ void Service::Routes(httplib::Server& s) {
     s.Get(R"(/stations/([^/]+)/(rapport\.html)?)",
           lecture([this](const httplib::Request& req, httplib::Response& res) {
               fichier(req, res, req.matches[1], "rapport.html");
+          }));
+    s.Get(R"(/stations/([^/]+)/events\.atom)",
+          lecture([this](const httplib::Request& req, httplib::Response& res) {
+              if (!station(req.matches[1], res)) return;
+              std::shared_ptr<const Servi> f;
+              {
+                  std::shared_lock l(vues_);
+                  const auto i = fluxParId_.find(req.matches[1]);
+                  if (i != fluxParId_.end()) f = i->second;
+              }
+              if (f)
+                  envoyer(req, res, *f);
+              else
+                  erreur(res, 404, "not_found", "no feed yet");
+          }));
+    s.Get("/events.atom", lecture([this](const httplib::Request& req, httplib::Response& res) {
+              std::shared_ptr<const Servi> f;
+              {
+                  std::shared_lock l(vues_);
+                  f = fluxTous_;
+              }
+              envoyer(req, res, *f);
           }));
     s.Get(R"(/stations/([^/]+)/([^/]+\.csv))",
           lecture([this](const httplib::Request& req, httplib::Response& res) {

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "saison/magasin.hpp"
+#include "saison/texte.hpp"
 #include "tests/dossier_temporaire.hpp"
 #include "tests/service_lance.hpp"
 #include "tests/vimbo_test.hpp"
@@ -210,6 +211,20 @@ TEST(ServiceBoutEnBout, LaSaisonParÉtapesFichiersServisEtÉvénementsDepuis) {
                 changements += e["state"] == "changed";
             }
             EXPECT_EQ(depuis, attendusDepuis);
+            // the station's feed: its entries updated since, the same events
+            const auto flux = c.Get("/stations/" + id + "/events.atom");
+            ASSERT_TRUE(flux);
+            ASSERT_EQ(flux->status, 200);
+            std::set<std::string> entrées, attenduesFlux;
+            for (const auto& clé : depuis) attenduesFlux.insert(vimbo::EncoderURL(clé));
+            const std::string& f = flux->body;
+            for (std::size_t p = 0; (p = f.find("<entry>", p)) != std::string::npos; ++p) {
+                const auto i = f.find("<id>urn:vimbo:event:", p) + 20, u = f.find("<updated>", p) + 9;
+                const std::string mis = f.substr(u, f.find("</updated>", u) - u);
+                if (!dernierInstant.count(id) || mis > dernierInstant[id])
+                    entrées.insert(f.substr(i, f.find("</id>", i) - i));
+            }
+            EXPECT_EQ(entrées, attenduesFlux);
             étapesAvecÉvénements += !depuis.empty();
             avant[id] = après;
             if (!réponse["events"]["at"].is_null()) dernierInstant[id] = réponse["events"]["at"];
