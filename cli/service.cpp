@@ -483,6 +483,13 @@ class Service {
                         "application/json");
     }
 
+    std::mutex& verrouStation(const std::string& id) {
+        std::lock_guard l(verrousStations_);
+        auto& p = verrouParStation_[id];
+        if (!p) p = std::make_unique<std::mutex>();
+        return *p;
+    }
+
     // The body is read once the station is held: a second ingest into the station while the first
     // is still being sent is refused at once, rather than waiting behind it.
     void ingérer(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& lire,
@@ -494,14 +501,7 @@ class Service {
             erreur(res, 411, "length_required", "an ingest needs a body with its Content-Length");
             return;
         }
-        std::mutex* m = nullptr;
-        {
-            std::lock_guard l(verrousStations_);
-            auto& p = verrouParStation_[id];
-            if (!p) p = std::make_unique<std::mutex>();
-            m = p.get();
-        }
-        std::unique_lock l(*m, std::try_to_lock);
+        std::unique_lock l(verrouStation(id), std::try_to_lock);
         if (!l.owns_lock()) {
             erreur(res, 409, "busy",
                    "another ingest into station \"" + id + "\" is under way; send again after it");
@@ -586,6 +586,87 @@ class Service {
 
   public:
     std::mutex& Journal() { return journal_; }
+
+    // The watched folder: a file that has stopped growing for a second is ingested into the
+    // station its name gives (the id, or the id followed by '_', '-' or '.' and anything), then
+    // moved to done/, or to refused/ beside a NAME.why that says why. Hidden files and folders are
+    // left alone; a station busy with another ingest is tried again at the next look.
+    void Surveiller(const std::filesystem::path& dossier, const std::atomic<bool>& fini) {
+        namespace fs = std::filesystem;
+        std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> vus;
+        std::error_code e;
+        fs::create_directories(dossier / "done", e);
+        fs::create_directories(dossier / "refused", e);
+        while (!fini.load()) {
+            std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> maintenant;
+            for (fs::directory_iterator i(dossier, e), fin; !e && i != fin; i.increment(e)) {
+                const std::string nom = i->path().filename().string();
+                std::error_code e2;
+                if (nom.empty() || nom[0] == '.' || !i->is_regular_file(e2) || i->is_symlink(e2)) continue;
+                const auto taille = i->file_size(e2);
+                const auto quand = i->last_write_time(e2);
+                if (e2) continue;
+                maintenant[nom] = {taille, quand};
+                const auto avant = vus.find(nom);
+                if (avant == vus.end() || avant->second != maintenant[nom]) continue;
+                if (fs::file_time_type::clock::now() - quand < std::chrono::seconds(1)) continue;
+                if (prendre(dossier, nom)) maintenant.erase(nom);
+            }
+            e.clear();
+            vus = std::move(maintenant);
+            for (int k = 0; k < 5 && !fini.load(); ++k)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+  private:
+    // Whether the file was dealt with (moved).
+    bool prendre(const std::filesystem::path& dossier, const std::string& nom) {
+        namespace fs = std::filesystem;
+        const std::string tige = fs::path(nom).stem().string();
+        std::optional<FicheStation> station;
+        for (const auto& f : magasin_->Stations())
+            if (tige == f.id || (tige.size() > f.id.size() && tige.starts_with(f.id) &&
+                                 std::string_view("_-.").find(tige[f.id.size()]) != std::string_view::npos))
+                if (!station || f.id.size() > station->id.size()) station = f;
+        std::string pourquoi;
+        if (!station) {
+            pourquoi = "no station for this file: its name begins with no station id";
+        } else {
+            std::unique_lock l(verrouStation(station->id), std::try_to_lock);
+            if (!l.owns_lock()) return false;
+            try {
+                const BilanIngestion b =
+                    IngérerFichier(*magasin_, *station, (dossier / nom).string(), false, Maintenant());
+                RésultatStation r;
+                const ChangementsÉvénements c = Actualiser(*magasin_, *station, r, Maintenant());
+                publier(faireVue(*station, std::move(r), c.instant ? c.instant : Maintenant()));
+                std::lock_guard j(journal_);
+                err_ << "vimbo serve: " << UneLigne(nom) << " → " << UneLigne(station->id) << ": "
+                     << b.ajoutées << " added, " << b.révisées << " revised, " << b.identiques
+                     << " unchanged\n";
+            } catch (const ErreurEntrée& e) {
+                pourquoi = e.what();
+            } catch (const ErreurOption& e) {
+                pourquoi = e.what();
+            }
+        }
+        const fs::path cible = dossier / (pourquoi.empty() ? "done" : "refused");
+        fs::path vers = cible / nom;
+        std::error_code e;
+        if (fs::exists(vers, e)) vers = cible / (nom + "." + std::to_string(Maintenant()));
+        if (!pourquoi.empty()) {
+            std::ofstream w(vers.string() + ".why", std::ios::trunc);
+            w << UneLigne(pourquoi) << "\n";
+        }
+        fs::rename(dossier / nom, vers, e);
+        if (e) {
+            std::lock_guard j(journal_);
+            err_ << "vimbo serve: cannot move " << UneLigne(nom) << " to " << UneLigne(vers.string()) << ": "
+                 << e.message() << "\n";
+        }
+        return true;
+    }
 };
 
 void Service::Routes(httplib::Server& s) {
@@ -852,9 +933,20 @@ int Servir(const OptionsService& o, std::ostream& out, std::ostream& err) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         s.stop();
     });
+    std::thread surveillant;
+    if (!o.dossierSurveillé.empty())
+        surveillant = std::thread([&] {
+            try {
+                service.Surveiller(o.dossierSurveillé, fini);
+            } catch (const std::exception& e) {
+                std::lock_guard l(service.Journal());
+                err << "vimbo serve: the watched folder: " << UneLigne(e.what()) << "\n";
+            }
+        });
     const bool ok = s.listen_after_bind();
     fini = true;
     veilleur.join();
+    if (surveillant.joinable()) surveillant.join();
     if (ArrêtDemandé().load()) {
         std::lock_guard l(service.Journal());
         err << "vimbo serve: stopped\n";

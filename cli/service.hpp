@@ -21,6 +21,7 @@ struct OptionsService {
     bool jetonLecture = false;              // reads need a token too
     bool distant = false;                   // a listening address other than the loopback
     std::string fichierPort;                // written with the port once listening
+    std::string dossierSurveillé;           // files dropped there are ingested, then moved
     std::size_t corpsMax = 8 * 1024 * 1024;
     unsigned fils = 8;
     unsigned délai = 10;  // seconds to read or write a request

@@ -37,6 +37,10 @@ int main(int argc, char** argv) {
         "--token-file", o.fichierJetons,
         "Tokens that may write, one a line, each optionally followed by the station ids it may write");
     app.add_flag("--read-token", o.jetonLecture, "Reads need a token of the token file too");
+    app.add_option(
+        "--watch", o.dossierSurveillé,
+        "Ingest the station files dropped in this folder (named after their station), then move them "
+        "to done/ or refused/");
     app.add_option("--port-file", o.fichierPort, "Write the port listened on to this file once listening");
     app.add_option("--max-body", o.corpsMax, "Largest request body in bytes (default 8 MiB)");
     app.add_option("--threads", o.fils, "Requests served at once (default 8)");

@@ -499,3 +499,53 @@ TEST(ServiceMauvaisesRequêtes, ChacuneRefuséeEnJSONRienStockéLeServiceRépond
     EXPECT_EQ(service.Arrêter(), 0);
     EXPECT_THAT(service.Journal(), ::testing::HasSubstr("stopped"));
 }
+
+TEST(ServiceDossierSurveillé, UnFichierDéposéEstIngéréPuisRangé) {
+    DossierTemporaire d;
+    const fs::path données = d.Chemin() / "store", déposés = d.Chemin() / "depot";
+    ASSERT_EQ(Lancer({"station", "add", "verger", "--data", données.string()}).code, 0);
+    ASSERT_EQ(Lancer({"station", "add", "verger-nord", "--data", données.string()}).code, 0);
+    ServiceLancé service(données, d.Chemin(), {"--watch", déposés.string(), "--quiet"});
+    const Saison s = lireSaison();
+    fs::create_directories(déposés);
+    const auto déposer = [&](const std::string& nom, const std::string& contenu) {
+        // written beside, then renamed in: the service never sees half a file
+        std::ofstream(d.Chemin() / nom, std::ios::binary) << contenu;
+        fs::rename(d.Chemin() / nom, déposés / nom);
+    };
+    déposer("verger-nord_2022-04-01.csv", texte(s, 2161, 2185));  // the longest id that names it
+    déposer("verger.csv", texte(s, 2161, 2209));
+    déposer("verger_faux.csv", texte(s, 2161, 2185) + s.lignes[2161]);
+    déposer("inconnu.csv", texte(s, 2161, 2185));
+    déposer(".cache", "x");
+    // at most 30 s for the four to be moved
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto rangés = [&] {
+        std::size_t n = 0;
+        for (const char* sous : {"done", "refused"}) {
+            std::error_code e;
+            for (fs::directory_iterator i(déposés / sous, e), f; !e && i != f; i.increment(e))
+                n += i->path().extension() != ".why";
+        }
+        return n;
+    };
+    while (rangés() < 4 && std::chrono::steady_clock::now() < fin)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(rangés(), 4u) << service.Journal();
+    EXPECT_TRUE(fs::exists(déposés / "done" / "verger.csv"));
+    EXPECT_TRUE(fs::exists(déposés / "done" / "verger-nord_2022-04-01.csv"));
+    EXPECT_TRUE(fs::exists(déposés / "refused" / "verger_faux.csv"));
+    EXPECT_THAT(lireFichier(déposés / "refused" / "verger_faux.csv.why"),
+                ::testing::HasSubstr("verger_faux.csv:26"));
+    EXPECT_THAT(lireFichier(déposés / "refused" / "inconnu.csv.why"), ::testing::HasSubstr("no station"));
+    EXPECT_TRUE(fs::exists(déposés / ".cache"));
+    const auto m = vimbo::OuvrirMagasin(données);
+    EXPECT_EQ(m->Observations("verger").size(), 48u);
+    EXPECT_EQ(m->Observations("verger-nord").size(), 24u);
+    // the station's page and events follow
+    httplib::Client c = service.Client();
+    const auto r = c.Get("/api/v1/stations/verger");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(json::parse(r->body)["as_of"], "2022-04-02");
+    EXPECT_EQ(service.Arrêter(), 0);
+}
