@@ -226,12 +226,13 @@ std::string xml(std::string_view t) {
     return r;
 }
 
+constexpr std::size_t entréesFlux = 200;
+
 // An Atom 1.0 feed of the latest changes of events, the newest first: one entry per event whose id
 // is its key (a feed reader shows a change as the same entry updated).
 std::string atom(std::vector<ÉvénementSuivi> es, const std::string& titre, const std::string& idFlux,
                  const std::string& lien) {
-    constexpr std::size_t entrées = 200;
-    if (es.size() > entrées) es.erase(es.begin(), es.end() - entrées);
+    if (es.size() > entréesFlux) es.erase(es.begin(), es.end() - static_cast<std::ptrdiff_t>(entréesFlux));
     std::reverse(es.begin(), es.end());
     const int64_t modifié = es.empty() ? 0 : es.front().dernierChangement;
     std::string t =
@@ -338,11 +339,11 @@ class Service {
     // The feeds, from the events as stored: remade when a station's events are recorded.
     std::shared_ptr<const Servi> flux(const std::string& id) {
         const int64_t t = Maintenant();
-        return std::make_shared<const Servi>(
-            servi(atom(magasin_->Événements(id, 0), id.empty() ? "vimbo serve: events" : id + ": events",
-                       "urn:vimbo:events:" + EncoderURL(id),
-                       id.empty() ? "/" : "/stations/" + EncoderURL(id) + "/"),
-                  "application/atom+xml; charset=utf-8", t));
+        return std::make_shared<const Servi>(servi(
+            atom(magasin_->Événements(id, 0, entréesFlux),
+                 id.empty() ? "vimbo serve: events" : id + ": events", "urn:vimbo:events:" + EncoderURL(id),
+                 id.empty() ? "/" : "/stations/" + EncoderURL(id) + "/"),
+            "application/atom+xml; charset=utf-8", t));
     }
 
     void publier(std::shared_ptr<const Vue> v) {

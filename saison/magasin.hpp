@@ -123,8 +123,9 @@ class Magasin {
         const std::string& id, const std::vector<std::pair<std::string, std::string>>& actuels,
         int64_t instant) = 0;
     // The events first seen or changed after `depuis` (milliseconds), of one station or, for an
-    // empty id, of all; in the order of their last change.
-    virtual std::vector<ÉvénementSuivi> Événements(const std::string& id, int64_t depuis) = 0;
+    // empty id, of all; in the order of their last change. With a limite, only the latest that many.
+    virtual std::vector<ÉvénementSuivi> Événements(const std::string& id, int64_t depuis,
+                                                   std::size_t limite = 0) = 0;
 };
 
 // The SQLite store of the folder (created when missing): the file vimbo.sqlite in it, in WAL mode,

@@ -87,7 +87,8 @@ class MagasinSQLite final : public Magasin {
     ChangementsÉvénements EnregistrerÉvénements(
         const std::string& id, const std::vector<std::pair<std::string, std::string>>& actuels,
         int64_t instant) override;
-    std::vector<ÉvénementSuivi> Événements(const std::string& id, int64_t depuis) override;
+    std::vector<ÉvénementSuivi> Événements(const std::string& id, int64_t depuis,
+                                           std::size_t limite) override;
 
     [[noreturn]] void Faute(const std::string& quoi) const {
         throw ErreurMagasin(chemin_.string() + ": " + quoi + ": " + sqlite3_errmsg(base_.get()));
@@ -565,17 +566,20 @@ ChangementsÉvénements MagasinSQLite::EnregistrerÉvénements(
     return c;
 }
 
-std::vector<ÉvénementSuivi> MagasinSQLite::Événements(const std::string& id, int64_t depuis) {
+std::vector<ÉvénementSuivi> MagasinSQLite::Événements(const std::string& id, int64_t depuis,
+                                                      std::size_t limite) {
     std::lock_guard l(verrou_);
+    // the latest `limite` (all for 0: a negative LIMIT is none), read newest first, given oldest first
     Requête r(*this,
               "SELECT station, cle, contenu, etat, premiere_vue, dernier_changement FROM evenements "
               "WHERE (?1 = '' OR station = ?1) AND dernier_changement > ?2 "
-              "ORDER BY dernier_changement, station, premiere_vue, cle");
-    r.Texte(1, id).Entier(2, depuis);
+              "ORDER BY dernier_changement DESC, station DESC, premiere_vue DESC, cle DESC LIMIT ?3");
+    r.Texte(1, id).Entier(2, depuis).Entier(3, limite ? static_cast<int64_t>(limite) : -1);
     std::vector<ÉvénementSuivi> v;
     while (r.Pas())
         v.push_back(
             {r.ColTexte(0), r.ColTexte(1), r.ColTexte(2), r.ColTexte(3), r.ColEntier(4), r.ColEntier(5)});
+    std::reverse(v.begin(), v.end());
     return v;
 }
 

@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
         fils.emplace_back([&, c] {
             httplib::Client client("127.0.0.1", port);
             client.set_keep_alive(true);
+            client.set_tcp_nodelay(true);
             std::mt19937 aléa(static_cast<unsigned>(c));
             std::vector<double> p, a;
             std::size_t e = 0;
@@ -140,6 +141,7 @@ int main(int argc, char** argv) {
     std::size_t ingestions = 0;
     std::thread ingéreur([&] {
         httplib::Client client("127.0.0.1", port);
+        client.set_tcp_nodelay(true);
         for (std::size_t jour = 0; !fini.load(); ++jour) {
             const std::size_t d = finJuin + (jour / stations) * 24;
             client.Post("/api/v1/stations/s" + std::to_string(jour % stations) + "/observations",
@@ -166,6 +168,7 @@ int main(int argc, char** argv) {
     {
         httplib::Client client("127.0.0.1", port);
         client.set_keep_alive(true);
+        client.set_tcp_nodelay(true);  // (a body sent after its head, not held back for an ack)
         const std::size_t base = finJuin + 60 * 24;
         for (int k = 0; k < 50; ++k) {
             const auto t = Horloge::now();
