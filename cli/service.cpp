@@ -814,6 +814,11 @@ bool boucleLocale(const std::string& hôte) {
 
 }  // namespace
 
+std::atomic<bool>& ArrêtService() {
+    static std::atomic<bool> a{false};
+    return a;
+}
+
 std::vector<Jeton> LireJetons(const std::string& fichier) {
     std::ifstream f(fichier);
     if (!f) throw ErreurOption("--token-file " + fichier + ": cannot be read");
@@ -930,7 +935,7 @@ int Servir(const OptionsService& o, std::ostream& out, std::ostream& err) {
     // a termination request stops the listening; the requests in flight are finished
     std::atomic<bool> fini{false};
     std::thread veilleur([&] {
-        while (!fini.load() && !ArrêtDemandé().load())
+        while (!fini.load() && !ArrêtService().load())
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         s.stop();
     });
@@ -948,7 +953,7 @@ int Servir(const OptionsService& o, std::ostream& out, std::ostream& err) {
     fini = true;
     veilleur.join();
     if (surveillant.joinable()) surveillant.join();
-    if (ArrêtDemandé().load()) {
+    if (ArrêtService().load()) {
         std::lock_guard l(service.Journal());
         err << "vimbo serve: stopped\n";
         return 0;

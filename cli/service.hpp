@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -38,6 +39,10 @@ struct Jeton {
 std::vector<Jeton> LireJetons(const std::string& fichier);
 // The entry of a presented token, compared with every entry in constant time; nullptr if none.
 const Jeton* TrouverJeton(const std::vector<Jeton>& jetons, std::string_view présenté);
+
+// Set (from a signal handler) to stop the service: it stops listening and finishes the requests
+// under way, whose work goes to its end (the batch writers' stop is not asked for).
+std::atomic<bool>& ArrêtService();
 
 // Runs the service until a termination request; the exit status.
 int Servir(const OptionsService& o, std::ostream& out, std::ostream& err);

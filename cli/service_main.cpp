@@ -4,7 +4,6 @@
 #include <iostream>
 
 #include "cli/service.hpp"
-#include "saison/ecriture.hpp"
 #include "saison/magasin.hpp"
 #include "saison/options.hpp"
 #include "saison/texte.hpp"
@@ -14,7 +13,7 @@ namespace {
 // A termination request: the service stops listening and finishes the requests in flight; a
 // second one ends the process at once (the store stays whole: every write is a transaction).
 extern "C" void arrêter(int signal) {
-    if (vimbo::ArrêtDemandé().exchange(true)) {
+    if (vimbo::ArrêtService().exchange(true)) {
         std::signal(signal, SIG_DFL);
         std::raise(signal);
     }

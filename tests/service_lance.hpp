@@ -86,6 +86,11 @@ class ServiceLancé {
     int Arrêter() {
         if (pid_ <= 0) return -1;
         ::kill(pid_, SIGTERM);
+        return Attendre();
+    }
+    // The exit status within 20 s (killed after that: -1).
+    int Attendre() {
+        if (pid_ <= 0) return -1;
         const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         int statut = 0;
         while (std::chrono::steady_clock::now() < fin) {

@@ -549,3 +549,37 @@ TEST(ServiceDossierSurveillé, UnFichierDéposéEstIngéréPuisRangé) {
     EXPECT_EQ(json::parse(r->body)["as_of"], "2022-04-02");
     EXPECT_EQ(service.Arrêter(), 0);
 }
+
+TEST(ServiceArrêt, UneDemandeDArrêtFinitLIngestionEnCoursEtLaStocke) {
+    DossierTemporaire d;
+    const fs::path données = d.Chemin() / "store";
+    ASSERT_EQ(Lancer({"station", "add", "a", "--data", données.string()}).code, 0);
+    const std::string jetons = d.Fichier("jetons", jeton + "\n");
+    ServiceLancé service(données, d.Chemin(), {"--token-file", jetons, "--quiet"});
+    const Saison s = lireSaison();
+    const std::string corps = texte(s, 2161, 2233);
+    Connexion lent(service.Port());
+    lent.Envoyer(
+        "POST /api/v1/stations/a/observations HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + jeton +
+        "\r\nContent-Type: text/csv\r\nConnection: close\r\nContent-Length: " + std::to_string(corps.size()) +
+        "\r\n\r\n" + corps.substr(0, 200));
+    // the request is under way (its station held) before the termination request comes
+    httplib::Client c = service.Client();
+    for (int essai = 0; essai < 200; ++essai) {
+        const auto r =
+            c.Post("/api/v1/stations/a/observations", avecJeton(), texte(s, 2161, 2162), "text/csv");
+        ASSERT_TRUE(r);
+        if (r->status == 409) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(service.Pid(), SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    lent.Envoyer(corps.substr(200));
+    const std::string r = lent.Lire();
+    EXPECT_THAT(r, ::testing::StartsWith("HTTP/1.1 200"));
+    EXPECT_EQ(service.Attendre(), 0);
+    // a new connection is no longer taken
+    EXPECT_FALSE(c.Get("/"));
+    const auto m = vimbo::OuvrirMagasin(données);
+    EXPECT_EQ(m->Observations("a").size(), 72u);
+}
