@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -204,6 +206,16 @@ const char* openapi = R"json({
 
 // ---- feeds ------------------------------------------------------------------------------------
 
+// An event as the API, the feeds and the webhooks give it.
+json jsonÉvénement(const ÉvénementSuivi& e) {
+    return {{"station", e.station},
+            {"key", e.clé},
+            {"state", e.état},
+            {"first_seen", TexteInstant(e.premièreVue)},
+            {"last_changed", TexteInstant(e.dernierChangement)},
+            {"event", json::parse(e.contenu, nullptr, false)}};
+}
+
 std::string xml(std::string_view t) {
     std::string r;
     for (const char c : t) switch (c) {
@@ -268,6 +280,156 @@ std::string atom(std::vector<ÉvénementSuivi> es, const std::string& titre, con
     return t + "</feed>\n";
 }
 
+// ---- webhooks -----------------------------------------------------------------------------------
+
+struct Adresse {
+    std::string base, chemin;  // scheme://host[:port], /path?query
+};
+
+std::optional<Adresse> lireAdresse(const std::string& url) {
+    const auto schéma = url.find("://");
+    if (schéma == std::string::npos) return std::nullopt;
+    const std::string s = url.substr(0, schéma);
+    if (s != "http" && s != "https") return std::nullopt;
+    const auto chemin = url.find('/', schéma + 3);
+    Adresse a{url.substr(0, chemin), chemin == std::string::npos ? "/" : url.substr(chemin)};
+    if (a.base.size() <= schéma + 3) return std::nullopt;
+    for (const char c : url)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return std::nullopt;
+    return a;
+}
+
+// The webhooks: each recording's changed events POSTed as JSON (an array of the events as the API
+// gives them) to the URLs of their station and to those of all, by a thread of their own so that
+// no ingest waits for them. A delivery that fails is tried again after 1, 2, 4, 8 and 16 s, then
+// given up, saying so; at most 1000 wait, the oldest given up first.
+class Crochets {
+  public:
+    Crochets(std::vector<std::pair<std::string, Adresse>> adresses, std::ostream& err, std::mutex& journal)
+        : adresses_(std::move(adresses)), err_(err), journal_(journal) {
+        if (!adresses_.empty()) fil_ = std::thread([this] { boucle(); });
+    }
+    ~Crochets() {
+        {
+            std::lock_guard l(verrou_);
+            fin_ = true;
+        }
+        signal_.notify_all();
+        if (fil_.joinable()) fil_.join();
+        if (!file_.empty())
+            dire(std::to_string(file_.size()) + " webhook delivery(ies) not made before the stop");
+    }
+    Crochets(const Crochets&) = delete;
+    Crochets& operator=(const Crochets&) = delete;
+
+    bool Actifs() const { return !adresses_.empty(); }
+
+    void Annoncer(const std::string& station, const std::string& corps) {
+        std::lock_guard l(verrou_);
+        for (const auto& [s, a] : adresses_)
+            if (s.empty() || s == station) {
+                if (file_.size() >= 1000) {
+                    file_.pop_front();
+                    ++perdus_;
+                }
+                file_.push_back({a, corps, 0, std::chrono::steady_clock::now()});
+            }
+        signal_.notify_all();
+    }
+
+  private:
+    struct Envoi {
+        Adresse a;
+        std::string corps;
+        int essais;
+        std::chrono::steady_clock::time_point quand;
+    };
+
+    void dire(const std::string& t) {
+        std::lock_guard l(journal_);
+        err_ << "vimbo serve: " << UneLigne(t) << "\n";
+    }
+
+    void boucle() {
+        std::unique_lock l(verrou_);
+        while (!fin_) {
+            if (perdus_) {
+                const std::size_t n = std::exchange(perdus_, 0);
+                l.unlock();
+                dire(std::to_string(n) + " webhook delivery(ies) given up: too many waiting");
+                l.lock();
+                continue;
+            }
+            if (file_.empty()) {
+                signal_.wait(l);
+                continue;
+            }
+            const auto prochain = std::min_element(
+                file_.begin(), file_.end(), [](const Envoi& a, const Envoi& b) { return a.quand < b.quand; });
+            if (prochain->quand > std::chrono::steady_clock::now()) {
+                signal_.wait_until(l, prochain->quand);
+                continue;
+            }
+            Envoi e = std::move(*prochain);
+            file_.erase(prochain);
+            l.unlock();
+            bool fait = false;
+            std::string pourquoi;
+            try {
+                httplib::Client c(e.a.base);
+                c.set_connection_timeout(5);
+                c.set_read_timeout(10);
+                c.set_write_timeout(10);
+                const auto r = c.Post(e.a.chemin, e.corps, "application/json");
+                fait = r && r->status / 100 == 2;
+                pourquoi = r ? "status " + std::to_string(r->status) : httplib::to_string(r.error());
+            } catch (const std::exception& x) {
+                pourquoi = x.what();
+            }
+            l.lock();
+            if (fait) continue;
+            if (++e.essais >= 6) {
+                l.unlock();
+                dire("webhook " + e.a.base + e.a.chemin + " given up after 6 tries: " + pourquoi);
+                l.lock();
+                continue;
+            }
+            e.quand = std::chrono::steady_clock::now() + std::chrono::seconds(1 << (e.essais - 1));
+            file_.push_back(std::move(e));
+        }
+    }
+
+    std::vector<std::pair<std::string, Adresse>> adresses_;
+    std::ostream& err_;
+    std::mutex& journal_;
+    std::mutex verrou_;
+    std::condition_variable signal_;
+    std::deque<Envoi> file_;
+    std::size_t perdus_ = 0;
+    bool fin_ = false;
+    std::thread fil_;
+};
+
+std::vector<std::pair<std::string, Adresse>> lireCrochets(const std::vector<std::string>& textes) {
+    std::vector<std::pair<std::string, Adresse>> r;
+    for (const auto& t : textes) {
+        std::string station, url = t;
+        if (const auto égal = t.find('='); égal != std::string::npos && t.find("://") > égal) {
+            station = t.substr(0, égal);
+            url = t.substr(égal + 1);
+            if (!IdentifiantValide(station))
+                throw ErreurOption("--webhook \"" + UneLigne(t) + "\": \"" + UneLigne(station) +
+                                   "\" is not a station id");
+        }
+        const auto a = lireAdresse(url);
+        if (!a)
+            throw ErreurOption("--webhook expects [STATION=]http(s)://HOST[:PORT]/PATH, got \"" +
+                               UneLigne(t) + "\"");
+        r.emplace_back(station, *a);
+    }
+    return r;
+}
+
 // ---- the service ------------------------------------------------------------------------------
 
 class Service {
@@ -276,7 +438,8 @@ class Service {
         : o_(o),
           err_(err),
           magasin_(OuvrirMagasin(o.données)),
-          jetons_(o.fichierJetons.empty() ? std::vector<Jeton>{} : LireJetons(o.fichierJetons)) {}
+          jetons_(o.fichierJetons.empty() ? std::vector<Jeton>{} : LireJetons(o.fichierJetons)),
+          crochets_(lireCrochets(o.crochets), err, journal_) {}
 
     // Every station computed and its events brought to its data (a service stopped between an
     // ingest and its events' recording finds them again here).
@@ -289,7 +452,7 @@ class Service {
                 try {
                     RésultatStation r;
                     const int64_t t = Maintenant();
-                    Actualiser(*magasin_, stations[k], r, t);
+                    annoncer(stations[k].id, Actualiser(*magasin_, stations[k], r, t));
                     vues[k] = faireVue(stations[k], std::move(r), t);
                 } catch (const std::exception& e) {
                     std::lock_guard l(journal_);
@@ -334,6 +497,15 @@ class Service {
         json liste = json::array();
         for (const auto& [id, v] : vuesParId_) liste.push_back(v->résumé);
         liste_ = std::make_shared<const Servi>(servi(liste.dump(), "application/json", modifié));
+    }
+
+    // The events a recording changed, to the webhooks.
+    void annoncer(const std::string& id, const ChangementsÉvénements& c) {
+        if (!crochets_.Actifs() || c.nouveaux + c.changés + c.retirés == 0) return;
+        json liste = json::array();
+        for (const auto& e : magasin_->Événements(id, c.instant - 1))
+            if (e.dernierChangement == c.instant) liste.push_back(jsonÉvénement(e));
+        crochets_.Annoncer(id, liste.dump());
     }
 
     // The feeds, from the events as stored: remade when a station's events are recorded.
@@ -473,13 +645,7 @@ class Service {
         }
         const int64_t jusquÀ = Maintenant();
         json liste = json::array();
-        for (const auto& e : magasin_->Événements(id, depuis))
-            liste.push_back({{"station", e.station},
-                             {"key", e.clé},
-                             {"state", e.état},
-                             {"first_seen", TexteInstant(e.premièreVue)},
-                             {"last_changed", TexteInstant(e.dernierChangement)},
-                             {"event", json::parse(e.contenu, nullptr, false)}});
+        for (const auto& e : magasin_->Événements(id, depuis)) liste.push_back(jsonÉvénement(e));
         res.set_content(json{{"until", TexteInstant(jusquÀ)}, {"events", liste}}.dump() + "\n",
                         "application/json");
     }
@@ -553,6 +719,7 @@ class Service {
         const ChangementsÉvénements c = Actualiser(*magasin_, *f, r, Maintenant());
         const std::string aujourdhui = r.aujourdhui, faute = r.erreur;
         publier(faireVue(*f, std::move(r), c.instant ? c.instant : Maintenant()));
+        annoncer(f->id, c);
         json j{{"file", nom},
                {"added", b.ajoutées},
                {"revised", b.révisées},
@@ -573,6 +740,7 @@ class Service {
     std::mutex journal_;
     std::unique_ptr<Magasin> magasin_;
     std::vector<Jeton> jetons_;
+    Crochets crochets_;
 
     std::shared_mutex vues_;
     std::map<std::string, std::shared_ptr<const Vue>> vuesParId_;
@@ -642,6 +810,7 @@ class Service {
                 RésultatStation r;
                 const ChangementsÉvénements c = Actualiser(*magasin_, *station, r, Maintenant());
                 publier(faireVue(*station, std::move(r), c.instant ? c.instant : Maintenant()));
+                annoncer(station->id, c);
                 std::lock_guard j(journal_);
                 err_ << "vimbo serve: " << UneLigne(nom) << " → " << UneLigne(station->id) << ": "
                      << b.ajoutées << " added, " << b.révisées << " revised, " << b.identiques

@@ -23,6 +23,7 @@ struct OptionsService {
     bool distant = false;                   // a listening address other than the loopback
     std::string fichierPort;                // written with the port once listening
     std::string dossierSurveillé;           // files dropped there are ingested, then moved
+    std::vector<std::string> crochets;      // [STATION=]URL: POSTed each recording's changed events
     std::size_t corpsMax = 8 * 1024 * 1024;
     unsigned fils = 8;
     unsigned délai = 10;  // seconds to read or write a request

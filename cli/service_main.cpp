@@ -40,6 +40,10 @@ int main(int argc, char** argv) {
         "--watch", o.dossierSurveillé,
         "Ingest the station files dropped in this folder (named after their station), then move them "
         "to done/ or refused/");
+    app.add_option("--webhook", o.crochets,
+                   "POST each recording's changed events as JSON to URL, for one station with STATION=URL "
+                   "(repeatable)")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_option("--port-file", o.fichierPort, "Write the port listened on to this file once listening");
     app.add_option("--max-body", o.corpsMax, "Largest request body in bytes (default 8 MiB)");
     app.add_option("--threads", o.fils, "Requests served at once (default 8)");

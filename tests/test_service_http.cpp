@@ -583,3 +583,67 @@ TEST(ServiceArrêt, UneDemandeDArrêtFinitLIngestionEnCoursEtLaStocke) {
     const auto m = vimbo::OuvrirMagasin(données);
     EXPECT_EQ(m->Observations("a").size(), 72u);
 }
+
+TEST(ServiceCrochets, LesÉvénementsChangésSontPostésRéessayésAprèsUnÉchec) {
+    // a receiver on the loopback that fails its first delivery
+    httplib::Server récepteur;
+    std::mutex verrou;
+    std::vector<std::string> reçus;
+    int appels = 0;
+    récepteur.Post("/crochet", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard l(verrou);
+        res.status = ++appels == 1 ? 503 : 200;
+        if (res.status == 200) reçus.push_back(req.body);
+    });
+    const int port = récepteur.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread écoute([&] { récepteur.listen_after_bind(); });
+
+    DossierTemporaire d;
+    const fs::path données = d.Chemin() / "store";
+    ASSERT_EQ(Lancer({"station", "add", "a", "--data", données.string()}).code, 0);
+    ASSERT_EQ(Lancer({"station", "add", "b", "--data", données.string()}).code, 0);
+    const std::string jetons = d.Fichier("jetons", jeton + "\n");
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/crochet";
+    {
+        ServiceLancé service(données, d.Chemin(),
+                             {"--token-file", jetons, "--quiet", "--webhook", "a=" + url});
+        httplib::Client c = service.Client();
+        const Saison s = lireSaison();
+        const auto r =
+            c.Post("/api/v1/stations/a/observations", avecJeton(), texte(s, 2161, 2401), "text/csv");
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->status, 200);
+        const json réponse = json::parse(r->body);
+        const std::size_t changés = réponse["events"]["new"].get<std::size_t>() +
+                                    réponse["events"]["changed"].get<std::size_t>() +
+                                    réponse["events"]["withdrawn"].get<std::size_t>();
+        ASSERT_GT(changés, 0u);
+        // station b is not a's: its events go to no webhook
+        ASSERT_EQ(
+            c.Post("/api/v1/stations/b/observations", avecJeton(), texte(s, 2161, 2401), "text/csv")->status,
+            200);
+        // the second try comes a second after the first (at most 20 s)
+        const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            {
+                std::lock_guard l(verrou);
+                if (!reçus.empty() || std::chrono::steady_clock::now() > fin) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::lock_guard l(verrou);
+        ASSERT_EQ(reçus.size(), 1u) << service.Journal();
+        EXPECT_EQ(appels, 2);
+        const json liste = json::parse(reçus[0]);
+        ASSERT_EQ(liste.size(), changés);
+        for (const auto& e : liste) {
+            EXPECT_EQ(e["station"], "a");
+            EXPECT_EQ(e["last_changed"], réponse["events"]["at"]);
+            EXPECT_TRUE(e["event"].contains("label"));
+        }
+    }
+    récepteur.stop();
+    écoute.join();
+}
