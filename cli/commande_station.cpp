@@ -176,6 +176,10 @@ CommandesMagasin AjouterCommandesMagasin(CLI::App& app, OptionsMagasin& o,
         c.prévoir->add_option("FILE", o.fichiers, "The forecast hours (a station file)")
             ->required()
             ->expected(1);
+        c.prévoir->add_option(
+            "--format", o.formatPrévision,
+            "Format of the forecast: the station's (default), auto, csv, uscrn, or open-meteo "
+            "(the hourly JSON of Open-Meteo's forecast API)");
         données(c.prévoir);
     }
     // every argument after serve is the service's own
@@ -243,7 +247,8 @@ int ExécuterCommandeMagasin(const CommandesMagasin& c, OptionsMagasin& o, std::
             return 130;
         }
         try {
-            const BilanIngestion b = IngérerFichier(*m, f, fichier, prévision, Maintenant());
+            const BilanIngestion b =
+                IngérerFichier(*m, f, fichier, prévision, Maintenant(), prévision ? o.formatPrévision : "");
             stocké = true;
             out << UneLigne(fichier) << ": " << b.ajoutées << L(" ligne(s) ajoutée(s), ", " row(s) added, ")
                 << b.révisées << L(" révisée(s), ", " revised, ") << b.identiques

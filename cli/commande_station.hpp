@@ -26,6 +26,7 @@ struct OptionsMagasin {
     std::string boutonRose;
     bool enJson = false;
     std::vector<std::string> fichiers;
+    std::string formatPrévision;  // vimbo forecast --format: the station's own when empty
     std::map<std::string, CLI::Option*>
         donnéesStation;  // the station options, by name, to see which were given
 };

@@ -700,7 +700,12 @@ class Service {
         const int64_t reçu = Maintenant();
         BilanIngestion b;
         try {
-            b = IngérerTexte(*magasin_, *f, corps, nom, prévision, reçu);
+            // a forecast in Open-Meteo's JSON, named by ?format= or by its type
+            std::string format = req.has_param("format") ? req.get_param_value("format") : std::string();
+            if (format.empty() && prévision &&
+                req.get_header_value("Content-Type").starts_with("application/json"))
+                format = "open-meteo";
+            b = IngérerTexte(*magasin_, *f, corps, nom, prévision, reçu, format);
         } catch (const ErreurEntrée& e) {
             erreur(res, 422, "refused_file", e.what());
             json j = json::parse(res.body);

@@ -109,19 +109,51 @@ std::vector<Relevé> RelevésDe(const vimbo::Station& s) {
     return v;
 }
 
+namespace {
+
+// The station read from a text: by the input layer with the station's options, or, for an
+// Open-Meteo forecast, from its layout on its own clock (metric, as it is converted).
+Station lire(const FicheStation& f, const std::string& texte, const std::string& fichier,
+             const std::string& format) {
+    if (format != "open-meteo") {
+        FicheStation g = f;
+        if (!format.empty()) g.format = format;
+        return EntréeDepuisTexte(texte, fichier, EntréeDe(g));
+    }
+    const PrévisionOpenMeteo p = DepuisOpenMeteo(texte, fichier);
+    FicheStation g = f;
+    g.format = "csv";
+    g.fuseau = p.fuseau;
+    g.unités = "metric";
+    g.encodage = "utf-8";
+    g.colonnes.clear();
+    g.heureDébut = false;  // each value is that of the hour that ends at its time
+    return EntréeDepuisTexte(p.csv, fichier, EntréeDe(g));
+}
+
+}  // namespace
+
 BilanIngestion IngérerTexte(Magasin& m, const FicheStation& f, const std::string& texte,
-                            const std::string& fichier, bool prévision, int64_t reçu) {
-    const Station s = EntréeDepuisTexte(texte, fichier, EntréeDe(f));
+                            const std::string& fichier, bool prévision, int64_t reçu,
+                            const std::string& format) {
+    const Station s = lire(f, texte, fichier, format);
     const std::vector<Relevé> lignes = RelevésDe(s);
     return prévision ? m.RemplacerPrévision(f.id, fichier, lignes, reçu)
                      : m.Ingérer(f.id, fichier, lignes, reçu);
 }
 
 BilanIngestion IngérerFichier(Magasin& m, const FicheStation& f, const std::string& chemin, bool prévision,
-                              int64_t reçu) {
-    const Station s = LireEntrée({chemin}, EntréeDe(f));
-    const std::vector<Relevé> lignes = RelevésDe(s);
+                              int64_t reçu, const std::string& format) {
     const std::string nom = std::filesystem::path(chemin).filename().string();
+    Station s;
+    if (format == "open-meteo") {
+        s = lire(f, LireTexte(chemin), nom, format);
+    } else {
+        FicheStation g = f;
+        if (!format.empty()) g.format = format;
+        s = LireEntrée({chemin}, EntréeDe(g));
+    }
+    const std::vector<Relevé> lignes = RelevésDe(s);
     return prévision ? m.RemplacerPrévision(f.id, nom, lignes, reçu) : m.Ingérer(f.id, nom, lignes, reçu);
 }
 

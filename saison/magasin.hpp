@@ -148,13 +148,24 @@ OptionsSaison SaisonDe(const FicheStation& f, const std::optional<std::string>& 
 // The rows of a station read by the input layer.
 std::vector<Relevé> RelevésDe(const vimbo::Station& s);
 
+// The hourly forecast JSON of Open-Meteo's forecast API (hourly.time on the clock of its
+// `timezone`, temperature_2m, relative_humidity_2m, precipitation as the preceding hour's total,
+// shortwave_radiation and soil_temperature_6cm when present; units from hourly_units, checked)
+// in the normalised layout, and the zone of its clock. Throws ErreurEntrée.
+struct PrévisionOpenMeteo {
+    std::string csv, fuseau;
+};
+PrévisionOpenMeteo DepuisOpenMeteo(const std::string& texte, const std::string& fichier);
+
 // The text of a file, read by the input layer with the station's options (its checks and
 // messages: ErreurEntrée, ErreurOption), and stored as its observations or its forecast.
+// A format "open-meteo" reads the text as such a forecast, on its own clock.
 BilanIngestion IngérerTexte(Magasin& m, const FicheStation& f, const std::string& texte,
-                            const std::string& fichier, bool prévision, int64_t reçu);
+                            const std::string& fichier, bool prévision, int64_t reçu,
+                            const std::string& format = "");
 // The same for a file on disk, read as `vimbo season` reads it; stored under its name.
 BilanIngestion IngérerFichier(Magasin& m, const FicheStation& f, const std::string& chemin, bool prévision,
-                              int64_t reçu);
+                              int64_t reçu, const std::string& format = "");
 
 // A station's season computed from the store, as `vimbo season --today` computes it from the
 // station's data (and, when not replaying an earlier day, its forecast): the files of its report

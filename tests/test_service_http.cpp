@@ -550,6 +550,47 @@ TEST(ServiceDossierSurveillé, UnFichierDéposéEstIngéréPuisRangé) {
     EXPECT_EQ(service.Arrêter(), 0);
 }
 
+TEST(ServicePrévision, UnePrévisionOpenMeteoParHTTP) {
+    DossierTemporaire d;
+    const fs::path données = d.Chemin() / "store";
+    ASSERT_EQ(Lancer({"station", "add", "a", "--data", données.string()}).code, 0);
+    const std::string jetons = d.Fichier("jetons", jeton + "\n");
+    ServiceLancé service(données, d.Chemin(), {"--token-file", jetons, "--quiet"});
+    httplib::Client c = service.Client();
+    const Saison s = lireSaison();
+    ASSERT_EQ(
+        c.Post("/api/v1/stations/a/observations", avecJeton(), texte(s, 2161, 2209), "text/csv")->status,
+        200);
+    // the two days after the observations, as the API gives them on New York's daylight clock
+    json om{
+        {"timezone", "America/New_York"},
+        {"utc_offset_seconds", -14400},
+        {"hourly_units", {{"temperature_2m", "°C"}, {"relative_humidity_2m", "%"}, {"precipitation", "mm"}}}};
+    json t = json::array(), tm = t, hr = t, p = t;
+    char b[32];
+    for (int k = 0; k < 48; ++k) {
+        std::snprintf(b, sizeof b, "2022-04-%02dT%02d:00", 3 + (k + 1) / 24, (k + 1) % 24);
+        t.push_back(b);
+        tm.push_back(8.5);
+        hr.push_back(80);
+        p.push_back(0.2);
+    }
+    om["hourly"] = {{"time", t}, {"temperature_2m", tm}, {"relative_humidity_2m", hr}, {"precipitation", p}};
+    auto r = c.Put("/api/v1/stations/a/forecast", avecJeton(), om.dump(), "application/json");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200) << r->body;
+    EXPECT_EQ(json::parse(r->body)["added"], 48);
+    // the forecast's hours are in the season: the events after the observations are forecast ones
+    r = c.Get("/stations/a/events.csv");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    r = c.Put("/api/v1/stations/a/forecast?format=open-meteo", avecJeton(), "{\"hourly\": 3}", "text/plain");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 422);
+    EXPECT_THAT(r->body, ::testing::HasSubstr("no hourly.time"));
+    EXPECT_EQ(vimbo::OuvrirMagasin(données)->Prévision("a").size(), 48u);
+}
+
 TEST(ServiceArrêt, UneDemandeDArrêtFinitLIngestionEnCoursEtLaStocke) {
     DossierTemporaire d;
     const fs::path données = d.Chemin() / "store";

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "cli/service.hpp"
@@ -286,4 +287,100 @@ TEST(ServiceCommandes, IngestEtForecast) {
     auto m = OuvrirMagasin(données);
     EXPECT_EQ(m->Observations("v1").size(), 96u);
     EXPECT_EQ(m->Prévision("v1").size(), 48u);
+}
+
+// ---- an Open-Meteo forecast --------------------------------------------------------------------
+
+namespace {
+
+// 48 hours from 2022-04-05T00:00 on New York's clock (daylight time: UTC−4), as the API gives them.
+std::string openMeteo(const std::string& unitéTempérature = "°C") {
+    nlohmann::json j;
+    j["latitude"] = 42.44;
+    j["longitude"] = -76.5;
+    j["timezone"] = "America/New_York";
+    j["utc_offset_seconds"] = -14400;
+    j["hourly_units"] = {{"time", "iso8601"},
+                         {"temperature_2m", unitéTempérature},
+                         {"relative_humidity_2m", "%"},
+                         {"precipitation", "mm"},
+                         {"shortwave_radiation", "W/m²"}};
+    nlohmann::json t = nlohmann::json::array(), tm = t, hr = t, p = t, r = t;
+    char b[32];
+    for (int k = 0; k < 48; ++k) {
+        std::snprintf(b, sizeof b, "2022-04-%02dT%02d:00", 5 + k / 24, k % 24);
+        t.push_back(b);
+        tm.push_back(unitéTempérature == "°F" ? 50.0 + k % 10 : 10.0 + (k % 10) / 2.0);
+        hr.push_back(70 + k % 20);
+        p.push_back(k % 6 == 0 ? 0.3 : 0.0);
+        r.push_back(k % 24 > 6 && k % 24 < 19 ? 300 : 0);
+    }
+    j["hourly"] = {{"time", t},
+                   {"temperature_2m", tm},
+                   {"relative_humidity_2m", hr},
+                   {"precipitation", p},
+                   {"shortwave_radiation", r}};
+    return j.dump();
+}
+
+}  // namespace
+
+TEST_F(MagasinStation, UnePrévisionOpenMeteoSurSonHorlogeEtSesUnités) {
+    FicheStation f = fiche();
+    f.fuseau = "America/New_York";
+    m->AjouterStation(f);
+    IngérerTexte(*m, f, openMeteo(), "om.json", true, 1000, "open-meteo");
+    const auto p = m->Prévision("verger-1");
+    ASSERT_EQ(p.size(), 48u);
+    // the clock's daylight hour taken back to standard time: 00:00 EDT is 23:00 EST the day before
+    EXPECT_EQ(p.front().heure, (int64_t{19086} * 86400) + 23 * 3600);  // 2022-04-04T23:00
+    EXPECT_FLOAT_EQ(p.front().valeurs[0], 10.0f);
+    EXPECT_FLOAT_EQ(p.front().valeurs[1], 10.0f);  // the hour's maximum and minimum: its temperature
+    EXPECT_FLOAT_EQ(p.front().valeurs[2], 10.0f);
+    EXPECT_FLOAT_EQ(p.front().valeurs[4], 0.3f);
+    EXPECT_TRUE(std::isnan(p.front().valeurs[7]));  // no soil temperature asked for
+    IngérerTexte(*m, f, openMeteo("°F"), "om.json", true, 2000, "open-meteo");
+    EXPECT_FLOAT_EQ(m->Prévision("verger-1").front().valeurs[0], 10.0f);  // 50 °F
+
+    const struct {
+        const char* nom;
+        std::string texte;
+        const char* message;
+    } refusés[] = {
+        {"not JSON", "{\"hourly\": [", "not a JSON object"},
+        {"no hourly time", "{\"timezone\": \"GMT\", \"hourly\": {}}", "no hourly.time"},
+        {"kelvins", openMeteo("K"), "hourly_units.temperature_2m is \"K\", not °C or °F"},
+        {"short series",
+         "{\"timezone\":\"GMT\",\"hourly_units\":{\"temperature_2m\":\"°C\"},\"hourly\":{\"time\":[\"2022-04-"
+         "05T00:00\","
+         "\"2022-04-05T01:00\"],\"temperature_2m\":[1]}}",
+         "has 1 values for 2 hours"},
+        {"no temperature", "{\"timezone\":\"GMT\",\"hourly\":{\"time\":[\"2022-04-05T00:00\"]}}",
+         "no hourly.temperature_2m"},
+        {"no timezone", "{\"hourly\":{\"time\":[\"2022-04-05T00:00\"],\"temperature_2m\":[1]}}",
+         "no timezone"},
+        {"a time out of order",
+         "{\"timezone\":\"GMT\",\"hourly_units\":{\"temperature_2m\":\"°C\"},\"hourly\":{\"time\":[\"2022-04-"
+         "05T01:00\","
+         "\"2022-04-05T00:00\"],\"temperature_2m\":[1,2]}}",
+         "earlier than the row before"},
+    };
+    for (const auto& r : refusés) {
+        try {
+            IngérerTexte(*m, f, r.texte, "om.json", true, 3000, "open-meteo");
+            ADD_FAILURE() << r.nom;
+        } catch (const ErreurEntrée& e) {
+            EXPECT_THAT(e.what(), ::testing::HasSubstr(r.message)) << r.nom;
+            EXPECT_THAT(e.what(), ::testing::StartsWith("om.json")) << r.nom;
+        }
+    }
+    EXPECT_EQ(m->Prévision("verger-1").size(), 48u) << "a refused forecast leaves the last one";
+
+    // the same by the command line, from a file
+    IngérerTexte(*m, f, heures(1, 4), "obs.csv", false, 4000);
+    const auto r = Lancer({"forecast", "verger-1", dossier.Fichier("om.json", openMeteo()), "--format", "open-meteo",
+                           "--data", (dossier.Chemin() / "store").string()});
+    EXPECT_EQ(r.code, 0) << r.erreurs;
+    EXPECT_THAT(r.sortie, ::testing::HasSubstr("om.json: 48 ligne(s) ajoutée(s)"));
+    EXPECT_THAT(r.sortie, ::testing::HasSubstr("au 2022-04-04"));
 }
