@@ -49,6 +49,9 @@ void optionsStation(CLI::App& c, OptionsMagasin& o) {
     d["--pink-bud"] = c.add_option("--pink-bud", o.boutonRose, "Pink-bud date for the fire blight model");
     d["--biofix"] = c.add_option("--biofix", o.biofix, "Season start CLASS=DATE (repeatable)")
                         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    d["--forecast-url"] =
+        c.add_option("--forecast-url", f.urlPrévision,
+                     "Open-Meteo forecast URL that vimbo serve fetches on a schedule (\"\": none)");
     d["--arg"] = c.add_option("--arg", o.arguments, "Other by-value parameter NAME=VALUE (repeatable)")
                      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
@@ -91,6 +94,12 @@ FicheStation fiche(const OptionsMagasin& o, FicheStation base) {
     if (donnée(o, "--pink-bud")) base.boutonRose = o.boutonRose;
     if (donnée(o, "--biofix")) base.biofix = paires(o.biofix, "--biofix", "CLASS=YYYY-MM-DD");
     if (donnée(o, "--arg")) base.arguments = paires(o.arguments, "--arg", "NAME=VALUE");
+    if (donnée(o, "--forecast-url")) {
+        base.urlPrévision = f.urlPrévision;
+        if (!base.urlPrévision.empty() && !base.urlPrévision.starts_with("http://") &&
+            !base.urlPrévision.starts_with("https://"))
+            throw ErreurOption("--forecast-url expects an http:// or https:// address");
+    }
     EntréeDe(base);
     SaisonDe(base);
     return base;
@@ -227,7 +236,8 @@ int ExécuterCommandeMagasin(const CommandesMagasin& c, OptionsMagasin& o, std::
                              {"tz", f.fuseau},
                              {"units", f.unités},
                              {"format", f.format},
-                             {"lang", f.langue}});
+                             {"lang", f.langue},
+                             {"forecast_url", f.urlPrévision}});
             out << j.dump(2) << "\n";
         } else {
             for (const auto& f : stations)

@@ -83,16 +83,26 @@ struct Vue {
     Servi manchettes;                       // /api/v1/stations/ID/headlines
     json résumé;                            // its entry in /api/v1/stations
     int64_t modifié = 0;
+    std::string échecPrévision;  // why the last fetch of its forecast failed
 };
 
-std::shared_ptr<const Vue> faireVue(FicheStation f, RésultatStation r, int64_t modifié) {
+// A station's view; `échec` says why its forecast could not be fetched, in `bannière` as the
+// top of its page (HTML).
+std::shared_ptr<const Vue> faireVue(FicheStation f, RésultatStation r, int64_t modifié,
+                                    const std::string& échec = "", const std::string& bannière = "") {
     auto v = std::make_shared<Vue>();
     v->fiche = std::move(f);
     v->résultat = std::move(r);
     v->modifié = modifié;
+    v->échecPrévision = échec;
     json fichiers = json::array();
     for (const auto& [nom, texte] : v->résultat.fichiers) {
-        v->fichiers.emplace(nom, servi(texte, typeDe(nom), modifié));
+        std::string contenu = texte;
+        if (nom == "rapport.html" && !bannière.empty())
+            if (const auto corps = contenu.find("<body"); corps != std::string::npos)
+                if (const auto fin = contenu.find('>', corps); fin != std::string::npos)
+                    contenu.insert(fin + 1, bannière);
+        v->fichiers.emplace(nom, servi(std::move(contenu), typeDe(nom), modifié));
         fichiers.push_back(nom);
     }
     v->résumé = {{"id", v->fiche.id},
@@ -102,6 +112,7 @@ std::shared_ptr<const Vue> faireVue(FicheStation f, RésultatStation r, int64_t 
                  {"as_of", v->résultat.aujourdhui},
                  {"computed", TexteInstant(modifié)},
                  {"error", v->résultat.erreur.empty() ? json(nullptr) : json(v->résultat.erreur)},
+                 {"forecast_error", échec.empty() ? json(nullptr) : json(échec)},
                  {"headlines", jsonManchettes(v->résultat.manchettes)}};
     json détail = v->résumé;
     détail["files"] = fichiers;
@@ -453,7 +464,7 @@ class Service {
                     RésultatStation r;
                     const int64_t t = Maintenant();
                     annoncer(stations[k].id, Actualiser(*magasin_, stations[k], r, t));
-                    vues[k] = faireVue(stations[k], std::move(r), t);
+                    vues[k] = vue(stations[k], std::move(r), t);
                 } catch (const std::exception& e) {
                     std::lock_guard l(journal_);
                     err_ << "vimbo serve: " << UneLigne(stations[k].id) << ": " << UneLigne(e.what()) << "\n";
@@ -497,6 +508,101 @@ class Service {
         json liste = json::array();
         for (const auto& [id, v] : vuesParId_) liste.push_back(v->résumé);
         liste_ = std::make_shared<const Servi>(servi(liste.dump(), "application/json", modifié));
+    }
+
+    // A station's view, with what its last forecast fetch said.
+    std::shared_ptr<const Vue> vue(const FicheStation& f, RésultatStation r, int64_t modifié) {
+        std::string échec, quand;
+        {
+            std::lock_guard l(échecs_);
+            const auto i = échecsPrévision_.find(f.id);
+            if (i != échecsPrévision_.end()) échec = i->second.first, quand = TexteInstant(i->second.second);
+        }
+        std::string bannière;
+        if (!échec.empty()) {
+            const Langue L{f.langue == "en"};
+            bannière = std::string(
+                           "<p role=\"alert\" style=\"margin:0;padding:.6em 1em;background:#fde8c8;"
+                           "color:#5a3800;font:15px/1.4 system-ui,sans-serif\">") +
+                       L("Prévision non mise à jour (", "Forecast not updated (") + xml(quand) +
+                       ") : " + xml(échec) +
+                       L(". La dernière prévision reçue est celle montrée.",
+                         ". The last forecast received is shown.") +
+                       "</p>";
+        }
+        return faireVue(f, std::move(r), modifié, échec, bannière);
+    }
+
+    // The forecasts of the stations that name an address, fetched every `période` (at start, then
+    // after each period): a forecast fetched replaces the last one as a PUT would; a fetch that
+    // fails keeps it, and the station's page and entry say so until a fetch succeeds.
+  public:
+    void Prévoir(const std::atomic<bool>& fini, std::chrono::seconds période) {
+        std::map<std::string, std::chrono::steady_clock::time_point> prochain;
+        while (!fini.load()) {
+            std::vector<FicheStation> stations;
+            try {
+                stations = magasin_->Stations();
+            } catch (const std::exception&) {
+            }
+            for (const auto& f : stations) {
+                if (fini.load()) break;
+                if (f.urlPrévision.empty()) continue;
+                const auto maintenant = std::chrono::steady_clock::now();
+                auto& p = prochain[f.id];
+                if (p > maintenant) continue;
+                p = maintenant + période;
+                chercherPrévision(f);
+            }
+            for (int k = 0; k < 5 && !fini.load(); ++k)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+  private:
+    void chercherPrévision(const FicheStation& f) {
+        std::string échec;
+        try {
+            const auto a = lireAdresse(f.urlPrévision);
+            if (!a) throw std::runtime_error("not an http(s) address");
+            httplib::Client c(a->base);
+            c.set_connection_timeout(10);
+            c.set_read_timeout(30);
+            const auto r = c.Get(a->chemin);
+            if (!r)
+                throw std::runtime_error("cannot fetch " + f.urlPrévision + ": " +
+                                         httplib::to_string(r.error()));
+            if (r->status != 200)
+                throw std::runtime_error(f.urlPrévision + " answered status " + std::to_string(r->status));
+            if (r->body.size() > o_.corpsMax)
+                throw std::runtime_error(f.urlPrévision + " answered too large a body");
+            std::lock_guard l(verrouStation(f.id));
+            const auto fiche = magasin_->Station(f.id);
+            if (!fiche) return;
+            IngérerTexte(*magasin_, *fiche, r->body, "forecast-url.json", true, Maintenant(), "open-meteo");
+            {
+                std::lock_guard e(échecs_);
+                échecsPrévision_.erase(f.id);
+            }
+            RésultatStation rs;
+            const ChangementsÉvénements ch = Actualiser(*magasin_, *fiche, rs, Maintenant());
+            publier(vue(*fiche, std::move(rs), ch.instant ? ch.instant : Maintenant()));
+            annoncer(fiche->id, ch);
+            return;
+        } catch (const std::exception& e) {
+            échec = e.what();
+        }
+        {
+            std::lock_guard e(échecs_);
+            échecsPrévision_[f.id] = {UneLigne(échec), Maintenant()};
+        }
+        {
+            std::lock_guard j(journal_);
+            err_ << "vimbo serve: " << UneLigne(f.id) << ": forecast not updated: " << UneLigne(échec)
+                 << "\n";
+        }
+        // the station's view says so, from its last computation
+        if (const auto v = this->vue(f.id)) publier(vue(v->fiche, v->résultat, v->modifié));
     }
 
     // The events a recording changed, to the webhooks.
@@ -723,7 +829,7 @@ class Service {
         RésultatStation r;
         const ChangementsÉvénements c = Actualiser(*magasin_, *f, r, Maintenant());
         const std::string aujourdhui = r.aujourdhui, faute = r.erreur;
-        publier(faireVue(*f, std::move(r), c.instant ? c.instant : Maintenant()));
+        publier(vue(*f, std::move(r), c.instant ? c.instant : Maintenant()));
         annoncer(f->id, c);
         json j{{"file", nom},
                {"added", b.ajoutées},
@@ -751,6 +857,9 @@ class Service {
     std::map<std::string, std::shared_ptr<const Vue>> vuesParId_;
     std::shared_ptr<const Servi> index_, liste_, fluxTous_;
     std::map<std::string, std::shared_ptr<const Servi>> fluxParId_;
+
+    std::mutex échecs_;
+    std::map<std::string, std::pair<std::string, int64_t>> échecsPrévision_;  // why, when
 
     std::mutex rejeux_;
     std::map<std::string, std::shared_ptr<const Vue>> rejeuxParClé_;
@@ -814,7 +923,7 @@ class Service {
                     IngérerFichier(*magasin_, *station, (dossier / nom).string(), false, Maintenant());
                 RésultatStation r;
                 const ChangementsÉvénements c = Actualiser(*magasin_, *station, r, Maintenant());
-                publier(faireVue(*station, std::move(r), c.instant ? c.instant : Maintenant()));
+                publier(vue(*station, std::move(r), c.instant ? c.instant : Maintenant()));
                 annoncer(station->id, c);
                 std::lock_guard j(journal_);
                 err_ << "vimbo serve: " << UneLigne(nom) << " → " << UneLigne(station->id) << ": "
@@ -1113,6 +1222,14 @@ int Servir(const OptionsService& o, std::ostream& out, std::ostream& err) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         s.stop();
     });
+    std::thread prévisions([&] {
+        try {
+            service.Prévoir(fini, std::chrono::seconds(o.périodePrévision));
+        } catch (const std::exception& e) {
+            std::lock_guard l(service.Journal());
+            err << "vimbo serve: the forecasts' fetching stopped: " << UneLigne(e.what()) << "\n";
+        }
+    });
     std::thread surveillant;
     if (!o.dossierSurveillé.empty())
         surveillant = std::thread([&] {
@@ -1127,6 +1244,7 @@ int Servir(const OptionsService& o, std::ostream& out, std::ostream& err) {
     fini = true;
     veilleur.join();
     if (surveillant.joinable()) surveillant.join();
+    prévisions.join();
     if (ArrêtService().load()) {
         std::lock_guard l(service.Journal());
         err << "vimbo serve: stopped\n";

@@ -24,6 +24,7 @@ struct OptionsService {
     std::string fichierPort;                // written with the port once listening
     std::string dossierSurveillé;           // files dropped there are ingested, then moved
     std::vector<std::string> crochets;      // [STATION=]URL: POSTed each recording's changed events
+    unsigned périodePrévision = 3 * 3600;   // seconds between fetches of a station's forecast URL
     std::size_t corpsMax = 8 * 1024 * 1024;
     unsigned fils = 8;
     unsigned délai = 10;  // seconds to read or write a request

@@ -44,6 +44,28 @@ int main(int argc, char** argv) {
                    "POST each recording's changed events as JSON to URL, for one station with STATION=URL "
                    "(repeatable)")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option_function<std::string>(
+        "--forecast-every",
+        [&o](const std::string& t) {
+            // N, Ns, Nm or Nh
+            std::size_t fin = 0;
+            unsigned long n = 0;
+            try {
+                n = std::stoul(t, &fin);
+            } catch (...) {
+                fin = 0;
+            }
+            const std::string unité = fin ? t.substr(fin) : "";
+            const unsigned long facteur = unité.empty() || unité == "s" ? 1
+                                          : unité == "m"                ? 60
+                                          : unité == "h"                ? 3600
+                                                                        : 0;
+            if (!fin || !facteur || n == 0 || n > 7 * 86400 / facteur)
+                throw CLI::ValidationError("--forecast-every",
+                                           "expects a period such as 3h, 30m or 90s, got \"" + t + "\"");
+            o.périodePrévision = static_cast<unsigned>(n * facteur);
+        },
+        "Fetch the forecast of each station that names a --forecast-url this often (default 3h)");
     app.add_option("--port-file", o.fichierPort, "Write the port listened on to this file once listening");
     app.add_option("--max-body", o.corpsMax, "Largest request body in bytes (default 8 MiB)");
     app.add_option("--threads", o.fils, "Requests served at once (default 8)");

@@ -52,6 +52,7 @@ struct FicheStation {
     std::optional<std::string> boutonRose;
     std::vector<std::pair<std::string, std::string>> biofix;     // class, date
     std::vector<std::pair<std::string, std::string>> arguments;  // parameter, value
+    std::string urlPrévision;  // an Open-Meteo forecast the service fetches, or empty
 };
 
 // Whether an id may name a station: it becomes part of paths and addresses.

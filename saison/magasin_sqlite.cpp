@@ -63,6 +63,8 @@ constexpr const char* migrations[] = {
        CREATE INDEX evenements_changement ON evenements(dernier_changement);
        CREATE TABLE horloge_evenements(id INTEGER PRIMARY KEY CHECK (id = 0), dernier INTEGER NOT NULL);
        INSERT INTO horloge_evenements VALUES (0, 0);)",
+    // the address a station's forecast is fetched from
+    R"(ALTER TABLE stations ADD COLUMN url_prevision TEXT NOT NULL DEFAULT '';)",
 };
 constexpr int versionActuelle = static_cast<int>(std::size(migrations));
 
@@ -281,7 +283,7 @@ void MagasinSQLite::écrireFiche(const char* sql, const FicheStation& f) {
         r.Texte(14, *f.boutonRose);
     else
         r.Nul(14);
-    r.Texte(15, paires(f.biofix).dump()).Texte(16, paires(f.arguments).dump());
+    r.Texte(15, paires(f.biofix).dump()).Texte(16, paires(f.arguments).dump()).Texte(17, f.urlPrévision);
     r.Finir();
 }
 
@@ -296,7 +298,10 @@ void MagasinSQLite::AjouterStation(const FicheStation& f) {
             throw ErreurMagasin(ErreurMagasin::Genre::Existe, "station \"" + f.id + "\" exists already");
     }
     écrireFiche(
-        "INSERT INTO stations VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)",
+        "INSERT INTO stations(id, nom, site, horloge, unites, format, encodage, heure_debut, combler, "
+        "colonnes, "
+        "langue, scenario, annee, bouton_rose, biofix, arguments, url_prevision) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)",
         f);
     t.Valider();
 }
@@ -308,7 +313,7 @@ void MagasinSQLite::ModifierStation(const FicheStation& f) {
     écrireFiche(
         "UPDATE stations SET nom = ?2, site = ?3, horloge = ?4, unites = ?5, format = ?6, encodage = ?7, "
         "heure_debut = ?8, combler = ?9, colonnes = ?10, langue = ?11, scenario = ?12, annee = ?13, "
-        "bouton_rose = ?14, biofix = ?15, arguments = ?16 WHERE id = ?1",
+        "bouton_rose = ?14, biofix = ?15, arguments = ?16, url_prevision = ?17 WHERE id = ?1",
         f);
     t.Valider();
 }
@@ -353,13 +358,14 @@ FicheStation lireFiche(const Requête& r) {
     if (!r.ColNul(13)) f.boutonRose = r.ColTexte(13);
     f.biofix = lirePaires(r.ColTexte(14));
     f.arguments = lirePaires(r.ColTexte(15));
+    f.urlPrévision = r.ColTexte(16);
     return f;
 }
 
 constexpr const char* colonnesFiche =
     "SELECT id, nom, site, horloge, unites, format, encodage, heure_debut, combler, colonnes, langue, "
     "scenario, "
-    "annee, bouton_rose, biofix, arguments FROM stations";
+    "annee, bouton_rose, biofix, arguments, url_prevision FROM stations";
 
 }  // namespace
 

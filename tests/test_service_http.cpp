@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -550,18 +551,9 @@ TEST(ServiceDossierSurveillé, UnFichierDéposéEstIngéréPuisRangé) {
     EXPECT_EQ(service.Arrêter(), 0);
 }
 
-TEST(ServicePrévision, UnePrévisionOpenMeteoParHTTP) {
-    DossierTemporaire d;
-    const fs::path données = d.Chemin() / "store";
-    ASSERT_EQ(Lancer({"station", "add", "a", "--data", données.string()}).code, 0);
-    const std::string jetons = d.Fichier("jetons", jeton + "\n");
-    ServiceLancé service(données, d.Chemin(), {"--token-file", jetons, "--quiet"});
-    httplib::Client c = service.Client();
-    const Saison s = lireSaison();
-    ASSERT_EQ(
-        c.Post("/api/v1/stations/a/observations", avecJeton(), texte(s, 2161, 2209), "text/csv")->status,
-        200);
-    // the two days after the observations, as the API gives them on New York's daylight clock
+// The two days after 2022-04-03T00:00 (standard time), as Open-Meteo's API gives them on New
+// York's daylight clock.
+json openMeteo() {
     json om{
         {"timezone", "America/New_York"},
         {"utc_offset_seconds", -14400},
@@ -576,6 +568,21 @@ TEST(ServicePrévision, UnePrévisionOpenMeteoParHTTP) {
         p.push_back(0.2);
     }
     om["hourly"] = {{"time", t}, {"temperature_2m", tm}, {"relative_humidity_2m", hr}, {"precipitation", p}};
+    return om;
+}
+
+TEST(ServicePrévision, UnePrévisionOpenMeteoParHTTP) {
+    DossierTemporaire d;
+    const fs::path données = d.Chemin() / "store";
+    ASSERT_EQ(Lancer({"station", "add", "a", "--data", données.string()}).code, 0);
+    const std::string jetons = d.Fichier("jetons", jeton + "\n");
+    ServiceLancé service(données, d.Chemin(), {"--token-file", jetons, "--quiet"});
+    httplib::Client c = service.Client();
+    const Saison s = lireSaison();
+    ASSERT_EQ(
+        c.Post("/api/v1/stations/a/observations", avecJeton(), texte(s, 2161, 2209), "text/csv")->status,
+        200);
+    const json om = openMeteo();
     auto r = c.Put("/api/v1/stations/a/forecast", avecJeton(), om.dump(), "application/json");
     ASSERT_TRUE(r);
     ASSERT_EQ(r->status, 200) << r->body;
@@ -686,5 +693,66 @@ TEST(ServiceCrochets, LesÉvénementsChangésSontPostésRéessayésAprèsUnÉche
         }
     }
     récepteur.stop();
+    écoute.join();
+}
+
+TEST(ServicePrévision, UnePrévisionCherchéeÀSonAdresseEtSonÉchecDitSurLaPage) {
+    // the weather service, on the loopback: it answers, then fails, then answers again
+    httplib::Server météo;
+    std::atomic<bool> panne{false};
+    std::atomic<int> appels{0};
+    météo.Get("/v1/forecast", [&](const httplib::Request&, httplib::Response& res) {
+        ++appels;
+        if (panne) {
+            res.status = 503;
+            return;
+        }
+        res.set_content(openMeteo().dump(), "application/json");
+    });
+    const int port = météo.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread écoute([&] { météo.listen_after_bind(); });
+
+    DossierTemporaire d;
+    const fs::path données = d.Chemin() / "store";
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/v1/forecast?hourly=temperature_2m";
+    ASSERT_EQ(
+        Lancer({"station", "add", "a", "--data", données.string(), "--lang", "en", "--forecast-url", url})
+            .code,
+        0);
+    const Saison s = lireSaison();
+    ASSERT_EQ(
+        Lancer({"ingest", "a", d.Fichier("a.csv", texte(s, 2161, 2209)), "--data", données.string()}).code,
+        0);
+    {
+        ServiceLancé service(données, d.Chemin(), {"--forecast-every", "1s", "--quiet"});
+        httplib::Client c = service.Client();
+        // until a condition on the station's entry holds (at most 20 s)
+        const auto attendre = [&](const std::function<bool(const json&)>& condition) {
+            const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (std::chrono::steady_clock::now() < fin) {
+                const auto r = c.Get("/api/v1/stations/a");
+                if (r && r->status == 200 && condition(json::parse(r->body))) return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            return false;
+        };
+        ASSERT_TRUE(attendre(
+            [&](const json&) { return vimbo::OuvrirMagasin(données)->Prévision("a").size() == 48; }));
+        panne = true;
+        ASSERT_TRUE(attendre([](const json& j) { return !j["forecast_error"].is_null(); }));
+        const auto page = c.Get("/stations/a/");
+        ASSERT_TRUE(page);
+        EXPECT_THAT(page->body, ::testing::HasSubstr("Forecast not updated"));
+        EXPECT_THAT(page->body, ::testing::HasSubstr("status 503"));
+        EXPECT_EQ(vimbo::OuvrirMagasin(données)->Prévision("a").size(), 48u) << "the last forecast is kept";
+        panne = false;
+        ASSERT_TRUE(attendre([](const json& j) { return j["forecast_error"].is_null(); }));
+        EXPECT_THAT(c.Get("/stations/a/")->body,
+                    ::testing::Not(::testing::HasSubstr("Forecast not updated")));
+        EXPECT_GE(appels.load(), 3);
+        EXPECT_EQ(service.Arrêter(), 0);
+    }
+    météo.stop();
     écoute.join();
 }

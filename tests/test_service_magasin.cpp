@@ -92,7 +92,7 @@ TEST_F(MagasinStation, UnFichierAjouteSesHeuresLesMêmesValeursNeChangentRienLes
     sqlite3_finalize(r);
     ASSERT_EQ(sqlite3_prepare_v2(b3, "PRAGMA user_version", -1, &r, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(r), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(r, 0), 1);
+    EXPECT_EQ(sqlite3_column_int(r, 0), 2);
     sqlite3_finalize(r);
     sqlite3_close(b3);
 }
@@ -188,6 +188,33 @@ TEST(ServiceMagasin, UnMagasinPlusRécentQueLeProgrammeEstRefusé) {
     } catch (const ErreurMagasin& e) {
         EXPECT_THAT(e.what(), ::testing::HasSubstr("version 99"));
     }
+}
+
+TEST(ServiceMagasin, UnMagasinDUneVersionAntérieureEstMisÀJourSesStationsGardées) {
+    DossierTemporaire d;
+    {
+        auto m = OuvrirMagasin(d.Chemin());
+        FicheStation f;
+        f.id = "ancienne";
+        f.nom = "Ancienne";
+        m->AjouterStation(f);
+    }
+    // the store as the first version made it
+    sqlite3* b = nullptr;
+    ASSERT_EQ(sqlite3_open((d.Chemin() / "vimbo.sqlite").c_str(), &b), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(b, "ALTER TABLE stations DROP COLUMN url_prevision; PRAGMA user_version=1",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(b);
+    auto m = OuvrirMagasin(d.Chemin());
+    const auto f = m->Station("ancienne");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->nom, "Ancienne");
+    EXPECT_EQ(f->urlPrévision, "");
+    FicheStation g = *f;
+    g.urlPrévision = "http://127.0.0.1:1/x";
+    m->ModifierStation(g);
+    EXPECT_EQ(m->Station("ancienne")->urlPrévision, "http://127.0.0.1:1/x");
 }
 
 TEST(ServiceMagasin, IdentifiantsInstantsEtJetons) {
@@ -378,8 +405,8 @@ TEST_F(MagasinStation, UnePrévisionOpenMeteoSurSonHorlogeEtSesUnités) {
 
     // the same by the command line, from a file
     IngérerTexte(*m, f, heures(1, 4), "obs.csv", false, 4000);
-    const auto r = Lancer({"forecast", "verger-1", dossier.Fichier("om.json", openMeteo()), "--format", "open-meteo",
-                           "--data", (dossier.Chemin() / "store").string()});
+    const auto r = Lancer({"forecast", "verger-1", dossier.Fichier("om.json", openMeteo()), "--format",
+                           "open-meteo", "--data", (dossier.Chemin() / "store").string()});
     EXPECT_EQ(r.code, 0) << r.erreurs;
     EXPECT_THAT(r.sortie, ::testing::HasSubstr("om.json: 48 ligne(s) ajoutée(s)"));
     EXPECT_THAT(r.sortie, ::testing::HasSubstr("au 2022-04-04"));
