@@ -663,6 +663,21 @@ class Service {
             return nullptr;
         }
         auto v = vue(id);
+        if (!v) {
+            // a station added to the store since the service started (vimbo station add): computed
+            // once, as at start
+            if (const auto f = magasin_->Station(id)) {
+                std::lock_guard l(verrouStation(id));
+                if (!(v = vue(id))) {
+                    RésultatStation r;
+                    const int64_t t = Maintenant();
+                    const ChangementsÉvénements c = Actualiser(*magasin_, *f, r, t);
+                    publier(vue(*f, std::move(r), c.instant ? c.instant : t));
+                    annoncer(f->id, c);
+                    v = vue(id);
+                }
+            }
+        }
         if (!v) erreur(res, 404, "unknown_station", "no station \"" + id + "\"");
         return v;
     }

@@ -596,6 +596,15 @@ TEST(ServicePrévision, UnePrévisionOpenMeteoParHTTP) {
     EXPECT_EQ(r->status, 422);
     EXPECT_THAT(r->body, ::testing::HasSubstr("no hourly.time"));
     EXPECT_EQ(vimbo::OuvrirMagasin(données)->Prévision("a").size(), 48u);
+
+    // a station added while the service runs is served from its first request
+    ASSERT_EQ(Lancer({"station", "add", "b", "--data", données.string()}).code, 0);
+    r = c.Post("/api/v1/stations/b/observations", avecJeton(), texte(s, 2161, 2209), "text/csv");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200) << r->body;
+    r = c.Get("/api/v1/stations");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(json::parse(r->body).size(), 2u);
 }
 
 TEST(ServiceArrêt, UneDemandeDArrêtFinitLIngestionEnCoursEtLaStocke) {
