@@ -615,20 +615,29 @@ TEST(ServiceArrêt, UneDemandeDArrêtFinitLIngestionEnCoursEtLaStocke) {
     ServiceLancé service(données, d.Chemin(), {"--token-file", jetons, "--quiet"});
     const Saison s = lireSaison();
     const std::string corps = texte(s, 2161, 2233);
-    Connexion lent(service.Port());
-    lent.Envoyer(
+    const std::string tête =
         "POST /api/v1/stations/a/observations HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + jeton +
         "\r\nContent-Type: text/csv\r\nConnection: close\r\nContent-Length: " + std::to_string(corps.size()) +
-        "\r\n\r\n" + corps.substr(0, 200));
-    // the request is under way (its station held) before the termination request comes
+        "\r\n\r\n" + corps.substr(0, 200);
+    // the request is under way (its station held) before the termination request comes: a probe
+    // is refused with 409 while the request has had no answer (a request refused because the
+    // probe held the station is sent again)
     httplib::Client c = service.Client();
-    for (int essai = 0; essai < 200; ++essai) {
+    std::unique_ptr<Connexion> lentPtr;
+    bool tenue = false;
+    for (int essai = 0; essai < 200 && !tenue; ++essai) {
+        if (!lentPtr || lentPtr->Prête()) {
+            lentPtr = std::make_unique<Connexion>(service.Port());
+            lentPtr->Envoyer(tête);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const auto r =
             c.Post("/api/v1/stations/a/observations", avecJeton(), texte(s, 2161, 2162), "text/csv");
         ASSERT_TRUE(r);
-        if (r->status == 409) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        tenue = r->status == 409 && !lentPtr->Prête();
     }
+    ASSERT_TRUE(tenue);
+    Connexion& lent = *lentPtr;
     ::kill(service.Pid(), SIGTERM);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     lent.Envoyer(corps.substr(200));
