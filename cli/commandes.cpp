@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "cli/commande_saison.hpp"
+#include "cli/commande_station.hpp"
 #include "cli/json_run.hpp"
 #include "cli/nom_valeur.hpp"
 #include "cli/options_entree.hpp"
@@ -451,6 +452,9 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
     OptionsConvertir convertir;
     auto* commandeConvertir = AjouterConvertir(app, convertir);
 
+    OptionsMagasin magasin;
+    const CommandesMagasin commandesMagasin = AjouterCommandesMagasin(app, magasin);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -475,6 +479,8 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
         if (*description) return décrire(classeDécrite, décrireJson, out, err);
         if (*lancer) return exécuter(run, out, err);
         if (*commandeConvertir) return CommandeConvertir(convertir, out, err);
+        if (const int code = ExécuterCommandeMagasin(commandesMagasin, magasin, out, err); code >= 0)
+            return code;
         if (*commandeSaison) {
             if (optionAnnée->count()) saison.demande.année = année;
             if (optionBoutonRose->count()) saison.demande.boutonRose = boutonRose;
@@ -490,6 +496,9 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
         return faute(err, e, 2);
     } catch (const ErreurÉcriture& e) {
         return faute(err, e, 1);  // a file the command writes (vimbo convert's)
+    } catch (const ErreurMagasin& e) {
+        // a station that exists or does not is the user's; the store's own failure is not
+        return faute(err, e, e.genre == ErreurMagasin::Genre::Système ? 1 : 2);
     } catch (const Interruption&) {
         err << "vimbo: interrupted\n";
         return 130;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "saison/station.hpp"
 #include "frame/date.hpp"
 #include "frame/tableau.hpp"
+#include "saison/station.hpp"
 
 namespace saison_test {
 

@@ -1,0 +1,1273 @@
+#include "cli/service.hpp"
+
+#include <httplib.h>
+#include <openssl/evp.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <shared_mutex>
+#include <thread>
+
+#include "saison/csv.hpp"
+#include "saison/ecriture.hpp"
+#include "saison/lot.hpp"
+#include "saison/magasin.hpp"
+#include "saison/releves.hpp"
+#include "saison/texte.hpp"
+
+namespace vimbo {
+
+using namespace qel_saison;
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+std::array<unsigned char, 32> sha256(std::string_view t) {
+    std::array<unsigned char, 32> r{};
+    unsigned int n = 0;
+    if (!EVP_Digest(t.data(), t.size(), r.data(), &n, EVP_sha256(), nullptr) || n != r.size())
+        throw std::runtime_error("cannot compute a SHA-256 digest");
+    return r;
+}
+
+// ---- what is served, computed when a station's data changes -------------------------------------
+
+// A file as it is served: its text, type and validator.
+struct Servi {
+    std::string contenu, type, etag;
+    int64_t modifié = 0;  // milliseconds
+};
+
+std::string etagDe(std::string_view contenu) {
+    const auto e = sha256(contenu);
+    static const char chiffres[] = "0123456789abcdef";
+    std::string t = "\"";
+    for (std::size_t k = 0; k < 12; ++k) t += chiffres[e[k] >> 4], t += chiffres[e[k] & 15];
+    return t + "\"";
+}
+
+Servi servi(std::string contenu, std::string type, int64_t modifié) {
+    Servi s{std::move(contenu), std::move(type), {}, modifié};
+    s.etag = etagDe(s.contenu);
+    return s;
+}
+
+const char* typeDe(const std::string& nom) {
+    if (nom.ends_with(".html")) return "text/html; charset=utf-8";
+    if (nom.ends_with(".csv")) return "text/csv; charset=utf-8";
+    return "application/json";
+}
+
+json jsonManchettes(const std::vector<Manchette>& ms) {
+    json j = json::array();
+    for (const auto& m : ms)
+        j.push_back({{"topic", m.thème}, {"text", m.texte}, {"rank", m.rang}, {"classes", m.classes}});
+    return j;
+}
+
+// One station as served: its options, its last computation and the files made of it.
+struct Vue {
+    FicheStation fiche;
+    RésultatStation résultat;
+    std::map<std::string, Servi> fichiers;  // by name: the report's files
+    Servi station;                          // /api/v1/stations/ID
+    Servi manchettes;                       // /api/v1/stations/ID/headlines
+    json résumé;                            // its entry in /api/v1/stations
+    int64_t modifié = 0;
+    std::string échecPrévision;  // why the last fetch of its forecast failed
+};
+
+// A station's view; `échec` says why its forecast could not be fetched, in `bannière` as the
+// top of its page (HTML).
+std::shared_ptr<const Vue> faireVue(FicheStation f, RésultatStation r, int64_t modifié,
+                                    const std::string& échec = "", const std::string& bannière = "") {
+    auto v = std::make_shared<Vue>();
+    v->fiche = std::move(f);
+    v->résultat = std::move(r);
+    v->modifié = modifié;
+    v->échecPrévision = échec;
+    json fichiers = json::array();
+    for (const auto& [nom, texte] : v->résultat.fichiers) {
+        std::string contenu = texte;
+        if (nom == "rapport.html" && !bannière.empty())
+            if (const auto corps = contenu.find("<body"); corps != std::string::npos)
+                if (const auto fin = contenu.find('>', corps); fin != std::string::npos)
+                    contenu.insert(fin + 1, bannière);
+        v->fichiers.emplace(nom, servi(std::move(contenu), typeDe(nom), modifié));
+        fichiers.push_back(nom);
+    }
+    v->résumé = {{"id", v->fiche.id},
+                 {"name", v->fiche.nom.empty() ? v->fiche.id : v->fiche.nom},
+                 {"site", v->fiche.site},
+                 {"year", v->résultat.année},
+                 {"as_of", v->résultat.aujourdhui},
+                 {"computed", TexteInstant(modifié)},
+                 {"error", v->résultat.erreur.empty() ? json(nullptr) : json(v->résultat.erreur)},
+                 {"forecast_error", échec.empty() ? json(nullptr) : json(échec)},
+                 {"headlines", jsonManchettes(v->résultat.manchettes)}};
+    json détail = v->résumé;
+    détail["files"] = fichiers;
+    v->station = servi(détail.dump(), "application/json", modifié);
+    v->manchettes = servi(jsonManchettes(v->résultat.manchettes).dump(), "application/json", modifié);
+    return v;
+}
+
+std::string dateHTTP(int64_t ms) {
+    const std::time_t s = static_cast<std::time_t>(ms / 1000);
+    std::tm t{};
+    gmtime_r(&s, &t);
+    char b[64];
+    std::strftime(b, sizeof b, "%a, %d %b %Y %H:%M:%S GMT", &t);
+    return b;
+}
+
+std::optional<int64_t> lireDateHTTP(const std::string& texte) {
+    std::tm t{};
+    const char* fin = strptime(texte.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &t);
+    if (!fin || *fin) return std::nullopt;
+    return static_cast<int64_t>(timegm(&t)) * 1000;
+}
+
+// ---- errors ---------------------------------------------------------------------------------
+
+void erreur(httplib::Response& res, int statut, const std::string& code, const std::string& message) {
+    res.status = statut;
+    res.set_content(json{{"error", {{"code", code}, {"message", UneLigne(message)}}}}.dump() + "\n",
+                    "application/json");
+}
+
+const char* codeStatut(int statut) {
+    switch (statut) {
+        case 400:
+            return "bad_request";
+        case 401:
+            return "unauthorized";
+        case 403:
+            return "forbidden";
+        case 404:
+            return "not_found";
+        case 405:
+            return "method_not_allowed";
+        case 408:
+            return "timeout";
+        case 409:
+            return "conflict";
+        case 411:
+            return "length_required";
+        case 413:
+            return "body_too_large";
+        case 414:
+            return "uri_too_long";
+        case 415:
+            return "unsupported_media_type";
+        case 422:
+            return "refused_file";
+        case 431:
+            return "headers_too_large";
+        default:
+            return statut >= 500 ? "internal_error" : "error";
+    }
+}
+
+// ---- the OpenAPI document ---------------------------------------------------------------------
+
+const char* openapi = R"json({
+ "openapi": "3.0.3",
+ "info": {"title": "vimbo serve", "version": "1",
+          "description": "A station network's seasons, events and observations. Errors are {\"error\": {\"code\", \"message\"}}. Writes need 'Authorization: Bearer TOKEN'."},
+ "servers": [{"url": "/api/v1"}],
+ "components": {
+  "securitySchemes": {"jeton": {"type": "http", "scheme": "bearer"}},
+  "schemas": {
+   "Error": {"type": "object", "properties": {"error": {"type": "object", "properties": {"code": {"type": "string"}, "message": {"type": "string"}}}}},
+   "Headline": {"type": "object", "properties": {"topic": {"type": "string"}, "text": {"type": "string"}, "rank": {"type": "integer"}, "classes": {"type": "integer"}}},
+   "Station": {"type": "object", "properties": {"id": {"type": "string"}, "name": {"type": "string"}, "site": {"type": "string"}, "year": {"type": "integer"}, "as_of": {"type": "string", "format": "date"}, "computed": {"type": "string", "format": "date-time"}, "error": {"type": "string", "nullable": true}, "headlines": {"type": "array", "items": {"$ref": "#/components/schemas/Headline"}}, "files": {"type": "array", "items": {"type": "string"}}}},
+   "Event": {"type": "object", "properties": {"station": {"type": "string"}, "key": {"type": "string"}, "state": {"type": "string", "enum": ["new", "changed", "withdrawn"]}, "first_seen": {"type": "string", "format": "date-time"}, "last_changed": {"type": "string", "format": "date-time"}, "event": {"type": "object", "properties": {"date": {"type": "string"}, "class": {"type": "string"}, "method": {"type": "string"}, "kind": {"type": "string"}, "label": {"type": "string"}, "value": {"type": "number"}, "source": {"type": "string"}}}}},
+   "Events": {"type": "object", "properties": {"until": {"type": "string", "format": "date-time"}, "events": {"type": "array", "items": {"$ref": "#/components/schemas/Event"}}}},
+   "Ingest": {"type": "object", "properties": {"file": {"type": "string"}, "added": {"type": "integer"}, "revised": {"type": "integer"}, "unchanged": {"type": "integer"}, "refused": {"type": "array", "items": {"type": "object", "properties": {"reason": {"type": "string"}}}}, "as_of": {"type": "string"}, "events": {"type": "object", "properties": {"new": {"type": "integer"}, "changed": {"type": "integer"}, "withdrawn": {"type": "integer"}, "at": {"type": "string", "format": "date-time"}}}}}
+  },
+  "responses": {"Error": {"description": "An error", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/Error"}}}}},
+  "parameters": {
+   "id": {"name": "id", "in": "path", "required": true, "schema": {"type": "string", "pattern": "^[A-Za-z0-9_-][A-Za-z0-9._-]{0,63}$"}},
+   "since": {"name": "since", "in": "query", "required": false, "description": "Those first seen or changed after this instant (ISO 8601 UTC, or milliseconds since 1970)", "schema": {"type": "string"}},
+   "name": {"name": "name", "in": "query", "required": false, "description": "The file name kept in the ingest log", "schema": {"type": "string"}}
+  }
+ },
+ "paths": {
+  "/stations": {"get": {"summary": "The stations and their headlines", "responses": {"200": {"description": "The stations", "content": {"application/json": {"schema": {"type": "array", "items": {"$ref": "#/components/schemas/Station"}}}}}}}},
+  "/stations/{id}": {"get": {"summary": "One station", "parameters": [{"$ref": "#/components/parameters/id"}], "responses": {"200": {"description": "The station", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/Station"}}}}, "404": {"$ref": "#/components/responses/Error"}}}},
+  "/stations/{id}/headlines": {"get": {"summary": "The station's headline table", "parameters": [{"$ref": "#/components/parameters/id"}], "responses": {"200": {"description": "Headlines", "content": {"application/json": {"schema": {"type": "array", "items": {"$ref": "#/components/schemas/Headline"}}}}}, "404": {"$ref": "#/components/responses/Error"}}}},
+  "/stations/{id}/events": {"get": {"summary": "The station's events first seen or changed after a time", "parameters": [{"$ref": "#/components/parameters/id"}, {"$ref": "#/components/parameters/since"}], "responses": {"200": {"description": "Events", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/Events"}}}}, "400": {"$ref": "#/components/responses/Error"}, "404": {"$ref": "#/components/responses/Error"}}}},
+  "/events": {"get": {"summary": "Every station's events first seen or changed after a time", "parameters": [{"$ref": "#/components/parameters/since"}], "responses": {"200": {"description": "Events", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/Events"}}}}}}},
+  "/stations/{id}/tables/{table}": {"get": {"summary": "One computation's table (CLASS-METHOD)", "parameters": [{"$ref": "#/components/parameters/id"}, {"name": "table", "in": "path", "required": true, "schema": {"type": "string"}}], "responses": {"200": {"description": "The table", "content": {"application/json": {"schema": {"type": "object", "properties": {"columns": {"type": "array", "items": {"type": "string"}}, "rows": {"type": "array", "items": {"type": "array", "items": {"type": "string"}}}}}}}}, "404": {"$ref": "#/components/responses/Error"}}}},
+  "/stations/{id}/observations": {"post": {"summary": "Store a station file's hours (all or none) and recompute the season", "security": [{"jeton": []}], "parameters": [{"$ref": "#/components/parameters/id"}, {"$ref": "#/components/parameters/name"}], "requestBody": {"required": true, "content": {"text/csv": {"schema": {"type": "string"}}, "text/plain": {"schema": {"type": "string"}}}}, "responses": {"200": {"description": "Stored", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/Ingest"}}}}, "401": {"$ref": "#/components/responses/Error"}, "403": {"$ref": "#/components/responses/Error"}, "404": {"$ref": "#/components/responses/Error"}, "409": {"$ref": "#/components/responses/Error"}, "413": {"$ref": "#/components/responses/Error"}, "422": {"$ref": "#/components/responses/Error"}}}},
+  "/stations/{id}/forecast": {"put": {"summary": "Replace the station's forecast (a station file) and recompute the season", "security": [{"jeton": []}], "parameters": [{"$ref": "#/components/parameters/id"}, {"$ref": "#/components/parameters/name"}], "requestBody": {"required": true, "content": {"text/csv": {"schema": {"type": "string"}}}}, "responses": {"200": {"description": "Stored", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/Ingest"}}}}, "401": {"$ref": "#/components/responses/Error"}, "403": {"$ref": "#/components/responses/Error"}, "404": {"$ref": "#/components/responses/Error"}, "409": {"$ref": "#/components/responses/Error"}, "413": {"$ref": "#/components/responses/Error"}, "422": {"$ref": "#/components/responses/Error"}}}}
+ }
+}
+)json";
+
+// ---- feeds ------------------------------------------------------------------------------------
+
+// An event as the API, the feeds and the webhooks give it.
+json jsonÉvénement(const ÉvénementSuivi& e) {
+    return {{"station", e.station},
+            {"key", e.clé},
+            {"state", e.état},
+            {"first_seen", TexteInstant(e.premièreVue)},
+            {"last_changed", TexteInstant(e.dernierChangement)},
+            {"event", json::parse(e.contenu, nullptr, false)}};
+}
+
+std::string xml(std::string_view t) {
+    std::string r;
+    for (const char c : t) switch (c) {
+            case '&':
+                r += "&amp;";
+                break;
+            case '<':
+                r += "&lt;";
+                break;
+            case '>':
+                r += "&gt;";
+                break;
+            case '"':
+                r += "&quot;";
+                break;
+            default:
+                // (control characters have no place in XML 1.0)
+                if (static_cast<unsigned char>(c) >= 0x20 || c == '\n' || c == '\t') r += c;
+        }
+    return r;
+}
+
+constexpr std::size_t entréesFlux = 200;
+
+// An Atom 1.0 feed of the latest changes of events, the newest first: one entry per event whose id
+// is its key (a feed reader shows a change as the same entry updated).
+std::string atom(std::vector<ÉvénementSuivi> es, const std::string& titre, const std::string& idFlux,
+                 const std::string& lien) {
+    if (es.size() > entréesFlux) es.erase(es.begin(), es.end() - static_cast<std::ptrdiff_t>(entréesFlux));
+    std::reverse(es.begin(), es.end());
+    const int64_t modifié = es.empty() ? 0 : es.front().dernierChangement;
+    std::string t =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\">\n";
+    t += "<title>" + xml(titre) + "</title>\n<id>" + xml(idFlux) + "</id>\n<updated>" +
+         TexteInstant(modifié) + "</updated>\n<link href=\"" + xml(lien) +
+         "\"/>\n<author><name>vimbo serve</name></author>\n<generator>vimbo serve</generator>\n";
+    for (const auto& e : es) {
+        const json c = json::parse(e.contenu, nullptr, false);
+        const auto champ = [&](const char* k) {
+            return c.is_object() && c.contains(k) && c[k].is_string() ? c[k].get<std::string>()
+                                                                      : std::string();
+        };
+        std::string valeur = c.is_object() && c.contains("value") ? c["value"].dump() : "";
+        t += "<entry>\n<id>urn:vimbo:event:" + xml(EncoderURL(e.clé)) + "</id>\n<title>" +
+             xml(e.station + ": " + champ("label") + " (" + champ("class") + ") — " + e.état) +
+             "</title>\n<updated>" + TexteInstant(e.dernierChangement) + "</updated>\n<published>" +
+             TexteInstant(e.premièreVue) + "</published>\n<link href=\"/stations/" +
+             xml(EncoderURL(e.station)) + "/\"/>\n<summary>" +
+             xml(champ("date") + " " + champ("kind") + " " + champ("label") + " " + valeur + " (" +
+                 champ("source") + ", " + champ("method") + ")") +
+             "</summary>\n<content type=\"text\">" +
+             xml(json{
+                 {"station", e.station},
+                 {"key", e.clé},
+                 {"state", e.état},
+                 {"first_seen", TexteInstant(e.premièreVue)},
+                 {"last_changed", TexteInstant(e.dernierChangement)},
+                 {"event",
+                  c}}.dump()) +
+             "</content>\n</entry>\n";
+    }
+    return t + "</feed>\n";
+}
+
+// ---- webhooks -----------------------------------------------------------------------------------
+
+struct Adresse {
+    std::string base, chemin;  // scheme://host[:port], /path?query
+};
+
+std::optional<Adresse> lireAdresse(const std::string& url) {
+    const auto schéma = url.find("://");
+    if (schéma == std::string::npos) return std::nullopt;
+    const std::string s = url.substr(0, schéma);
+    if (s != "http" && s != "https") return std::nullopt;
+    const auto chemin = url.find('/', schéma + 3);
+    Adresse a{url.substr(0, chemin), chemin == std::string::npos ? "/" : url.substr(chemin)};
+    if (a.base.size() <= schéma + 3) return std::nullopt;
+    for (const char c : url)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return std::nullopt;
+    return a;
+}
+
+// The webhooks: each recording's changed events POSTed as JSON (an array of the events as the API
+// gives them) to the URLs of their station and to those of all, by a thread of their own so that
+// no ingest waits for them. A delivery that fails is tried again after 1, 2, 4, 8 and 16 s, then
+// given up, saying so; at most 1000 wait, the oldest given up first.
+class Crochets {
+  public:
+    Crochets(std::vector<std::pair<std::string, Adresse>> adresses, std::ostream& err, std::mutex& journal)
+        : adresses_(std::move(adresses)), err_(err), journal_(journal) {
+        if (!adresses_.empty()) fil_ = std::thread([this] { boucle(); });
+    }
+    ~Crochets() {
+        {
+            std::lock_guard l(verrou_);
+            fin_ = true;
+        }
+        signal_.notify_all();
+        if (fil_.joinable()) fil_.join();
+        if (!file_.empty())
+            dire(std::to_string(file_.size()) + " webhook delivery(ies) not made before the stop");
+    }
+    Crochets(const Crochets&) = delete;
+    Crochets& operator=(const Crochets&) = delete;
+
+    bool Actifs() const { return !adresses_.empty(); }
+
+    void Annoncer(const std::string& station, const std::string& corps) {
+        std::lock_guard l(verrou_);
+        for (const auto& [s, a] : adresses_)
+            if (s.empty() || s == station) {
+                if (file_.size() >= 1000) {
+                    file_.pop_front();
+                    ++perdus_;
+                }
+                file_.push_back({a, corps, 0, std::chrono::steady_clock::now()});
+            }
+        signal_.notify_all();
+    }
+
+  private:
+    struct Envoi {
+        Adresse a;
+        std::string corps;
+        int essais;
+        std::chrono::steady_clock::time_point quand;
+    };
+
+    void dire(const std::string& t) {
+        std::lock_guard l(journal_);
+        err_ << "vimbo serve: " << UneLigne(t) << "\n";
+    }
+
+    void boucle() {
+        std::unique_lock l(verrou_);
+        while (!fin_) {
+            if (perdus_) {
+                const std::size_t n = std::exchange(perdus_, 0);
+                l.unlock();
+                dire(std::to_string(n) + " webhook delivery(ies) given up: too many waiting");
+                l.lock();
+                continue;
+            }
+            if (file_.empty()) {
+                signal_.wait(l);
+                continue;
+            }
+            const auto prochain = std::min_element(
+                file_.begin(), file_.end(), [](const Envoi& a, const Envoi& b) { return a.quand < b.quand; });
+            if (prochain->quand > std::chrono::steady_clock::now()) {
+                signal_.wait_until(l, prochain->quand);
+                continue;
+            }
+            Envoi e = std::move(*prochain);
+            file_.erase(prochain);
+            l.unlock();
+            bool fait = false;
+            std::string pourquoi;
+            try {
+                httplib::Client c(e.a.base);
+                c.set_connection_timeout(5);
+                c.set_read_timeout(10);
+                c.set_write_timeout(10);
+                const auto r = c.Post(e.a.chemin, e.corps, "application/json");
+                fait = r && r->status / 100 == 2;
+                pourquoi = r ? "status " + std::to_string(r->status) : httplib::to_string(r.error());
+            } catch (const std::exception& x) {
+                pourquoi = x.what();
+            }
+            l.lock();
+            if (fait) continue;
+            if (++e.essais >= 6) {
+                l.unlock();
+                dire("webhook " + e.a.base + e.a.chemin + " given up after 6 tries: " + pourquoi);
+                l.lock();
+                continue;
+            }
+            e.quand = std::chrono::steady_clock::now() + std::chrono::seconds(1 << (e.essais - 1));
+            file_.push_back(std::move(e));
+        }
+    }
+
+    std::vector<std::pair<std::string, Adresse>> adresses_;
+    std::ostream& err_;
+    std::mutex& journal_;
+    std::mutex verrou_;
+    std::condition_variable signal_;
+    std::deque<Envoi> file_;
+    std::size_t perdus_ = 0;
+    bool fin_ = false;
+    std::thread fil_;
+};
+
+std::vector<std::pair<std::string, Adresse>> lireCrochets(const std::vector<std::string>& textes) {
+    std::vector<std::pair<std::string, Adresse>> r;
+    for (const auto& t : textes) {
+        std::string station, url = t;
+        if (const auto égal = t.find('='); égal != std::string::npos && t.find("://") > égal) {
+            station = t.substr(0, égal);
+            url = t.substr(égal + 1);
+            if (!IdentifiantValide(station))
+                throw ErreurOption("--webhook \"" + UneLigne(t) + "\": \"" + UneLigne(station) +
+                                   "\" is not a station id");
+        }
+        const auto a = lireAdresse(url);
+        if (!a)
+            throw ErreurOption("--webhook expects [STATION=]http(s)://HOST[:PORT]/PATH, got \"" +
+                               UneLigne(t) + "\"");
+        r.emplace_back(station, *a);
+    }
+    return r;
+}
+
+// ---- the service ------------------------------------------------------------------------------
+
+class Service {
+  public:
+    Service(const OptionsService& o, std::ostream& err)
+        : o_(o),
+          err_(err),
+          magasin_(OuvrirMagasin(o.données)),
+          jetons_(o.fichierJetons.empty() ? std::vector<Jeton>{} : LireJetons(o.fichierJetons)),
+          crochets_(lireCrochets(o.crochets), err, journal_) {}
+
+    // Every station computed and its events brought to its data (a service stopped between an
+    // ingest and its events' recording finds them again here).
+    void Démarrer() {
+        const auto stations = magasin_->Stations();
+        std::vector<std::shared_ptr<const Vue>> vues(stations.size());
+        PourChaque(
+            stations.size(), 0,
+            [&](std::size_t k) {
+                try {
+                    RésultatStation r;
+                    const int64_t t = Maintenant();
+                    annoncer(stations[k].id, Actualiser(*magasin_, stations[k], r, t));
+                    vues[k] = vue(stations[k], std::move(r), t);
+                } catch (const std::exception& e) {
+                    std::lock_guard l(journal_);
+                    err_ << "vimbo serve: " << UneLigne(stations[k].id) << ": " << UneLigne(e.what()) << "\n";
+                }
+            },
+            [](std::size_t) {});
+        std::map<std::string, std::shared_ptr<const Servi>> f;
+        for (auto& v : vues)
+            if (v) f[v->fiche.id] = flux(v->fiche.id);
+        const auto tous = flux("");
+        std::unique_lock l(vues_);
+        for (auto& v : vues)
+            if (v) vuesParId_[v->fiche.id] = v;
+        fluxParId_ = std::move(f);
+        fluxTous_ = tous;
+        refaireIndex();
+    }
+
+    void Routes(httplib::Server& s);
+
+  private:
+    std::shared_ptr<const Vue> vue(const std::string& id) {
+        std::shared_lock l(vues_);
+        const auto i = vuesParId_.find(id);
+        return i == vuesParId_.end() ? nullptr : i->second;
+    }
+
+    // (vues_ held for writing)
+    void refaireIndex() {
+        std::vector<EntréeIndex> entrées;
+        bool anglais = false;
+        int64_t modifié = 0;
+        for (const auto& [id, v] : vuesParId_) {
+            entrées.push_back(
+                {"stations/" + id, v->fiche.nom.empty() ? id : v->fiche.nom, v->résultat.manchettes, {}});
+            anglais |= v->fiche.langue == "en";
+            modifié = std::max(modifié, v->modifié);
+        }
+        index_ = std::make_shared<const Servi>(
+            servi(HTMLIndex(entrées, anglais), "text/html; charset=utf-8", modifié));
+        json liste = json::array();
+        for (const auto& [id, v] : vuesParId_) liste.push_back(v->résumé);
+        liste_ = std::make_shared<const Servi>(servi(liste.dump(), "application/json", modifié));
+    }
+
+    // A station's view, with what its last forecast fetch said.
+    std::shared_ptr<const Vue> vue(const FicheStation& f, RésultatStation r, int64_t modifié) {
+        std::string échec, quand;
+        {
+            std::lock_guard l(échecs_);
+            const auto i = échecsPrévision_.find(f.id);
+            if (i != échecsPrévision_.end()) échec = i->second.first, quand = TexteInstant(i->second.second);
+        }
+        std::string bannière;
+        if (!échec.empty()) {
+            const Langue L{f.langue == "en"};
+            bannière = std::string(
+                           "<p role=\"alert\" style=\"margin:0;padding:.6em 1em;background:#fde8c8;"
+                           "color:#5a3800;font:15px/1.4 system-ui,sans-serif\">") +
+                       L("Prévision non mise à jour (", "Forecast not updated (") + xml(quand) +
+                       ") : " + xml(échec) +
+                       L(". La dernière prévision reçue est celle montrée.",
+                         ". The last forecast received is shown.") +
+                       "</p>";
+        }
+        return faireVue(f, std::move(r), modifié, échec, bannière);
+    }
+
+    // The forecasts of the stations that name an address, fetched every `période` (at start, then
+    // after each period): a forecast fetched replaces the last one as a PUT would; a fetch that
+    // fails keeps it, and the station's page and entry say so until a fetch succeeds.
+  public:
+    void Prévoir(const std::atomic<bool>& fini, std::chrono::seconds période) {
+        std::map<std::string, std::chrono::steady_clock::time_point> prochain;
+        while (!fini.load()) {
+            std::vector<FicheStation> stations;
+            try {
+                stations = magasin_->Stations();
+            } catch (const std::exception&) {
+            }
+            for (const auto& f : stations) {
+                if (fini.load()) break;
+                if (f.urlPrévision.empty()) continue;
+                const auto maintenant = std::chrono::steady_clock::now();
+                auto& p = prochain[f.id];
+                if (p > maintenant) continue;
+                p = maintenant + période;
+                chercherPrévision(f);
+            }
+            for (int k = 0; k < 5 && !fini.load(); ++k)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+  private:
+    void chercherPrévision(const FicheStation& f) {
+        std::string échec;
+        try {
+            const auto a = lireAdresse(f.urlPrévision);
+            if (!a) throw std::runtime_error("not an http(s) address");
+            httplib::Client c(a->base);
+            c.set_connection_timeout(10);
+            c.set_read_timeout(30);
+            const auto r = c.Get(a->chemin);
+            if (!r)
+                throw std::runtime_error("cannot fetch " + f.urlPrévision + ": " +
+                                         httplib::to_string(r.error()));
+            if (r->status != 200)
+                throw std::runtime_error(f.urlPrévision + " answered status " + std::to_string(r->status));
+            if (r->body.size() > o_.corpsMax)
+                throw std::runtime_error(f.urlPrévision + " answered too large a body");
+            std::lock_guard l(verrouStation(f.id));
+            const auto fiche = magasin_->Station(f.id);
+            if (!fiche) return;
+            IngérerTexte(*magasin_, *fiche, r->body, "forecast-url.json", true, Maintenant(), "open-meteo");
+            {
+                std::lock_guard e(échecs_);
+                échecsPrévision_.erase(f.id);
+            }
+            RésultatStation rs;
+            const ChangementsÉvénements ch = Actualiser(*magasin_, *fiche, rs, Maintenant());
+            publier(vue(*fiche, std::move(rs), ch.instant ? ch.instant : Maintenant()));
+            annoncer(fiche->id, ch);
+            return;
+        } catch (const std::exception& e) {
+            échec = e.what();
+        }
+        {
+            std::lock_guard e(échecs_);
+            échecsPrévision_[f.id] = {UneLigne(échec), Maintenant()};
+        }
+        {
+            std::lock_guard j(journal_);
+            err_ << "vimbo serve: " << UneLigne(f.id) << ": forecast not updated: " << UneLigne(échec)
+                 << "\n";
+        }
+        // the station's view says so, from its last computation
+        if (const auto v = this->vue(f.id)) publier(vue(v->fiche, v->résultat, v->modifié));
+    }
+
+    // The events a recording changed, to the webhooks.
+    void annoncer(const std::string& id, const ChangementsÉvénements& c) {
+        if (!crochets_.Actifs() || c.nouveaux + c.changés + c.retirés == 0) return;
+        json liste = json::array();
+        for (const auto& e : magasin_->Événements(id, c.instant - 1))
+            if (e.dernierChangement == c.instant) liste.push_back(jsonÉvénement(e));
+        crochets_.Annoncer(id, liste.dump());
+    }
+
+    // The feeds, from the events as stored: remade when a station's events are recorded.
+    std::shared_ptr<const Servi> flux(const std::string& id) {
+        const int64_t t = Maintenant();
+        return std::make_shared<const Servi>(servi(
+            atom(magasin_->Événements(id, 0, entréesFlux),
+                 id.empty() ? "vimbo serve: events" : id + ": events", "urn:vimbo:events:" + EncoderURL(id),
+                 id.empty() ? "/" : "/stations/" + EncoderURL(id) + "/"),
+            "application/atom+xml; charset=utf-8", t));
+    }
+
+    void publier(std::shared_ptr<const Vue> v) {
+        const auto fluxStation = flux(v->fiche.id), fluxTous = flux("");
+        std::unique_lock l(vues_);
+        fluxParId_[v->fiche.id] = fluxStation;
+        fluxTous_ = fluxTous;
+        vuesParId_[v->fiche.id] = std::move(v);
+        refaireIndex();
+    }
+
+    // Answers a file computed beforehand, or "not modified" for a client that has it.
+    static void envoyer(const httplib::Request& req, httplib::Response& res, const Servi& s) {
+        res.set_header("ETag", s.etag);
+        res.set_header("Last-Modified", dateHTTP(s.modifié));
+        res.set_header("Cache-Control", "no-cache");
+        if (req.has_header("If-None-Match")) {
+            if (req.get_header_value("If-None-Match") == s.etag) {
+                res.status = 304;
+                return;
+            }
+        } else if (req.has_header("If-Modified-Since")) {
+            const auto d = lireDateHTTP(req.get_header_value("If-Modified-Since"));
+            if (d && s.modifié / 1000 * 1000 <= *d) {
+                res.status = 304;
+                return;
+            }
+        }
+        res.status = 200;
+        res.set_content(s.contenu, s.type);
+    }
+
+    // The station a request names, checked; nullptr with the error answered.
+    std::shared_ptr<const Vue> station(const std::string& id, httplib::Response& res) {
+        if (!IdentifiantValide(id)) {
+            erreur(res, 400, "invalid_id",
+                   "a station id is letters, digits, '-', '_' and '.' (not first, not two in a row), at most "
+                   "64");
+            return nullptr;
+        }
+        auto v = vue(id);
+        if (!v) {
+            // a station added to the store since the service started (vimbo station add): computed
+            // once, as at start
+            if (const auto f = magasin_->Station(id)) {
+                std::lock_guard l(verrouStation(id));
+                if (!(v = vue(id))) {
+                    RésultatStation r;
+                    const int64_t t = Maintenant();
+                    const ChangementsÉvénements c = Actualiser(*magasin_, *f, r, t);
+                    publier(vue(*f, std::move(r), c.instant ? c.instant : t));
+                    annoncer(f->id, c);
+                    v = vue(id);
+                }
+            }
+        }
+        if (!v) erreur(res, 404, "unknown_station", "no station \"" + id + "\"");
+        return v;
+    }
+
+    // Whether the request may go on: reads need a token only with --read-token; writes always,
+    // one that may write the station.
+    bool autorisé(const httplib::Request& req, httplib::Response& res, bool écriture, const std::string& id) {
+        if (!écriture && !o_.jetonLecture) return true;
+        const std::string a = req.get_header_value("Authorization");
+        if (a.empty() || !a.starts_with("Bearer ")) {
+            res.set_header("WWW-Authenticate", "Bearer");
+            erreur(res, 401, "unauthorized",
+                   écriture ? "a write needs a token: Authorization: Bearer TOKEN"
+                            : "reads need a token: Authorization: Bearer TOKEN");
+            return false;
+        }
+        const Jeton* j = TrouverJeton(jetons_, std::string_view(a).substr(7));
+        if (!j) {
+            res.set_header("WWW-Authenticate", "Bearer error=\"invalid_token\"");
+            erreur(res, 401, "unauthorized", "the token is not one of the service's");
+            return false;
+        }
+        if (écriture && !j->stations.empty() &&
+            std::find(j->stations.begin(), j->stations.end(), id) == j->stations.end()) {
+            erreur(res, 403, "forbidden", "the token may not write station \"" + id + "\"");
+            return false;
+        }
+        return true;
+    }
+
+    // The day a replay asks for, checked; the last computation's when none.
+    bool jour(const httplib::Request& req, httplib::Response& res, std::optional<std::string>& j) {
+        if (!req.has_param("today")) return true;
+        j = req.get_param_value("today");
+        const auto h = LireHorodatage(*j);
+        if (j->size() != 10 || !h) {
+            erreur(res, 400, "invalid_date", "today expects a date YYYY-MM-DD");
+            return false;
+        }
+        return true;
+    }
+
+    // The station's season as of an earlier day: computed for the request (a replay is asked for
+    // its day, not kept current), kept for the next requests of that day until the data changes.
+    std::shared_ptr<const Vue> rejouer(const std::shared_ptr<const Vue>& v, const std::string& jour) {
+        const std::string clé = v->fiche.id + "@" + jour;
+        {
+            std::lock_guard l(rejeux_);
+            const auto i = rejeuxParClé_.find(clé);
+            if (i != rejeuxParClé_.end() && i->second->modifié == v->modifié) return i->second;
+        }
+        auto r = faireVue(v->fiche, Calculer(*magasin_, v->fiche, jour), v->modifié);
+        std::lock_guard l(rejeux_);
+        if (rejeuxParClé_.size() >= 64) rejeuxParClé_.clear();
+        rejeuxParClé_[clé] = r;
+        return r;
+    }
+
+    void fichier(const httplib::Request& req, httplib::Response& res, const std::string& id,
+                 const std::string& nom) {
+        auto v = station(id, res);
+        if (!v) return;
+        std::optional<std::string> j;
+        if (!jour(req, res, j)) return;
+        if (j) v = rejouer(v, *j);
+        const auto f = v->fichiers.find(nom);
+        if (f == v->fichiers.end()) {
+            if (nom == "rapport.html" && !v->résultat.erreur.empty())
+                erreur(res, 404, "no_season", v->résultat.erreur);
+            else
+                erreur(res, 404, "not_found", "station \"" + id + "\" has no file " + nom);
+            return;
+        }
+        envoyer(req, res, f->second);
+    }
+
+    void événements(const httplib::Request& req, httplib::Response& res, const std::string& id) {
+        int64_t depuis = 0;
+        if (req.has_param("since")) {
+            const auto d = LireInstant(req.get_param_value("since"));
+            if (!d) {
+                erreur(res, 400, "invalid_since", "since expects an instant such as 2022-05-01T06:00:00Z");
+                return;
+            }
+            depuis = *d;
+        }
+        const int64_t jusquÀ = Maintenant();
+        json liste = json::array();
+        for (const auto& e : magasin_->Événements(id, depuis)) liste.push_back(jsonÉvénement(e));
+        res.set_content(json{{"until", TexteInstant(jusquÀ)}, {"events", liste}}.dump() + "\n",
+                        "application/json");
+    }
+
+    std::mutex& verrouStation(const std::string& id) {
+        std::lock_guard l(verrousStations_);
+        auto& p = verrouParStation_[id];
+        if (!p) p = std::make_unique<std::mutex>();
+        return *p;
+    }
+
+    // The body is read once the station is held: a second ingest into the station while the first
+    // is still being sent is refused at once, rather than waiting behind it.
+    void ingérer(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& lire,
+                 const std::string& id, bool prévision) {
+        auto v = station(id, res);
+        if (!v || !autorisé(req, res, true, id)) return;
+        if (req.get_header_value_count("Content-Length") == 0 &&
+            req.get_header_value("Transfer-Encoding").find("chunked") == std::string::npos) {
+            erreur(res, 411, "length_required", "an ingest needs a body with its Content-Length");
+            return;
+        }
+        std::unique_lock l(verrouStation(id), std::try_to_lock);
+        if (!l.owns_lock()) {
+            erreur(res, 409, "busy",
+                   "another ingest into station \"" + id + "\" is under way; send again after it");
+            return;
+        }
+        std::string corps;
+        const bool lu = lire([&](const char* d, std::size_t n) {
+            if (corps.size() + n > o_.corpsMax) return false;
+            corps.append(d, n);
+            return true;
+        });
+        if (!lu || corps.size() > o_.corpsMax) {
+            if (res.status == 413 || corps.size() + 1 > o_.corpsMax)
+                erreur(res, 413, "body_too_large", "the body is larger than the service takes");
+            else
+                erreur(res, 400, "bad_request", "the body could not be read whole");
+            return;
+        }
+        // the station as stored now (changed by vimbo station set since the service started, say)
+        const auto f = magasin_->Station(id);
+        if (!f) {
+            erreur(res, 404, "unknown_station", "no station \"" + id + "\"");
+            return;
+        }
+        std::string nom = req.has_param("name") ? req.get_param_value("name") : std::string();
+        nom = std::filesystem::path(nom).filename().string();
+        if (nom.empty() || nom == "." || nom == ".." || nom.size() > 200 || UneLigne(nom) != nom)
+            nom = (prévision ? "forecast-" : "upload-") + std::to_string(Maintenant()) + ".csv";
+        const int64_t reçu = Maintenant();
+        BilanIngestion b;
+        try {
+            // a forecast in Open-Meteo's JSON, named by ?format= or by its type
+            std::string format = req.has_param("format") ? req.get_param_value("format") : std::string();
+            if (format.empty() && prévision &&
+                req.get_header_value("Content-Type").starts_with("application/json"))
+                format = "open-meteo";
+            b = IngérerTexte(*magasin_, *f, corps, nom, prévision, reçu, format);
+        } catch (const ErreurEntrée& e) {
+            erreur(res, 422, "refused_file", e.what());
+            json j = json::parse(res.body);
+            j["file"] = nom;
+            j["added"] = 0;
+            j["revised"] = 0;
+            j["unchanged"] = 0;
+            j["refused"] = json::array({{{"reason", UneLigne(e.what())}}});
+            res.set_content(j.dump() + "\n", "application/json");
+            return;
+        } catch (const ErreurOption& e) {
+            erreur(res, 422, "station_options", e.what());
+            return;
+        }
+        RésultatStation r;
+        const ChangementsÉvénements c = Actualiser(*magasin_, *f, r, Maintenant());
+        const std::string aujourdhui = r.aujourdhui, faute = r.erreur;
+        publier(vue(*f, std::move(r), c.instant ? c.instant : Maintenant()));
+        annoncer(f->id, c);
+        json j{{"file", nom},
+               {"added", b.ajoutées},
+               {"revised", b.révisées},
+               {"unchanged", b.identiques},
+               {"refused", json::array()},
+               {"as_of", aujourdhui},
+               {"season_error", faute.empty() ? json(nullptr) : json(faute)},
+               {"events",
+                {{"new", c.nouveaux},
+                 {"changed", c.changés},
+                 {"withdrawn", c.retirés},
+                 {"at", c.instant ? json(TexteInstant(c.instant)) : json(nullptr)}}}};
+        res.set_content(j.dump() + "\n", "application/json");
+    }
+
+    const OptionsService& o_;
+    std::ostream& err_;
+    std::mutex journal_;
+    std::unique_ptr<Magasin> magasin_;
+    std::vector<Jeton> jetons_;
+    Crochets crochets_;
+
+    std::shared_mutex vues_;
+    std::map<std::string, std::shared_ptr<const Vue>> vuesParId_;
+    std::shared_ptr<const Servi> index_, liste_, fluxTous_;
+    std::map<std::string, std::shared_ptr<const Servi>> fluxParId_;
+
+    std::mutex échecs_;
+    std::map<std::string, std::pair<std::string, int64_t>> échecsPrévision_;  // why, when
+
+    std::mutex rejeux_;
+    std::map<std::string, std::shared_ptr<const Vue>> rejeuxParClé_;
+
+    std::mutex verrousStations_;
+    std::map<std::string, std::unique_ptr<std::mutex>> verrouParStation_;
+
+  public:
+    std::mutex& Journal() { return journal_; }
+
+    // The watched folder: a file that has stopped growing for a second is ingested into the
+    // station its name gives (the id, or the id followed by '_', '-' or '.' and anything), then
+    // moved to done/, or to refused/ beside a NAME.why that says why. Hidden files and folders are
+    // left alone; a station busy with another ingest is tried again at the next look.
+    void Surveiller(const std::filesystem::path& dossier, const std::atomic<bool>& fini) {
+        namespace fs = std::filesystem;
+        std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> vus;
+        std::error_code e;
+        fs::create_directories(dossier / "done", e);
+        fs::create_directories(dossier / "refused", e);
+        while (!fini.load()) {
+            std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> maintenant;
+            for (fs::directory_iterator i(dossier, e), fin; !e && i != fin; i.increment(e)) {
+                const std::string nom = i->path().filename().string();
+                std::error_code e2;
+                if (nom.empty() || nom[0] == '.' || !i->is_regular_file(e2) || i->is_symlink(e2)) continue;
+                const auto taille = i->file_size(e2);
+                const auto quand = i->last_write_time(e2);
+                if (e2) continue;
+                maintenant[nom] = {taille, quand};
+                const auto avant = vus.find(nom);
+                if (avant == vus.end() || avant->second != maintenant[nom]) continue;
+                if (fs::file_time_type::clock::now() - quand < std::chrono::seconds(1)) continue;
+                if (prendre(dossier, nom)) maintenant.erase(nom);
+            }
+            e.clear();
+            vus = std::move(maintenant);
+            for (int k = 0; k < 5 && !fini.load(); ++k)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+  private:
+    // Whether the file was dealt with (moved).
+    bool prendre(const std::filesystem::path& dossier, const std::string& nom) {
+        namespace fs = std::filesystem;
+        const std::string tige = fs::path(nom).stem().string();
+        std::optional<FicheStation> station;
+        for (const auto& f : magasin_->Stations())
+            if (tige == f.id || (tige.size() > f.id.size() && tige.starts_with(f.id) &&
+                                 std::string_view("_-.").find(tige[f.id.size()]) != std::string_view::npos))
+                if (!station || f.id.size() > station->id.size()) station = f;
+        std::string pourquoi;
+        if (!station) {
+            pourquoi = "no station for this file: its name begins with no station id";
+        } else {
+            std::unique_lock l(verrouStation(station->id), std::try_to_lock);
+            if (!l.owns_lock()) return false;
+            try {
+                const BilanIngestion b =
+                    IngérerFichier(*magasin_, *station, (dossier / nom).string(), false, Maintenant());
+                RésultatStation r;
+                const ChangementsÉvénements c = Actualiser(*magasin_, *station, r, Maintenant());
+                publier(vue(*station, std::move(r), c.instant ? c.instant : Maintenant()));
+                annoncer(station->id, c);
+                std::lock_guard j(journal_);
+                err_ << "vimbo serve: " << UneLigne(nom) << " → " << UneLigne(station->id) << ": "
+                     << b.ajoutées << " added, " << b.révisées << " revised, " << b.identiques
+                     << " unchanged\n";
+            } catch (const ErreurEntrée& e) {
+                pourquoi = e.what();
+            } catch (const ErreurOption& e) {
+                pourquoi = e.what();
+            }
+        }
+        const fs::path cible = dossier / (pourquoi.empty() ? "done" : "refused");
+        fs::path vers = cible / nom;
+        std::error_code e;
+        if (fs::exists(vers, e)) vers = cible / (nom + "." + std::to_string(Maintenant()));
+        if (!pourquoi.empty()) {
+            std::ofstream w(vers.string() + ".why", std::ios::trunc);
+            w << UneLigne(pourquoi) << "\n";
+        }
+        fs::rename(dossier / nom, vers, e);
+        if (e) {
+            std::lock_guard j(journal_);
+            err_ << "vimbo serve: cannot move " << UneLigne(nom) << " to " << UneLigne(vers.string()) << ": "
+                 << e.message() << "\n";
+        }
+        return true;
+    }
+};
+
+void Service::Routes(httplib::Server& s) {
+    const auto lecture = [this](auto f) {
+        return [this, f](const httplib::Request& req, httplib::Response& res) {
+            if (autorisé(req, res, false, "")) f(req, res);
+        };
+    };
+    s.Get("/", lecture([this](const httplib::Request& req, httplib::Response& res) {
+              std::shared_ptr<const Servi> i;
+              {
+                  std::shared_lock l(vues_);
+                  i = index_;
+              }
+              envoyer(req, res, *i);
+          }));
+    s.Get(R"(/stations/([^/]+))", lecture([this](const httplib::Request& req, httplib::Response& res) {
+              const std::string id = req.matches[1];
+              if (!station(id, res)) return;
+              std::optional<std::string> j;
+              if (!jour(req, res, j)) return;
+              // the report's links to its files are relative to its folder
+              res.set_redirect("/stations/" + EncoderURL(id) + "/" + (j ? "?today=" + *j : ""), 301);
+          }));
+    s.Get(R"(/stations/([^/]+)/(rapport\.html)?)",
+          lecture([this](const httplib::Request& req, httplib::Response& res) {
+              fichier(req, res, req.matches[1], "rapport.html");
+          }));
+    s.Get(R"(/stations/([^/]+)/events\.atom)",
+          lecture([this](const httplib::Request& req, httplib::Response& res) {
+              if (!station(req.matches[1], res)) return;
+              std::shared_ptr<const Servi> f;
+              {
+                  std::shared_lock l(vues_);
+                  const auto i = fluxParId_.find(req.matches[1]);
+                  if (i != fluxParId_.end()) f = i->second;
+              }
+              if (f)
+                  envoyer(req, res, *f);
+              else
+                  erreur(res, 404, "not_found", "no feed yet");
+          }));
+    s.Get("/events.atom", lecture([this](const httplib::Request& req, httplib::Response& res) {
+              std::shared_ptr<const Servi> f;
+              {
+                  std::shared_lock l(vues_);
+                  f = fluxTous_;
+              }
+              envoyer(req, res, *f);
+          }));
+    s.Get(R"(/stations/([^/]+)/([^/]+\.csv))",
+          lecture([this](const httplib::Request& req, httplib::Response& res) {
+              fichier(req, res, req.matches[1], req.matches[2]);
+          }));
+    s.Get("/api/v1/openapi.json", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(openapi, "application/json");
+    });
+    s.Get("/api/v1/stations", lecture([this](const httplib::Request& req, httplib::Response& res) {
+              std::shared_ptr<const Servi> l;
+              {
+                  std::shared_lock v(vues_);
+                  l = liste_;
+              }
+              envoyer(req, res, *l);
+          }));
+    s.Get(R"(/api/v1/stations/([^/]+))", lecture([this](const httplib::Request& req, httplib::Response& res) {
+              if (const auto v = station(req.matches[1], res)) envoyer(req, res, v->station);
+          }));
+    s.Get(R"(/api/v1/stations/([^/]+)/headlines)",
+          lecture([this](const httplib::Request& req, httplib::Response& res) {
+              if (const auto v = station(req.matches[1], res)) envoyer(req, res, v->manchettes);
+          }));
+    s.Get(R"(/api/v1/stations/([^/]+)/events)",
+          lecture([this](const httplib::Request& req, httplib::Response& res) {
+              if (station(req.matches[1], res)) événements(req, res, req.matches[1]);
+          }));
+    s.Get("/api/v1/events",
+          lecture([this](const httplib::Request& req, httplib::Response& res) { événements(req, res, ""); }));
+    s.Get(
+        R"(/api/v1/stations/([^/]+)/tables/([^/]+))",
+        lecture([this](const httplib::Request& req, httplib::Response& res) {
+            const auto v = station(req.matches[1], res);
+            if (!v) return;
+            const std::string nom = req.matches[2];
+            const auto f = v->fichiers.find(nom + ".csv");
+            if (f == v->fichiers.end() || nom == "events") {
+                erreur(res, 404, "not_found", "station \"" + v->fiche.id + "\" has no table " + nom);
+                return;
+            }
+            const TableCSV t = LireCSV(f->second.contenu, nom + ".csv");
+            json lignes = json::array();
+            for (const auto& l : t.lignes) lignes.push_back(l);
+            res.set_header("ETag", f->second.etag);
+            res.set_content(json{{"columns", t.entêtes}, {"rows", lignes}}.dump() + "\n", "application/json");
+        }));
+    s.Post(R"(/api/v1/stations/([^/]+)/observations)",
+           [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& lire) {
+               ingérer(req, res, lire, req.matches[1], false);
+           });
+    s.Put(R"(/api/v1/stations/([^/]+)/forecast)",
+          [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& lire) {
+              ingérer(req, res, lire, req.matches[1], true);
+          });
+
+    // every error as JSON, the library's own (a malformed request, a body too large) included
+    s.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+            const int statut = res.status;
+            erreur(res, statut, codeStatut(statut),
+                   statut == 404   ? "no such page or API path"
+                   : statut == 413 ? "the body is larger than the service takes"
+                   : statut == 400 ? "malformed request"
+                                   : "the request could not be served");
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+    s.set_exception_handler(
+        [this](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+            std::string quoi = "unknown failure";
+            try {
+                std::rethrow_exception(ep);
+            } catch (const std::exception& e) {
+                quoi = e.what();
+            } catch (...) {
+            }
+            {
+                std::lock_guard l(journal_);
+                err_ << "vimbo serve: " << req.method << " " << UneLigne(req.path) << ": " << UneLigne(quoi)
+                     << "\n";
+            }
+            erreur(res, 500, "internal_error", quoi);
+        });
+    if (o_.journal)
+        s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+            // the path only: never a header (a token), nor a query
+            std::lock_guard l(journal_);
+            err_ << req.method << " " << UneLigne(req.path) << " " << res.status << "\n" << std::flush;
+        });
+}
+
+bool boucleLocale(const std::string& hôte) {
+    return hôte == "localhost" || hôte == "::1" || hôte.starts_with("127.");
+}
+
+}  // namespace
+
+std::atomic<bool>& ArrêtService() {
+    static std::atomic<bool> a{false};
+    return a;
+}
+
+std::vector<Jeton> LireJetons(const std::string& fichier) {
+    std::ifstream f(fichier);
+    if (!f) throw ErreurOption("--token-file " + fichier + ": cannot be read");
+    std::vector<Jeton> r;
+    std::string ligne;
+    for (std::size_t n = 1; std::getline(f, ligne); ++n) {
+        if (!ligne.empty() && ligne.back() == '\r') ligne.pop_back();
+        const auto début = ligne.find_first_not_of(" \t");
+        if (début == std::string::npos || ligne[début] == '#') continue;
+        const auto fin = ligne.find_first_of(" \t", début);
+        const std::string jeton =
+            ligne.substr(début, fin == std::string::npos ? std::string::npos : fin - début);
+        // (the message names the line, never the token)
+        if (jeton.size() < 16)
+            throw ErreurOption("--token-file " + fichier + ":" + std::to_string(n) +
+                               ": a token is at least 16 characters");
+        Jeton j;
+        j.empreinte = sha256(jeton);
+        if (fin != std::string::npos) {
+            std::string reste = ligne.substr(fin);
+            for (char& c : reste)
+                if (c == ',' || c == '\t') c = ' ';
+            std::istringstream s(reste);
+            for (std::string id; s >> id;) {
+                if (!IdentifiantValide(id))
+                    throw ErreurOption("--token-file " + fichier + ":" + std::to_string(n) + ": \"" +
+                                       UneLigne(id) + "\" is not a station id");
+                j.stations.push_back(id);
+            }
+        }
+        r.push_back(std::move(j));
+    }
+    return r;
+}
+
+const Jeton* TrouverJeton(const std::vector<Jeton>& jetons, std::string_view présenté) {
+    const auto e = sha256(présenté);
+    const Jeton* trouvé = nullptr;
+    // every entry compared whole, whichever matches: the time says nothing of the tokens
+    for (const auto& j : jetons) {
+        unsigned char d = 0;
+        for (std::size_t k = 0; k < e.size(); ++k) d |= static_cast<unsigned char>(e[k] ^ j.empreinte[k]);
+        const bool égal = d == 0;
+        if (égal && !trouvé) trouvé = &j;
+    }
+    return trouvé;
+}
+
+int Servir(const OptionsService& o, std::ostream& out, std::ostream& err) {
+    const auto deuxPoints = o.écoute.rfind(':');
+    if (deuxPoints == std::string::npos)
+        throw ErreurOption("--listen expects HOST:PORT, got \"" + o.écoute + "\"");
+    std::string hôte = o.écoute.substr(0, deuxPoints);
+    if (hôte.size() > 2 && hôte.front() == '[' && hôte.back() == ']') hôte = hôte.substr(1, hôte.size() - 2);
+    int port = -1;
+    try {
+        std::size_t fin = 0;
+        port = std::stoi(o.écoute.substr(deuxPoints + 1), &fin);
+        if (fin != o.écoute.size() - deuxPoints - 1) port = -1;
+    } catch (...) {
+    }
+    if (port < 0 || port > 65535) throw ErreurOption("--listen: \"" + o.écoute + "\" has no port 0 to 65535");
+    if (!boucleLocale(hôte) && !o.distant)
+        throw ErreurOption(
+            "--listen " + o.écoute +
+            " is not a loopback address: give --allow-remote to listen there (and put a reverse "
+            "proxy with TLS in front)");
+    if (o.fils == 0 || o.fils > 256) throw ErreurOption("--threads expects 1 to 256");
+
+    Service service(o, err);
+    service.Démarrer();
+
+    httplib::Server s;
+    service.Routes(s);
+    const unsigned fils = o.fils;
+    s.new_task_queue = [fils] { return new httplib::ThreadPool(fils); };
+    s.set_payload_max_length(o.corpsMax);
+    s.set_read_timeout(static_cast<time_t>(o.délai), 0);
+    s.set_write_timeout(static_cast<time_t>(o.délai), 0);
+    s.set_keep_alive_max_count(100);
+    s.set_keep_alive_timeout(5);
+    s.set_tcp_nodelay(true);
+
+    const int lié = port == 0 ? s.bind_to_any_port(hôte) : (s.bind_to_port(hôte, port) ? port : -1);
+    if (lié <= 0) {
+        err << "vimbo serve: cannot listen on " << UneLigne(o.écoute) << ": " << std::strerror(errno) << "\n";
+        return 1;
+    }
+    {
+        std::lock_guard l(service.Journal());
+        out << "vimbo serve: listening on http://"
+            << (hôte.find(':') != std::string::npos ? "[" + hôte + "]" : hôte) << ":" << lié
+            << "/ (plain HTTP: TLS belongs to a reverse proxy in front)\n"
+            << std::flush;
+    }
+    if (!o.fichierPort.empty()) {
+        // written whole, then renamed: a reader sees the port or nothing
+        const std::string provisoire = o.fichierPort + ".tmp";
+        {
+            std::ofstream p(provisoire, std::ios::trunc);
+            p << lié << "\n";
+            if (!p.flush()) {
+                err << "vimbo serve: cannot write " << UneLigne(o.fichierPort) << "\n";
+                return 1;
+            }
+        }
+        std::error_code e;
+        std::filesystem::rename(provisoire, o.fichierPort, e);
+        if (e) {
+            err << "vimbo serve: cannot write " << UneLigne(o.fichierPort) << ": " << e.message() << "\n";
+            return 1;
+        }
+    }
+    // a termination request stops the listening; the requests in flight are finished
+    std::atomic<bool> fini{false};
+    std::thread veilleur([&] {
+        while (!fini.load() && !ArrêtService().load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        s.stop();
+    });
+    std::thread prévisions([&] {
+        try {
+            service.Prévoir(fini, std::chrono::seconds(o.périodePrévision));
+        } catch (const std::exception& e) {
+            std::lock_guard l(service.Journal());
+            err << "vimbo serve: the forecasts' fetching stopped: " << UneLigne(e.what()) << "\n";
+        }
+    });
+    std::thread surveillant;
+    if (!o.dossierSurveillé.empty())
+        surveillant = std::thread([&] {
+            try {
+                service.Surveiller(o.dossierSurveillé, fini);
+            } catch (const std::exception& e) {
+                std::lock_guard l(service.Journal());
+                err << "vimbo serve: the watched folder: " << UneLigne(e.what()) << "\n";
+            }
+        });
+    const bool ok = s.listen_after_bind();
+    fini = true;
+    veilleur.join();
+    if (surveillant.joinable()) surveillant.join();
+    prévisions.join();
+    if (ArrêtService().load()) {
+        std::lock_guard l(service.Journal());
+        err << "vimbo serve: stopped\n";
+        return 0;
+    }
+    return ok ? 0 : 1;
+}
+
+}  // namespace vimbo
