@@ -1,0 +1,213 @@
+// The layouts ordinary stations export: title lines above the header, a data logger's TOA5
+// file, dates of three numbers in either order, French headers, several files of one station.
+// Each must give the hourly series its normalised file gives, or be refused naming the option
+// that reads it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dossier_temporaire.hpp"
+#include "saison/csv.hpp"
+#include "saison/entree.hpp"
+#include "saison/options.hpp"
+#include "saison/releves.hpp"
+#include "saison/texte.hpp"
+#include "vimbo_test.hpp"
+
+using namespace qel_saison;
+using vimbo_test::Lancer;
+using vimbo_test::Lire;
+
+namespace {
+
+// Three hours of 13 March 2015 across noon, as the normalised layout has them.
+const char* const normalisé =
+    "dateHeure,températureMoyAir,humiditéRelative,précipitations\n"
+    "2015-03-13T11:00:00,1.5,80,0\n"
+    "2015-03-13T12:00:00,2.5,81,0.254\n"
+    "2015-03-13T13:00:00,-1,85,1.27\n";
+
+Station lire(const std::string& texte, DemandeEntrée d = {}) {
+    return EntréeDepuisTexte(texte, "station.csv", ValiderEntrée(d, false));
+}
+
+void mêmeSérie(const Station& s, const Station& attendue) {
+    ASSERT_EQ(s.dateHeure.size(), attendue.dateHeure.size());
+    for (std::size_t r = 0; r < s.dateHeure.size(); ++r)
+        EXPECT_EQ(TexteDate(s.dateHeure[r]), TexteDate(attendue.dateHeure[r])) << r;
+    for (const auto& [nom, v] : attendue.mesures) {
+        SCOPED_TRACE(nom);
+        ASSERT_TRUE(s.A(nom));
+        const auto& x = s.mesures.at(nom);
+        ASSERT_EQ(x.size(), v.size());
+        for (std::size_t r = 0; r < v.size(); ++r) EXPECT_NEAR(x[r], v[r], 1e-4) << r;
+    }
+    for (const auto& [nom, v] : s.mesures) EXPECT_TRUE(attendue.A(nom)) << nom << " read from nothing";
+}
+
+}  // namespace
+
+TEST(Dispositions, EachLayoutGivesTheNormalisedFilesHourlySeries) {
+    const Station attendue = lire(normalisé);
+    struct Cas {
+        const char *quoi, *texte;
+        std::string latin1 = "";
+    };
+    const Cas cas[] = {
+        {"title lines above the header, month first",
+         "Ithaca orchard - hourly export\n"
+         "Station 13 E,,,\n"
+         "\n"
+         "Date,Temp (°C),Hum (%),Rain (mm)\n"
+         "03/13/2015 11:00,1.5,80,0\n"
+         "03/13/2015 12:00,2.5,81,0.254\n"
+         "03/13/2015 13:00,-1,85,1.27\n"},
+        {"a logger's TOA5 file, its units line in °F and inches",
+         "\"TOA5\",\"Verger\",\"CR1000\",\"1234\",\"CR1000.Std.32\",\"CPU:verger.CR1\",\"1\",\"Hourly\"\n"
+         "\"TIMESTAMP\",\"RECORD\",\"AirTC_Avg\",\"RH\",\"Rain_in_Tot\"\n"
+         "\"TS\",\"RN\",\"Deg F\",\"%\",\"inch\"\n"
+         "\"\",\"\",\"Avg\",\"Smp\",\"Tot\"\n"
+         "\"2015-03-13 11:00:00\",1,34.7,80,0\n"
+         "\"2015-03-13 12:00:00\",2,36.5,81,0.01\n"
+         "\"2015-03-13 13:00:00\",3,30.2,85,0.05\n"},
+        {"M/D/YY h:mm AM, on the 12-hour clock",
+         "Date,Temp,RH,Rain\n"
+         "3/13/15 11:00 AM,1.5,80,0\n"
+         "3/13/15 12:00 PM,2.5,81,0.254\n"
+         "3/13/15 1:00 PM,-1,85,1.27\n"},
+        {"M/D/YYYY H:MM",
+         "Date,Temp,RH,Rain\n"
+         "3/13/2015 11:00,1.5,80,0\n"
+         "3/13/2015 12:00,2.5,81,0.254\n"
+         "3/13/2015 13:00,-1,85,1.27\n"},
+        {"DD/MM/YYYY HH:MM",
+         "Date,Temp,RH,Rain\n"
+         "13/03/2015 11:00,1.5,80,0\n"
+         "13/03/2015 12:00,2.5,81,0.254\n"
+         "13/03/2015 13:00,-1,85,1.27\n"},
+        {"DD.MM.YYYY HH:MM, a French spreadsheet with decimal commas",
+         "Date;Température (°C);Humidité (%);Pluie (mm)\n"
+         "13.03.2015 11:00;1,5;80;0\n"
+         "13.03.2015 12:00;2,5;81;0,254\n"
+         "13.03.2015 13:00;-1;85;1,27\n"},
+        {"French headers in capitals, in Latin-1, a title line above them", "",
+         "Relev\xE9s du verger\n"
+         "Date/Heure;TEMP\xC9RATURE (\xB0"
+         "C);HUMIDIT\xC9 RELATIVE (%);Pr\xE9"
+         "cipitations (mm)\n"
+         "2015-03-13 11:00;1,5;80;0\n"
+         "2015-03-13 12:00;2,5;81;0,254\n"
+         "2015-03-13 13:00;-1;85;1,27\n"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        DemandeEntrée d;
+        if (!c.latin1.empty()) d.encodage = "latin1";
+        try {
+            mêmeSérie(lire(c.latin1.empty() ? c.texte : c.latin1, d), attendue);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+}
+
+// The one timestamp reader, in each order: what each form gives, and what no calendar has.
+TEST(Dispositions, DatesOfThreeNumbersReadInTheirOrder) {
+    struct Cas {
+        const char* texte;
+        OrdreDate ordre;
+        const char* attendu;  // "" for a date refused
+    };
+    const Cas cas[] = {
+        {"3/1/15 12:00 AM", OrdreDate::MJA, "2015-03-01 00:00:00"},
+        {"3/1/15 12:30 PM", OrdreDate::MJA, "2015-03-01 12:30:00"},
+        {"12/31/99 11:59 pm", OrdreDate::MJA, "1999-12-31 23:59:00"},
+        {"3/1/2015 0:00", OrdreDate::MJA, "2015-03-01 00:00:00"},
+        {"01/03/2015 00:00", OrdreDate::JMA, "2015-03-01 00:00:00"},
+        {"31.12.2015 23:00:30", OrdreDate::JMA, "2015-12-31 23:00:30"},
+        {"2015/03/01 06:00", OrdreDate::JMA, "2015-03-01 06:00:00"},  // a year first is a year
+        {"15/03/01", OrdreDate::AMJ, "2015-03-01 00:00:00"},
+        {"2015-03-01T06:00", OrdreDate::JMA, "2015-03-01 06:00:00"},  // ISO whatever the order
+        {"01/03/2015 00:00", OrdreDate::ISO, ""},                     // not without an order
+        {"2/29/2015 00:00", OrdreDate::MJA, ""},
+        {"13/13/2015 00:00", OrdreDate::JMA, ""},
+        {"3/1/15 13:00 PM", OrdreDate::MJA, ""},
+        {"3/1/15 0:00 AM", OrdreDate::MJA, ""},
+        {"3/1/15 24:00", OrdreDate::MJA, ""},
+        {"3/1/015 00:00", OrdreDate::MJA, ""},
+        {"3-1/2015 00:00", OrdreDate::MJA, ""},
+        {"22-03-01", OrdreDate::JMA, ""},  // hyphens are ISO's alone
+        {"3/1/2015 00:00 XM", OrdreDate::MJA, ""},
+        {"3/1/2015 0:0", OrdreDate::MJA, ""},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.texte);
+        const auto h = LireHorodatage(c.texte, c.ordre);
+        if (!*c.attendu) {
+            EXPECT_FALSE(h);
+            continue;
+        }
+        ASSERT_TRUE(h);
+        char t[32];
+        std::snprintf(t, sizeof t, "%04d-%02d-%02d %02d:%02d:%02d", h->année, h->mois, h->jour, h->heure,
+                      h->minute, h->seconde);
+        EXPECT_STREQ(t, c.attendu);
+    }
+}
+
+using DispositionsFichiers = AvecDossierTemporaire;
+
+// Dates whose day and month no number tells apart are refused naming the option, and nothing is
+// written; the option reads them in the order it says.
+TEST_F(DispositionsFichiers, AmbiguousDatesAreRefusedNamingTheOrderOption) {
+    const std::string f = fichier("ambiguës.csv",
+                                  "Date,Temp,RH\n01/03/2015 00:00,1,80\n01/03/2015 01:00,2,80\n"
+                                  "01/03/2015 02:00,2,80\n");
+    const std::string sortie = (dossier / "o.csv").string();
+    const auto refus = Lancer({"convert", f, "--out", sortie});
+    EXPECT_EQ(refus.code, 2);
+    EXPECT_TRUE(refus.contient("ambiguës.csv:2:1: the dates do not tell the day from the month"))
+        << refus.erreurs;
+    EXPECT_TRUE(refus.contient("--date-format DMY reads them day first, --date-format MDY month first"));
+    EXPECT_FALSE(std::filesystem::exists(sortie));
+    const auto saison = Lancer({"season", f, "--out", (dossier / "r").string()});
+    EXPECT_EQ(saison.code, 2);
+    EXPECT_TRUE(saison.contient("--date-format DMY")) << saison.erreurs;
+
+    ASSERT_EQ(Lancer({"convert", f, "--out", sortie, "--date-format", "DMY"}).code, 0);
+    EXPECT_NE(Lire(sortie).find("\n2015-03-01T00:00:00,1,"), std::string::npos) << Lire(sortie);
+    ASSERT_EQ(Lancer({"convert", f, "--out", sortie, "--force", "--date-format", "mdy"}).code, 0);
+    EXPECT_NE(Lire(sortie).find("\n2015-01-03T00:00:00,1,"), std::string::npos) << Lire(sortie);
+    // a row the order given does not read names it
+    const std::string g = fichier("mêlées.csv", "Date,Temp\n12/03/2015 00:00,1\n13/03/2015 00:00,1\n");
+    const auto mêlées = Lancer({"convert", g, "--out", sortie, "--force", "--date-format", "MDY"});
+    EXPECT_EQ(mêlées.code, 2);
+    EXPECT_TRUE(
+        mêlées.contient("mêlées.csv:3:1: dateHeure \"13/03/2015 00:00\" is not a date read month first"))
+        << mêlées.erreurs;
+    EXPECT_EQ(Lancer({"convert", f, "--out", sortie, "--force", "--date-format", "DM"}).code, 2);
+}
+
+// A fault below title lines names the file's own line; a title line with no header below it is
+// the header, its rows refused as before.
+TEST(Dispositions, FaultsBelowTitleLinesNameTheFilesLines) {
+    try {
+        lire("Export\nDate,Temp,RH\n2015-03-13T11:00,1,80\n2015-03-13T12:00,x,80\n");
+        ADD_FAILURE();
+    } catch (const ErreurEntrée& e) {
+        EXPECT_NE(std::string(e.what()).find("station.csv:4:2: températureMoyAir \"x\" is not a number"),
+                  std::string::npos)
+            << e.what();
+    }
+    try {
+        lire("Export\n2015-03-13T11:00,1,80\n");
+        ADD_FAILURE();
+    } catch (const ErreurEntrée& e) {
+        EXPECT_NE(std::string(e.what()).find("station.csv:2:2: row has 3 cells, the header 1"),
+                  std::string::npos)
+            << e.what();
+    }
+}
