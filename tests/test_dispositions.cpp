@@ -211,3 +211,45 @@ TEST(Dispositions, FaultsBelowTitleLinesNameTheFilesLines) {
             << e.what();
     }
 }
+
+// Monthly exports of one station, given with --join: one station whose season is the whole
+// file's, an hour both files hold with the same values taken once; one they hold with different
+// values refused naming both, and nothing written.
+TEST_F(DispositionsFichiers, JoinedPeriodsMakeOneStationAndOverlapsMustAgree) {
+    const std::string saison = std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv";
+    const std::string texte = Lire(saison);
+    const std::size_t juin = texte.find("\n2022-06-01T00:00:00") + 1, entête = texte.find('\n') + 1;
+    const std::size_t veille = texte.rfind("\n2022-05-31T23:00:00") + 1;
+    const std::string premier = fichier("mois/a.csv", texte.substr(0, juin));
+    // the second begins one hour early: the same hour, the same values
+    const std::string second = fichier("mois/b.csv", texte.substr(0, entête) + texte.substr(veille));
+    const auto entier = Lancer({"season", saison, "--out", (dossier / "entier").string(), "--no-html"});
+    const auto joint =
+        Lancer({"season", "--join", premier, second, "--out", (dossier / "joint").string(), "--no-html"});
+    ASSERT_EQ(entier.code, 0) << entier.erreurs;
+    ASSERT_EQ(joint.code, 0) << joint.erreurs;
+    std::size_t tables = 0;
+    for (const auto& f : std::filesystem::directory_iterator(dossier / "entier")) {
+        const std::string nom = f.path().filename().string();
+        if (nom.rfind("cls", 0) != 0) continue;  // the events and notes name the station
+        ++tables;
+        EXPECT_EQ(Lire((dossier / "joint" / nom).string()), Lire(f.path().string())) << nom;
+    }
+    EXPECT_GT(tables, 10u);
+
+    // the shared hour with another temperature
+    std::string autre = texte.substr(0, entête) + texte.substr(veille);
+    const std::size_t cellule = autre.find(',', entête) + 1;
+    autre.replace(cellule, autre.find(',', cellule) - cellule, "30.5");
+    const std::string différent = fichier("mois/c.csv", autre);
+    const auto refus =
+        Lancer({"season", "--join", premier, différent, "--out", (dossier / "refus").string()});
+    EXPECT_EQ(refus.code, 2);
+    EXPECT_TRUE(
+        refus.contient("the files overlap with different values: 2022-05-31T23:00:00 is also in " + premier))
+        << refus.erreurs;
+    EXPECT_TRUE(refus.contient("there and 30.5 here")) << refus.erreurs;
+    EXPECT_FALSE(std::filesystem::exists(dossier / "refus"));
+    // convert joins them alike
+    EXPECT_EQ(Lancer({"convert", premier, différent, "--out", (dossier / "o.csv").string()}).code, 2);
+}
