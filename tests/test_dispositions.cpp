@@ -253,3 +253,36 @@ TEST_F(DispositionsFichiers, JoinedPeriodsMakeOneStationAndOverlapsMustAgree) {
     // convert joins them alike
     EXPECT_EQ(Lancer({"convert", premier, différent, "--out", (dossier / "o.csv").string()}).code, 2);
 }
+
+// A day without any hour is named on the page beside each degree-day class whose season holds
+// it, as the summary names it, and beside no other class.
+TEST_F(DispositionsFichiers, AMissingDayIsNamedOnThePageBesideEachDegreeDayClass) {
+    const std::string texte = Lire(std::string(QEL_DONNEES) + "/NY_Ithaca_13_E-2022-hourly.csv");
+    std::string sans;
+    for (std::size_t i = 0; i < texte.size();) {
+        const std::size_t f = texte.find('\n', i) + 1;
+        const std::string_view l(texte.data() + i, f - i);
+        // 27 May, labelled by the end of its hours: 27 May 01:00 to 28 May 00:00
+        if (!(l.rfind("2022-05-27T", 0) == 0 && l.rfind("2022-05-27T00", 0) != 0) &&
+            l.rfind("2022-05-28T00", 0) != 0)
+            sans += l;
+        i = f;
+    }
+    const std::string f = fichier("trous.csv", sans);
+    const auto r =
+        Lancer({"season", f, "--site", "42.44,-76.25,-5", "--lang", "en", "--out", (dossier / "r").string()});
+    ASSERT_EQ(r.code, 0) << r.erreurs;
+    const std::string page = Lire((dossier / "r" / "rapport.html").string());
+    const auto article = [&](const std::string& classe) {
+        const std::size_t début = page.find("<article class=\"classe\" id=\"" + classe + "\">");
+        EXPECT_NE(début, std::string::npos) << classe;
+        return début == std::string::npos ? std::string()
+                                          : page.substr(début, page.find("</article>", début) - début);
+    };
+    const std::string ligne = "27 May 2022 missing: stages after it may be late by a day";
+    for (const char* classe : {"clsHoplocampe", "clsCarpocapseDJ", "clsPhénoMcIntoshDJ"})
+        EXPECT_NE(article(classe).find(ligne), std::string::npos) << classe;
+    // the scald season begins in August; the scab models sum no degree-days
+    for (const char* classe : {"clsÉchaudureSuperficiel", "clsTavelureMills"})
+        EXPECT_EQ(article(classe).find("missing: stages"), std::string::npos) << classe;
+}
