@@ -43,7 +43,7 @@ int CommandeSaison(const OptionsCommandeSaison& o, std::ostream& out, std::ostre
         fichiers = Stations(o.fichiers);
         if (!o.depuis.empty() && !o.sorties.événements) throw ErreurOption("--since goes with --events");
         if (o.sorties.json && o.sorties.événements) throw ErreurOption("--json and --events: choose one");
-        if (!o.sorties.prévision.empty() && fichiers.size() > 1)
+        if (!o.sorties.prévision.empty() && fichiers.size() > 1 && !o.sorties.joindre)
             throw ErreurOption("--forecast goes with one station, not " + std::to_string(fichiers.size()));
     } catch (const ErreurOption& e) {
         err << "vimbo: " << UneLigne(e.what()) << "\n";
@@ -66,7 +66,7 @@ int CommandeSaison(const OptionsCommandeSaison& o, std::ostream& out, std::ostre
             return 2;
         }
     }
-    const bool plusieurs = GrouperStations(fichiers).size() > 1, terminal = ::isatty(2);
+    const bool plusieurs = !o.sorties.joindre && GrouperStations(fichiers).size() > 1, terminal = ::isatty(2);
     const auto progrès = [&](std::size_t fait, std::size_t total, const std::string& fichier) {
         if (terminal)
             err << "\r[" << fait << "/" << total << "] " << UneLigne(fichier) << "\x1b[K" << std::flush;

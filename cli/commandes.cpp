@@ -433,6 +433,9 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
     commandeSaison->add_option("--jobs", saison.jobs, "Stations run in parallel (default: all cores)");
     commandeSaison->add_flag(
         "--no-html", [&](std::int64_t) { saison.sorties.html = false; }, "Write no HTML report");
+    commandeSaison->add_flag("--join", saison.sorties.joindre,
+                             "The files given (or the folder's files) are one station's consecutive periods, "
+                             "joined in time order as convert joins them");
     commandeSaison->add_option(
         "--forecast", saison.sorties.prévision,
         "Forecast hours to join after the station's last observation (a station file)");

@@ -39,6 +39,10 @@ void AjouterOptionsEntrée(CLI::App& commande, DemandeEntrée& d, bool& heureDé
             "Read the column HEADER as QUANTITY, e.g. températureMoyAir=\"Air T\" (repeatable)")
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    commande.add_option_function<std::string>(
+        "--date-format", [&d](const std::string& f) { d.formatDate = f; },
+        "Order of the numbers of dates such as 03/01/2015: DMY, MDY or YMD (default: as the file's dates "
+        "show it; ISO dates YYYY-MM-DD are read whatever it says)");
     commande.add_option("--encoding", d.encodage, "Text encoding of the file: utf-8 (default) or latin1");
     commande.add_option("--fill-gaps", d.combler,
                         "Fill runs of at most N missing hours (linear; rain 0), marked E in codeDonnée");

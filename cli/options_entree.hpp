@@ -14,7 +14,8 @@ class App;
 
 namespace vimbo {
 
-// --format, --tz, --units, --column, --encoding, --fill-gaps and --hour-beginning on a command.
+// --format, --tz, --units, --column, --date-format, --encoding, --fill-gaps and --hour-beginning on
+// a command.
 void AjouterOptionsEntrée(CLI::App& commande, qel_saison::DemandeEntrée& d, bool& heureDébut);
 
 struct OptionsConvertir {

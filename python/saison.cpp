@@ -101,9 +101,9 @@ def _colonnes_unités(source):
 
 def saison(source, *, heure_début=False, année=None, langue="fr", scénario=1, biofix=None, bouton_rose=None,
            site=None, arguments=None, format="auto", fuseau=None, unités=None, colonnes=None,
-           encodage="utf-8", combler_trous=0, prévision=None, aujourdhui=None):
+           encodage="utf-8", combler_trous=0, prévision=None, aujourdhui=None, format_date=None):
     return _saison(_colonnes_unités(source), heure_début, année, langue, scénario, biofix, bouton_rose, site, arguments, format,
-                   fuseau, unités, colonnes, encodage, combler_trous, prévision, aujourdhui)
+                   fuseau, unités, colonnes, encodage, combler_trous, prévision, aujourdhui, format_date)
 )py";
 
 constexpr const char* documentation =
@@ -136,7 +136,7 @@ arguments: {parameter name: value} other by-value parameters a model needs; a va
     cannot read leaves it not run, with the reason in état. site and arguments may hold
     numbers, bool, dates or their text.
 The station's data as it comes, as `vimbo season` reads it (its --format, --tz, --units,
---column, --encoding and --fill-gaps):
+--column, --encoding, --fill-gaps and --date-format):
 format: 'auto' (found from the content), 'csv' or 'uscrn' (NOAA USCRN hourly02 files)
 fuseau: the IANA zone of the data's clock (e.g. 'America/New_York'), daylight-saving time
     included; the rows are taken to its local standard time. Needed for timestamps with a UTC
@@ -148,6 +148,9 @@ colonnes: {quantity: header} the column holding a quantity (e.g. {'températureM
 encodage: 'utf-8' or 'latin1'
 combler_trous: fill runs of at most that many missing hours (linearly, rain 0), marked E in
     codeDonnée; 0 fills none
+format_date: 'DMY', 'MDY' or 'YMD', the order of dates such as "03/01/2015 00:00"; None (the
+    default): as the file's dates show it (dates whose day and month no number tells apart are
+    refused)
 prévision: forecast hours to join after the last observation (a path or columns, as source,
     read with the same options); its hours at or before the last observation are dropped, with a
     warning
@@ -616,6 +619,10 @@ qel_saison::OptionsSaison OptionsSaisonPython(const py::args& o) {
         qel_saison::DemandeSaison d = demande(o[0], o[1], o[2], o[3], o[4], o[5], o[6], o[7]);
         d.entrée = demandeEntrée(py::make_tuple(o[8], o[9], o[10], o[11], o[12], o[13]));
         if (!o[15].is_none()) d.aujourdhui = texteDate(o[15], "aujourdhui");
+        if (!o[16].is_none()) {
+            if (!PyUnicode_Check(o[16].ptr())) fauteType("format_date: expected str, got " + nomType(o[16]));
+            d.entrée.formatDate = utf8(o[16], "format_date");
+        }
         return qel_saison::Valider(d);
     } catch (const qel_saison::ErreurOption& e) {
         fauteValeur(e.what());

@@ -17,7 +17,7 @@ namespace qel_python {
 // The options of saison() after its source, in the order of its signature (the season's, the
 // input's, prévision, aujourdhui), checked as the host checks them (ValueError, TypeError);
 // saisons() takes the same. The forecast (options[indicePrévision]) is the caller's.
-inline constexpr std::size_t nombreOptions = 16, indicePrévision = 14;
+inline constexpr std::size_t nombreOptions = 17, indicePrévision = 14;
 qel_saison::OptionsSaison OptionsSaisonPython(const pybind11::args& options);
 
 // The columns of a mapping the station reads, converted (ValueError, TypeError naming the

@@ -223,17 +223,22 @@ VuesCSV LireVuesCSV(std::string_view texte, const std::string& fichier, char sé
     }
     if (rangéeOuverte) finirRangée();
 
+    // blank lines above the header (title lines a reader has blanked among them) left out
+    std::size_t h = 0;
+    while (h + 1 < rangées.size() && rangées[h].taille == 1 && cellules[rangées[h].début].taille == 0) ++h;
     if (rangées.empty()) throw ErreurEntrée(fichier, 1, 0, "empty file: no header row");
-    t.colonnes_ = rangées[0].taille;  // the header's cells come first
-    const std::size_t largeur = t.colonnes_;
+    t.colonnes_ = rangées[h].taille;
+    t.entête_ = rangées[h].début;
+    t.ligneEntête_ = rangées[h].ligne;
+    const std::size_t largeur = t.colonnes_, lh = t.ligneEntête_;
     std::set<std::string_view> vus;
     for (std::size_t c = 0; c < largeur; ++c) {
-        if (t.Entête(c).empty() && largeur > 1) throw ErreurEntrée(fichier, 1, c + 1, "empty column name");
+        if (t.Entête(c).empty() && largeur > 1) throw ErreurEntrée(fichier, lh, c + 1, "empty column name");
         if (!vus.insert(t.Entête(c)).second)
-            throw ErreurEntrée(fichier, 1, c + 1, "column \"" + Extrait(t.Entête(c)) + "\" appears twice");
+            throw ErreurEntrée(fichier, lh, c + 1, "column \"" + Extrait(t.Entête(c)) + "\" appears twice");
     }
-    t.rangées_.reserve(rangées.size() - 1);
-    for (std::size_t r = 1; r < rangées.size(); ++r) {
+    t.rangées_.reserve(rangées.size() - 1 - h);
+    for (std::size_t r = h + 1; r < rangées.size(); ++r) {
         const Rangée& l = rangées[r];
         if (l.taille == 1 && cellules[l.début].taille == 0 && largeur > 1) continue;  // blank line
         if (l.taille > largeur)

@@ -45,10 +45,10 @@ struct TableCSV {
     long Colonne(std::string_view nom) const;
 };
 
-// Parses the text of a file: invalid UTF-8, an unclosed quote, a row with more cells than the
-// header, or an empty or repeated header cell are ErreurEntrée. Short rows are padded with
-// empty cells; a UTF-8 byte-order mark and CRLF line ends are accepted. The cells are
-// separated by commas, or by the separator given (a spreadsheet's ';' or tab).
+// Parses the text of a file, its header the first line that is not blank: invalid UTF-8, an unclosed quote, a
+// row with more cells than the header, or an empty or repeated header cell are ErreurEntrée. Short rows are
+// padded with empty cells; a UTF-8 byte-order mark and CRLF line ends are accepted. The cells are separated
+// by commas, or by the separator given (a spreadsheet's ';' or tab).
 TableCSV LireCSV(std::string_view texte, const std::string& fichier, char séparateur = ',');
 TableCSV LireFichierCSV(const std::string& chemin);
 
@@ -60,7 +60,9 @@ class VuesCSV {
   public:
     const std::string& Fichier() const noexcept { return fichier_; }
     std::size_t Colonnes() const noexcept { return colonnes_; }
-    std::string_view Entête(std::size_t colonne) const noexcept { return vue(cellules_[colonne]); }
+    std::string_view Entête(std::size_t colonne) const noexcept { return vue(cellules_[entête_ + colonne]); }
+    // The file line of the header: the first line that is not blank.
+    std::size_t LigneEntête() const noexcept { return ligneEntête_; }
     // Data rows, blank lines left out.
     std::size_t Lignes() const noexcept { return rangées_.size(); }
     // The file line on which a data row starts (blank lines and quoted line ends counted).
@@ -96,6 +98,7 @@ class VuesCSV {
     std::string copies_;             // the quoted cells with doubled quotes, unquoted
     std::vector<Morceau> cellules_;  // the header's cells, then every row's, one after the other
     std::size_t colonnes_ = 0;
+    std::size_t entête_ = 0, ligneEntête_ = 1;  // the header's first cell in cellules_, its line
     std::vector<Rangée> rangées_;
 };
 

@@ -30,16 +30,19 @@ using namespace QEL_Vimbo10;
 
 namespace {
 
-// Common English headers, compared in their normalised form (see normaliser): those of the
-// timestamp, each measurement's from its row of the station table, then the data code's.
+// Common English and French headers, compared in their normalised form (see normaliser): those
+// of the timestamp, each measurement's from its row of the station table, then the data code's.
 const std::vector<std::pair<std::string_view, std::string_view>> entêtesConnus = [] {
-    std::vector<std::pair<std::string_view, std::string_view>> e{{"date", "dateHeure"},
-                                                                 {"datetime", "dateHeure"},
-                                                                 {"date/time", "dateHeure"},
-                                                                 {"timestamp", "dateHeure"}};
-    for (const QuantitéStation& q : QuantitésStation())
+    std::vector<std::pair<std::string_view, std::string_view>> e{
+        {"date", "dateHeure"},      {"datetime", "dateHeure"},   {"date/time", "dateHeure"},
+        {"timestamp", "dateHeure"}, {"date/heure", "dateHeure"}, {"date et heure", "dateHeure"},
+        {"horodatage", "dateHeure"}};
+    for (const QuantitéStation& q : QuantitésStation()) {
         for (std::string_view a : q.alias)
             if (!a.empty()) e.emplace_back(a, q.nom);
+        for (std::string_view a : q.aliasFr)
+            if (!a.empty()) e.emplace_back(a, q.nom);
+    }
     e.insert(e.end(), {{"flag", "codeDonnée"}, {"code", "codeDonnée"}});
     return e;
 }();
@@ -56,7 +59,18 @@ std::string_view rogner(std::string_view s) {
 std::string normaliser(std::string_view h) {
     std::string r;
     int profondeur = 0;
-    for (char c : h) {
+    for (std::size_t i = 0; i < h.size(); ++i) {
+        const char c = h[i];
+        // an accented capital of Latin-1 (À to Þ, × aside) in lower case: "TEMPÉRATURE" is "température"
+        if (profondeur == 0 && c == '\xC3' && i + 1 < h.size()) {
+            const auto b = static_cast<unsigned char>(h[i + 1]);
+            if (b >= 0x80 && b <= 0x9E && b != 0x97) {
+                r += c;
+                r += static_cast<char>(b + 0x20);
+                ++i;
+                continue;
+            }
+        }
         if (c == '(' || c == '[') {
             ++profondeur;
         } else if (c == ')' || c == ']') {
@@ -159,8 +173,10 @@ std::string quantitéDe(std::string_view entête) {
     return "";
 }
 
-// The known name closest to a header, compared as headers are; "" when none is close.
+// The known name closest to a header, compared as headers are; "" when none is close. A header
+// of one or two letters is close to none: every short name is a letter or two from it.
 std::string plusProche(std::string_view entête) {
+    if (normaliser(entête).size() < 3) return "";
     std::vector<std::string> noms{"dateHeure"}, normalisés;
     noms.insert(noms.end(), colonnesMesures.begin(), colonnesMesures.end());
     noms.push_back("codeDonnée");
@@ -349,6 +365,19 @@ OptionsEntrée ValiderEntrée(const DemandeEntrée& d, bool heureDébut) {
         throw ErreurOption(NomOption(d.interface, Option::Combler, std::to_string(d.combler)) +
                            ": the longest run filled is 0 to 10000");
     o.combler = static_cast<int>(d.combler);
+    if (d.formatDate) {
+        const std::string f = minuscules(*d.formatDate);
+        if (f == "dmy")
+            o.ordreDate = OrdreDate::JMA;
+        else if (f == "mdy")
+            o.ordreDate = OrdreDate::MJA;
+        else if (f == "ymd")
+            o.ordreDate = OrdreDate::AMJ;
+        else
+            throw ErreurOption(NomOption(d.interface, Option::FormatDate, *d.formatDate) +
+                               ": the order of the dates is DMY, MDY or YMD");
+        o.ordreDonné = true;
+    }
     return o;
 }
 

@@ -20,6 +20,10 @@
 
 namespace qel_saison {
 
+// The order of day, month and year in a station file's dates: ISO (YYYY-MM-DD) alone, or dates
+// of three numbers too, day first (DMY), month first (MDY) or year first (YMD).
+enum class OrdreDate { ISO, JMA, MJA, AMJ };
+
 // The input options as the user gives them (text where the user typed text).
 struct DemandeEntrée {
     std::string format = "auto";                                // auto, csv or uscrn
@@ -28,6 +32,7 @@ struct DemandeEntrée {
     std::vector<std::pair<std::string, std::string>> colonnes;  // quantity, header
     std::string encodage = "utf-8";                             // utf-8 or latin1
     int64_t combler = 0;                               // longest run of missing steps filled; 0: none
+    std::optional<std::string> formatDate;             // DMY, MDY or YMD; none: found from the dates
     Interface interface = Interface::LigneDeCommande;  // whose names the messages give the options
 };
 
@@ -44,6 +49,10 @@ struct OptionsEntrée {
     bool latin1 = false;
     std::map<std::string, std::string> colonnes;  // quantity → header, from --column
     int combler = 0;
+    // the order of the dates' numbers, as the user said it (ordreDonné) or as the file's dates
+    // show it
+    OrdreDate ordreDate = OrdreDate::ISO;
+    bool ordreDonné = false;
     Interface interface = Interface::LigneDeCommande;
     // how the rows are labelled: sub-hourly rows are gathered into hours labelled the same way
     BaseHoraire base = BaseHoraire::FinDHeure;

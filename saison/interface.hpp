@@ -10,7 +10,7 @@ namespace qel_saison {
 
 enum class Interface { LigneDeCommande, Python };
 
-enum class Option { Aujourdhui, Fuseau, Unités, Encodage, Combler };
+enum class Option { Aujourdhui, Fuseau, Unités, Encodage, Combler, FormatDate };
 
 // The option alone (--tz, fuseau) or with a value, a placeholder such as ZONE included
 // (--tz ZONE, fuseau='ZONE'; --fill-gaps 2, combler_trous=2).
@@ -23,7 +23,8 @@ inline std::string NomOption(Interface i, Option o, std::string_view valeur = {}
                                     {"--tz", "fuseau", true},
                                     {"--units", "unités", true},
                                     {"--encoding", "encodage", true},
-                                    {"--fill-gaps", "combler_trous", false}};
+                                    {"--fill-gaps", "combler_trous", false},
+                                    {"--date-format", "format_date", true}};
     const Noms& n = noms[static_cast<int>(o)];
     if (i == Interface::LigneDeCommande)
         return valeur.empty() ? n.drapeau : std::string(n.drapeau) + " " + std::string(valeur);

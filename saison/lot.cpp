@@ -245,8 +245,10 @@ std::vector<BilanStation> ExécuterLot(const std::vector<std::string>& donnés, 
                                       const OptionsSorties& sorties, unsigned jobs,
                                       const Progression& progrès,
                                       const std::function<void(const Avertissement&)>& avertir) {
-    // the yearly files of one station make one station, named by its first file
-    const std::vector<std::vector<std::string>> groupes = GrouperStations(donnés);
+    // the yearly files of one station make one station, named by its first file; every file
+    // given, when they are said to be one station's
+    const std::vector<std::vector<std::string>> groupes =
+        sorties.joindre ? std::vector<std::vector<std::string>>{donnés} : GrouperStations(donnés);
     std::vector<std::string> fichiers;
     for (const auto& g : groupes) fichiers.push_back(g.front());
     const bool plusieurs = fichiers.size() > 1;

@@ -27,6 +27,9 @@ struct OptionsSorties {
     std::optional<std::vector<ÉvénementLu>> depuis;
     // A forecast to join after a single station's last observation (a station file).
     std::string prévision;
+    // The files given are one station's consecutive periods, joined in time order (else each
+    // spreadsheet is a station, and a USCRN station's yearly files are one).
+    bool joindre = false;
 };
 
 // The station files the paths name: files as given, and the .csv files of folders in name

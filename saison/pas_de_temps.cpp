@@ -3,6 +3,7 @@
 // station the models take.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <optional>
 
@@ -255,22 +256,45 @@ Relevés Joindre(std::vector<Relevés> parties, bool fuseauDonné) {
     r.dateHeure.reserve(n);
     for (auto& p : parties) {
         const std::size_t début = r.n();
+        // Two exports of one station often share their first or last hours: rows of a time the
+        // periods before already hold are left out when every value is the same, and refused
+        // when one differs (which of the two is right, nobody can say).
+        std::size_t saut = 0;
+        for (; début > 0 && saut < p.n() && p.secondes[saut] <= r.secondes.back(); ++saut) {
+            const auto j = std::lower_bound(r.secondes.begin(), r.secondes.end(), p.secondes[saut]);
+            if (j == r.secondes.end() || *j != p.secondes[saut]) break;  // not a shared hour: out of order
+            const auto k = static_cast<std::size_t>(j - r.secondes.begin());
+            for (const auto& [nom, v] : r.mesures) {
+                const auto c = p.mesures.find(nom);
+                const float x = c == p.mesures.end() ? manque : c->second[saut];
+                if (x == v[k] || (std::isnan(x) && std::isnan(v[k]))) continue;
+                char a[32], b[32];
+                std::snprintf(a, sizeof a, "%g", static_cast<double>(v[k]));
+                std::snprintf(b, sizeof b, "%g", static_cast<double>(x));
+                p.Faute(saut, "the files overlap with different values: " + TexteSecondes(p.secondes[saut]) +
+                                  " is also in " + r.fichiers[r.fichier[k]] + " (line " +
+                                  std::to_string(r.ligne[k]) + "), " + nom + " " + a + " there and " + b +
+                                  " here");
+            }
+        }
         const auto décalageFichier = static_cast<uint32_t>(r.fichiers.size());
-        r.secondes.insert(r.secondes.end(), p.secondes.begin(), p.secondes.end());
-        r.dateHeure.insert(r.dateHeure.end(), p.dateHeure.begin(), p.dateHeure.end());
-        r.codeDonnée.insert(r.codeDonnée.end(), p.codeDonnée.begin(), p.codeDonnée.end());
-        r.ligne.insert(r.ligne.end(), p.ligne.begin(), p.ligne.end());
-        for (uint32_t f : p.fichier) r.fichier.push_back(f + décalageFichier);
+        const auto depuis = [&](auto& v) { return v.begin() + static_cast<std::ptrdiff_t>(saut); };
+        r.secondes.insert(r.secondes.end(), depuis(p.secondes), p.secondes.end());
+        r.dateHeure.insert(r.dateHeure.end(), depuis(p.dateHeure), p.dateHeure.end());
+        r.codeDonnée.insert(r.codeDonnée.end(), depuis(p.codeDonnée), p.codeDonnée.end());
+        r.ligne.insert(r.ligne.end(), depuis(p.ligne), p.ligne.end());
+        for (std::size_t k = saut; k < p.fichier.size(); ++k)
+            r.fichier.push_back(p.fichier[k] + décalageFichier);
         r.fichiers.insert(r.fichiers.end(), p.fichiers.begin(), p.fichiers.end());
         for (auto& [nom, v] : r.mesures) {
             auto c = p.mesures.find(nom);
             if (c == p.mesures.end())
-                v.resize(v.size() + p.n(), manque);
+                v.resize(v.size() + p.n() - saut, manque);
             else
-                v.insert(v.end(), c->second.begin(), c->second.end());
+                v.insert(v.end(), depuis(c->second), c->second.end());
         }
         for (auto& a : p.avertissements) r.avertissements.push_back(std::move(a));
-        if (début > 0) VérifierOrdre(r, début, fuseauDonné);
+        if (début > 0 && début < r.n()) VérifierOrdre(r, début, fuseauDonné);
     }
     return r;
 }

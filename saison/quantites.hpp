@@ -46,8 +46,10 @@ struct QuantitéStation {
     Impériale impériale;
     Réunion heure, jour;  // sub-hourly rows into an hour, hours into a day
     Comblement comblement;
-    // the usual English headers for it, compared as headers are (see entree.cpp); empty past the last
-    std::array<std::string_view, 8> alias;
+    // the usual English headers for it (a data logger's among them), then the French ones,
+    // compared as headers are (see entree.cpp); empty past the last
+    std::array<std::string_view, 10> alias;
+    std::array<std::string_view, 6> aliasFr;
     std::string_view unitéFr, unitéEn, nomFr, nomEn;
     ChampUSCRN uscrn;
 

@@ -443,6 +443,8 @@ void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<É
     o << "<article class=\"classe\" id=\"" << h(cs.classe->nom) << "\"><h3>" << h(sujet(cs, L)) << "</h3>\n";
     o << "<p class=\"note\">" << L(mots::saisonDuModèle) << h(JourLisible(cs.début, L)) << " → "
       << h(JourLisible(cs.fin, L)) << "</p>\n";
+    for (const Date j : JoursManquantsDegrésJours(s, cs))
+        o << "<p class=\"note manque\">" << h(JourLisible(j, L)) << L(mots::jourManquantStades) << "</p>\n";
     if (!cs.erreur.empty()) {
         o << "<p class=\"échec\">" << L(mots::modèleNonCréé) << "</p><p class=\"technique\">"
           << h(cs.classe->nom) << " : " << h(cs.erreur) << "</p></article>\n";

@@ -102,6 +102,19 @@ inline std::string unité(const std::string& sortie, const Langue& L) {
     const Quantité* q = QuantitéDe(sortie);
     return q ? std::string(L.anglais ? q->unitéEn : q->unitéFr) : "";
 }
+// The days without any hour inside the season of a class that sums degree-days: each shortens its
+// total, so that the stages after it may come a day late.
+inline std::vector<Date> JoursManquantsDegrésJours(const Saison& s, const ClasseSaison& cs) {
+    const bool degrésJours = std::any_of(cs.calculs.begin(), cs.calculs.end(), [](const Calcul& c) {
+        return std::any_of(c.sorties.begin(), c.sorties.end(),
+                           [](const auto& x) { return x.first == "outputDegJourCumul"; });
+    });
+    std::vector<Date> r;
+    for (const Date j : s.station->joursManquants)
+        if (degrésJours && j >= JourDe(cs.début, BaseHoraire::DébutDHeure) && j <= cs.fin) r.push_back(j);
+    return r;
+}
+
 inline bool estBBCH(const std::string& sortie) {
     return sortie == "outputVeg" || sortie == "outputReprod" || sortie == "outputComm";
 }

@@ -320,14 +320,8 @@ void ÉcrireRésumé(const Saison& s, const std::vector<Événement>& es, std::o
         out << L(mots::avertissement) << a.Texte(L.anglais) << "\n";
     for (const auto& cs : s.classes) {
         out << "\n" << titre(cs, L) << "\n";
-        // a day without any hour inside a degree-day class's season shortens its total
-        const bool degrésJours = std::any_of(cs.calculs.begin(), cs.calculs.end(), [](const Calcul& c) {
-            return std::any_of(c.sorties.begin(), c.sorties.end(),
-                               [](const auto& x) { return x.first == "outputDegJourCumul"; });
-        });
-        for (const QEL_Vimbo10::Date j : s.station->joursManquants)
-            if (degrésJours && j >= JourDe(cs.début, BaseHoraire::DébutDHeure) && j <= cs.fin)
-                out << "  " << TexteDate(j).substr(0, 10) << L(mots::jourManquantStades) << "\n";
+        for (const QEL_Vimbo10::Date j : JoursManquantsDegrésJours(s, cs))
+            out << "  " << TexteDate(j).substr(0, 10) << L(mots::jourManquantStades) << "\n";
         résuméClasse(s, cs, lireClasse(s, cs, es, L), L, out);
     }
 }

@@ -53,8 +53,10 @@ struct Horodatage {
 };
 // YYYY-MM-DD, YYYY-MM-DDTHH:MM[:SS] or with a space for T, then optionally Z or ±HH[:MM]
 // (blanks around it ignored): the one reader of a written date and time, for the station files,
-// the USCRN files, the Date values of `run` and the dates of the options.
-std::optional<Horodatage> LireHorodatage(std::string_view texte);
+// the USCRN files, the Date values of `run` and the dates of the options. With another order
+// than ISO, a station file's dates of three numbers are read too, in that order: 3/1/15 12:00 AM,
+// 3/1/2015 0:00, 01/03/2015 00:00, 01.03.2015 00:00 (a four-digit first number is a year).
+std::optional<Horodatage> LireHorodatage(std::string_view texte, OrdreDate ordre = OrdreDate::ISO);
 // Whether the day exists in the proleptic Gregorian calendar (31 April and 29 February 2023 do not).
 bool JourExiste(int année, int mois, int jour);
 // A time of the day: 00:00:00 to 23:59:59.

@@ -74,6 +74,7 @@ struct SourceFichier {
     const VuesCSV& t;
     const std::string& fichier;
     bool virgule = false;
+    OrdreDate ordre = OrdreDate::ISO;
 
     std::size_t n() const { return t.Lignes(); }
     std::vector<std::string> entêtes() const { return qel_saison::entêtes(t); }
@@ -81,7 +82,7 @@ struct SourceFichier {
     bool vide(std::size_t r, std::size_t c) const { return t.Cellule(r, c).empty(); }
     std::string texte(std::size_t r, std::size_t c) const { return std::string(t.Cellule(r, c)); }
     std::optional<Horodatage> horodatage(std::size_t r, std::size_t c, Date& d) const {
-        auto h = LireHorodatage(t.Cellule(r, c));
+        auto h = LireHorodatage(t.Cellule(r, c), ordre);
         if (h) d = DateHeure(h->année, h->mois, h->jour, h->heure, h->minute, h->seconde);
         return h;
     }
@@ -91,9 +92,9 @@ struct SourceFichier {
     [[noreturn]] void faute(std::size_t r, std::size_t c, const std::string& message) const {
         throw ErreurEntrée(fichier, t.LigneFichier(r), c + 1, message);
     }
-    // a fault of the header (ligne 1) or of the rows as a whole (ligne 2)
+    // a fault of the header (ligne 1) or of the rows as a whole (ligne 2), on the lines of the file
     [[noreturn]] void faute(std::size_t ligne, const std::string& message) const {
-        throw ErreurEntrée(fichier, ligne, 0, message);
+        throw ErreurEntrée(fichier, t.LigneEntête() + ligne - 1, 0, message);
     }
 };
 
@@ -101,6 +102,7 @@ struct SourceFichier {
 // file's are.
 struct SourceMémoire {
     const std::vector<ColonneMémoire>& colonnes;
+    OrdreDate ordre = OrdreDate::ISO;
 
     std::size_t n() const { return colonnes.empty() ? 0 : taille(colonnes.front()); }
     std::vector<std::string> entêtes() const {
@@ -144,7 +146,7 @@ struct SourceMémoire {
         return visiter(r, c, [&](const auto& x) -> std::optional<Horodatage> {
             using X = std::decay_t<decltype(x)>;
             if constexpr (std::is_same_v<X, std::string>) {
-                auto h = LireHorodatage(x);
+                auto h = LireHorodatage(x, ordre);
                 if (h) d = DateHeure(h->année, h->mois, h->jour, h->heure, h->minute, h->seconde);
                 return h;
             } else if constexpr (std::is_same_v<X, Date>) {
@@ -243,7 +245,12 @@ Relevés construire(const Source& t, const std::vector<std::string>& quantités,
         VérifierArrêt(i);
         const auto h = t.horodatage(i, colonne(cd), r.dateHeure[i]);
         if (!h)
-            t.faute(i, colonne(cd), "dateHeure \"" + Extrait(t.texte(i, colonne(cd))) + "\" is not a date");
+            t.faute(i, colonne(cd),
+                    "dateHeure \"" + Extrait(t.texte(i, colonne(cd))) + "\" is not a date" +
+                        (o.ordreDate == OrdreDate::JMA   ? " read day first (DD/MM/YYYY hh:mm)"
+                         : o.ordreDate == OrdreDate::MJA ? " read month first (MM/DD/YYYY hh:mm)"
+                         : o.ordreDate == OrdreDate::AMJ ? " read year first (YYYY/MM/DD hh:mm)"
+                                                         : ""));
         r.secondes[i] = Secondes(h->année, h->mois, h->jour, h->heure, h->minute, h->seconde);
         r.ligne[i] = t.ligne(i);
         if (h->décalage) {
@@ -382,6 +389,7 @@ std::size_t finsDeLigne(std::string_view t) {
 // day's midnight and reads only its time of day.
 class Horodatages {
   public:
+    explicit Horodatages(OrdreDate ordre) : ordre_(ordre) {}
     // A time of the day known, in the 19 characters at p (none of them a separator or a line feed).
     bool MêmeJour(const char* p, int64_t& secondes) const {
         int h, mi, se;
@@ -397,7 +405,7 @@ class Horodatages {
             décalage.reset();
             return true;
         }
-        const auto l = LireHorodatage(x);
+        const auto l = LireHorodatage(x, ordre_);
         if (!l) return false;
         secondes = Secondes(l->année, l->mois, l->jour, l->heure, l->minute, l->seconde);
         décalage = l->décalage;
@@ -416,6 +424,7 @@ class Horodatages {
         v = static_cast<int>(a * 10 + b);
         return a < 10 && b < 10;
     }
+    OrdreDate ordre_;
     char jour_[10] = {};
     bool connu_ = false;
     int64_t minuit_ = 0;
@@ -488,7 +497,7 @@ std::optional<Relevés> relevésDirects(std::string_view t, const std::string& f
     const bool virgule = séparateur != ',';
     const char* const d = t.data();
     const std::size_t n = t.size();
-    Horodatages horodatages;
+    Horodatages horodatages(o.ordreDate);
     std::size_t rangées = 0, ligne = 1;
     // the value of a measurement's cell, converted and checked
     const auto valeur = [&](Mesure& m, float v) {
@@ -585,6 +594,113 @@ std::optional<Relevés> relevésDirects(std::string_view t, const std::string& f
     return r;
 }
 
+// The cells of one line of a spreadsheet, quotes taken off: to find its header, before the file
+// is read as a table.
+std::vector<std::string> cellulesDe(std::string_view ligne, char sép) {
+    std::vector<std::string> r(1);
+    bool cité = false;
+    for (std::size_t i = 0; i < ligne.size(); ++i) {
+        const char c = ligne[i];
+        if (c == '"' && cité && i + 1 < ligne.size() && ligne[i + 1] == '"')
+            r.back() += '"', ++i;
+        else if (c == '"')
+            cité = !cité;
+        else if (c == sép && !cité)
+            r.emplace_back();
+        else if (c != '\r')
+            r.back() += c;
+    }
+    if (r.front().rfind("\xEF\xBB\xBF", 0) == 0) r.front().erase(0, 3);  // a byte-order mark
+    return r;
+}
+
+// The cells of a line that name what the file holds (a timestamp, a measurement, a column the
+// user named).
+std::size_t cellulesConnues(const std::vector<std::string>& cellules, const OptionsEntrée& o) {
+    return static_cast<std::size_t>(
+        std::count_if(cellules.begin(), cellules.end(), [&](const std::string& c) {
+            return c.find_first_not_of(" \t") != std::string::npos && ColonneLue(c, o);
+        }));
+}
+
+// Where a spreadsheet's header is, and the separator of its cells. Most files begin with it; an
+// export may put title lines above it (the header is then the first line of which two cells name
+// known quantities), and a data logger's TOA5 file has a line about the logger above it and
+// two below it, the units of each column and how the logger made each value (its header is its
+// second line). The lines that are not the header's or the rows' are made blank, the file's
+// lines keeping their numbers for the messages.
+struct Disposition {
+    char séparateur = ',';
+    std::vector<std::string> unités;  // a line of units below the header, else empty
+    bool lignesRetirées = false;
+};
+Disposition disposer(std::string& texte, const OptionsEntrée& o) {
+    constexpr std::size_t lignesVues = 30;
+    std::vector<std::pair<std::size_t, std::size_t>> lignes;  // the first lines: start, end
+    for (std::size_t i = 0; i < texte.size() && lignes.size() < lignesVues;) {
+        const std::size_t f = std::min(texte.find('\n', i), texte.size());
+        lignes.emplace_back(i, f);
+        i = f + 1;
+    }
+    const auto ligne = [&](std::size_t k) {
+        return std::string_view(texte).substr(lignes[k].first, lignes[k].second - lignes[k].first);
+    };
+    Disposition d;
+    d.séparateur = séparateurDe(texte);
+    if (lignes.empty()) return d;
+    std::vector<std::size_t> blanches;
+    const auto première = cellulesDe(ligne(0), ',');
+    if (première.front().find_first_not_of(' ') != std::string::npos &&
+        première.front().substr(première.front().find_first_not_of(' ')).rfind("TOA5", 0) == 0 &&
+        lignes.size() >= 4) {
+        d.séparateur = ',';
+        d.unités = cellulesDe(ligne(2), ',');
+        blanches = {0, 2, 3};
+    } else if (cellulesConnues(cellulesDe(ligne(0), d.séparateur), o) == 0) {
+        for (std::size_t k = 1; k < lignes.size() && blanches.empty(); ++k)
+            for (const char sép : {',', ';', '\t'})
+                if (cellulesConnues(cellulesDe(ligne(k), sép), o) >= 2) {
+                    d.séparateur = sép;
+                    for (std::size_t j = 0; j < k; ++j) blanches.push_back(j);
+                    break;
+                }
+    }
+    for (auto k = blanches.rbegin(); k != blanches.rend(); ++k)
+        texte.erase(lignes[*k].first, lignes[*k].second - lignes[*k].first);
+    d.lignesRetirées = !blanches.empty();
+    return d;
+}
+
+// The order of the numbers of a file's dates: ISO when every date reads as such; else day first
+// when a first number is above 12, month first when a second one is, day first for dates with
+// dots; nullopt when nothing tells (every number 12 or below), with the first such row in ligne.
+std::optional<OrdreDate> ordreDesDates(const VuesCSV& t, std::size_t c, std::size_t& ligne) {
+    bool autre = false, jour = false, mois = false, points = false, année = false;
+    for (std::size_t r = 0; r < t.Lignes(); ++r) {
+        const std::string_view x = t.Cellule(r, c);
+        if (LireHorodatage(x)) continue;
+        std::size_t i = x.find_first_not_of(' '), n1 = 0, n2 = 0;
+        if (i == std::string_view::npos) continue;
+        int a = 0, b = 0;
+        for (; i < x.size() && x[i] >= '0' && x[i] <= '9' && n1 < 5; ++i, ++n1) a = a * 10 + (x[i] - '0');
+        if (i >= x.size() || n1 == 0 || (x[i] != '/' && x[i] != '.')) continue;
+        points |= x[i] == '.';
+        for (++i; i < x.size() && x[i] >= '0' && x[i] <= '9' && n2 < 3; ++i, ++n2) b = b * 10 + (x[i] - '0');
+        if (!autre) ligne = t.LigneFichier(r);
+        autre = true;
+        année |= n1 == 4;
+        jour |= n1 <= 2 && a > 12;
+        mois |= n2 <= 2 && b > 12;
+    }
+    if (!autre) return OrdreDate::ISO;
+    if (année) return OrdreDate::AMJ;
+    if (jour && !mois) return OrdreDate::JMA;
+    if (mois && !jour) return OrdreDate::MJA;
+    if (jour && mois) return OrdreDate::JMA;  // not one order: the rows that do not read say so
+    if (points) return OrdreDate::JMA;
+    return std::nullopt;
+}
+
 }  // namespace
 
 Relevés RelevésCSV(std::string texte, const std::string& fichier, const OptionsEntrée& o) {
@@ -601,27 +717,45 @@ Relevés RelevésCSV(std::string texte, const std::string& fichier, const Option
     // a file with the old line ends of a CR alone: each one a line end
     if (texte.find('\n') == std::string::npos && texte.find('\r') != std::string::npos)
         std::replace(texte.begin(), texte.end(), '\r', '\n');
-    const char séparateur = séparateurDe(texte);
-    if (texte.find('"') == std::string::npos)
+    const Disposition disposition = disposer(texte, o);
+    const char séparateur = disposition.séparateur;
+    if (texte.find('"') == std::string::npos && !disposition.lignesRetirées)
         if (auto r = relevésDirects(texte, fichier, séparateur, o)) return std::move(*r);
     const VuesCSV c = LireVuesCSV(texte, fichier, séparateur);
+    const std::size_t lh = c.LigneEntête();
     Relevés r;
     r.fichiers = {fichier};
     r.nom = std::filesystem::path(fichier).stem().string();
     std::size_t colonne = 0;
     std::string message;
     const auto quantités = Quantités(entêtes(c), o, r.avertissements, colonne, message);
-    if (!message.empty()) throw ErreurEntrée(fichier, 1, colonne == SIZE_MAX ? 0 : colonne + 1, message);
-    const auto unités = UnitésDéclarées(entêtes(c), quantités, {}, o, colonne, message);
-    if (!message.empty()) throw ErreurEntrée(fichier, 1, colonne + 1, message);
-    r = construire(SourceFichier{c, fichier, séparateur != ','}, quantités, unités, o, std::move(r));
+    if (!message.empty()) throw ErreurEntrée(fichier, lh, colonne == SIZE_MAX ? 0 : colonne + 1, message);
+    const auto unités = UnitésDéclarées(entêtes(c), quantités, disposition.unités, o, colonne, message);
+    if (!message.empty()) throw ErreurEntrée(fichier, lh, colonne + 1, message);
+    // dates of three numbers: in the order the user gave, else the one the file's dates show
+    OptionsEntrée lues = o;
+    if (const auto d = std::find(quantités.begin(), quantités.end(), "dateHeure");
+        d != quantités.end() && !o.ordreDonné) {
+        std::size_t ligne = 0;
+        const auto ordre = ordreDesDates(c, static_cast<std::size_t>(d - quantités.begin()), ligne);
+        if (!ordre)
+            throw ErreurEntrée(
+                fichier, ligne, static_cast<std::size_t>(d - quantités.begin()) + 1,
+                "the dates do not tell the day from the month (no number of either above 12 in the file): " +
+                    NomOption(o.interface, Option::FormatDate, "DMY") + " reads them day first, " +
+                    NomOption(o.interface, Option::FormatDate, "MDY") + " month first");
+        lues.ordreDate = *ordre;
+    }
+    SourceFichier source{c, fichier, séparateur != ','};
+    source.ordre = lues.ordreDate;
+    r = construire(source, quantités, unités, lues, std::move(r));
     if (const auto f = enFahrenheit(r, quantités, unités, o))
-        throw ErreurEntrée(fichier, 1, f->first + 1, f->second);
+        throw ErreurEntrée(fichier, lh, f->first + 1, f->second);
     return r;
 }
 
 Relevés RelevésColonnes(const std::vector<ColonneMémoire>& colonnes, const OptionsEntrée& o) {
-    const SourceMémoire source{colonnes};
+    const SourceMémoire source{colonnes, o.ordreDate};
     std::vector<std::string> noms;
     for (const auto& c : colonnes) {
         if (std::count_if(colonnes.begin(), colonnes.end(), [&](const auto& x) { return x.nom == c.nom; }) >

@@ -70,9 +70,76 @@ bool JourExiste(int année, int mois, int jour) {
                .ok();
 }
 
-std::optional<Horodatage> LireHorodatage(std::string_view s) {
+namespace {
+
+// A run of one to four digits from s[i] on: its value, and i past it; false for none.
+bool nombreCourt(std::string_view s, std::size_t& i, int& v, std::size_t& n) {
+    v = 0;
+    n = 0;
+    while (i < s.size() && n < 5 && s[i] >= '0' && s[i] <= '9') v = v * 10 + (s[i++] - '0'), ++n;
+    return n >= 1 && n <= 4;
+}
+
+// A date of three numbers between slashes or dots, in the order given (a four-digit
+// first number is a year whatever the order), then perhaps a time of the day H:MM[:SS], perhaps
+// in the 12-hour clock (AM or PM after it). A two-digit year is of 2000 to 2069, else of the
+// 1900s. The calendar is checked by the caller.
+bool dateNumérique(std::string_view s, OrdreDate ordre, Horodatage& h) {
+    std::size_t i = 0, n1 = 0, n2 = 0, n3 = 0;
+    int a = 0, b = 0, c = 0;
+    if (!nombreCourt(s, i, a, n1) || i >= s.size()) return false;
+    const char sép = s[i];
+    if (sép != '/' && sép != '.') return false;
+    ++i;
+    if (!nombreCourt(s, i, b, n2) || i >= s.size() || s[i] != sép) return false;
+    ++i;
+    if (!nombreCourt(s, i, c, n3) || n2 > 2) return false;
+    const auto année = [](int v, std::size_t chiffres) {
+        return chiffres == 4 ? v : v < 70 ? 2000 + v : 1900 + v;
+    };
+    if (n1 == 4 || ordre == OrdreDate::AMJ) {
+        if (n3 > 2 || (n1 != 4 && n1 != 2)) return false;
+        h.année = année(a, n1), h.mois = b, h.jour = c;
+    } else {
+        if (n1 > 2 || (n3 != 4 && n3 != 2)) return false;
+        h.année = année(c, n3);
+        h.jour = ordre == OrdreDate::MJA ? b : a;
+        h.mois = ordre == OrdreDate::MJA ? a : b;
+    }
+    if (i == s.size()) return true;
+    // the time of the day, after blanks (or a T)
+    if (s[i] != ' ' && s[i] != 'T') return false;
+    while (i < s.size() && (s[i] == ' ' || s[i] == 'T')) ++i;
+    std::size_t nh = 0, nm = 0, ns = 0;
+    if (!nombreCourt(s, i, h.heure, nh) || nh > 2 || i >= s.size() || s[i] != ':') return false;
+    ++i;
+    if (!nombreCourt(s, i, h.minute, nm) || nm != 2) return false;
+    if (i < s.size() && s[i] == ':') {
+        ++i;
+        if (!nombreCourt(s, i, h.seconde, ns) || ns != 2) return false;
+    }
+    h.avecHeure = true;
+    while (i < s.size() && s[i] == ' ') ++i;
+    if (i == s.size()) return true;
+    const std::string_view m = s.substr(i);
+    const auto est = [&](char x) { return m.size() == 2 && (m[0] | 0x20) == x && (m[1] | 0x20) == 'm'; };
+    if (!est('a') && !est('p')) return false;
+    if (h.heure < 1 || h.heure > 12) return false;
+    h.heure = h.heure % 12 + (est('p') ? 12 : 0);
+    return true;
+}
+
+}  // namespace
+
+std::optional<Horodatage> LireHorodatage(std::string_view s, OrdreDate ordre) {
     s = rogner(s);
     Horodatage h{0, 0, 0, 0, 0, 0, false, std::nullopt};
+    if (ordre != OrdreDate::ISO && !(s.size() >= 5 && s[4] == '-' && s.find('/') == std::string_view::npos)) {
+        if (!dateNumérique(s, ordre, h) || h.année < 100 || !JourExiste(h.année, h.mois, h.jour) ||
+            !HeureValide(h.heure, h.minute, h.seconde))
+            return std::nullopt;
+        return h;
+    }
     if (s.size() < 10 || !chiffres(s, 0, 4, h.année) || s[4] != '-' || !chiffres(s, 5, 2, h.mois) ||
         s[7] != '-' || !chiffres(s, 8, 2, h.jour))
         return std::nullopt;

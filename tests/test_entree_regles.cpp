@@ -161,7 +161,9 @@ TEST(RèglesEntrée, EachStationQuantityFollowsItsRowOfTheTable) {
         SCOPED_TRACE(nom);
         const bool débutPluie = q.heure == Réunion::DébutPluie;  // found from the rain's sub-intervals
         // its usual headers
-        for (std::string_view a : q.alias) {
+        std::vector<std::string_view> alias(q.alias.begin(), q.alias.end());
+        alias.insert(alias.end(), q.aliasFr.begin(), q.aliasFr.end());
+        for (std::string_view a : alias) {
             if (a.empty()) continue;
             const Station s = lire("dateHeure," + std::string(a) + "\n2022-03-01T00:00:00,5\n");
             EXPECT_TRUE(s.A(nom)) << a;

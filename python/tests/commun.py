@@ -159,6 +159,7 @@ _MOTS_CLÉS = [
     (r"--column ([^=\s]+)=([^:\s]*)", r"colonnes={'\1': '\2'}"),
     (r"--units (\w+)", r"unités='\1'"), (r"--encoding (\w+)", r"encodage='\1'"),
     (r"--today\b", "aujourdhui"),
+    (r"--date-format (\w+)", r"format_date='\1'"),
     (r"vimbo list shows the classes", "qel_vimbo10.classes() lists them"),
 ]
 

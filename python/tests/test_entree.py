@@ -71,6 +71,9 @@ class EntréeCommeVimbo(CasSaison):
         fahrenheit = os.path.join(dossier, "fahrenheit.csv")
         with open(fahrenheit, "w", encoding="utf-8") as f:
             f.write("dateHeure,temp\n" + "".join(f"2022-07-01T{h:02}:00,{60 + h}\n" for h in range(12)))
+        ambiguës = os.path.join(dossier, "ambigues.csv")
+        with open(ambiguës, "w", encoding="utf-8") as f:
+            f.write("Date,Temp,RH\n" + "".join(f"01/06/2022 {h:02}:00,{10 + h},80\n" for h in range(12)))
         cas = [
             (chemin, [], {}),  # offsets need the zone
             (chemin, ["--tz", "Mars/Olympus"], {"fuseau": "Mars/Olympus"}),
@@ -79,6 +82,8 @@ class EntréeCommeVimbo(CasSaison):
             (chemin, ["--format", "xls"], {"format": "xls"}),
             (chemin, ["--column", "vent=Wind"], {"colonnes": {"vent": "Wind"}}),
             (fahrenheit, [], {}),
+            (ambiguës, [], {}),  # day and month not told apart
+            (ambiguës, ["--date-format", "DM"], {"format_date": "DM"}),
         ]
         for station, options, kwargs in cas:
             with self.subTest(options=options, station=os.path.basename(station)):
@@ -87,9 +92,19 @@ class EntréeCommeVimbo(CasSaison):
                 with self.assertRaises(ValueError) as e:
                     qv.saison(station, **kwargs)
                 self.assertEqual(str(e.exception), message_python(erreurs))
+        # the order given reads them, as --date-format does (twelve hours may run nothing)
+        for ordre in ("DMY", "MDY"):
+            with self.subTest(format_date=ordre), warnings.catch_warnings():
+                warnings.simplefilter("ignore")
+                try:
+                    qv.saison(ambiguës, format_date=ordre)
+                except ValueError as e:
+                    self.assertNotIn("day from the month", str(e))
+                    self.assertNotIn("format_date", str(e))
 
     def test_options_of_the_wrong_kind(self):
-        for kwargs in ({"fuseau": 5}, {"unités": 5}, {"colonnes": ["temp"]}, {"combler_trous": "2"}):
+        for kwargs in ({"fuseau": 5}, {"unités": 5}, {"colonnes": ["temp"]}, {"combler_trous": "2"},
+                       {"format_date": 1}):
             with self.subTest(kwargs=kwargs), self.assertRaises(TypeError):
                 qv.saison(SAISON, **kwargs)
 
