@@ -33,8 +33,19 @@ TAILLE_LOT = 64
 # (a season of 5 variables in float32 is 175 kB a cell).
 TAILLE_BLOC = 256
 
+# The share of a worker's memory limit one chunk of the input (all its variables) may take: the
+# chunk and the blocks it is cut into are both held while its cells' tasks run, and distributed
+# starts moving data to disk at 60 % of the limit and pauses the worker at 80 %.
+PART_MÉMOIRE = 0.25
+
 __all__ = ["titres", "grille", "écrire", "encoder", "schéma", "préparer", "vérifier", "VérificationInstallation", "dask_setup",
-           "TAILLE_LOT", "TAILLE_BLOC"]
+           "MorceauxMalTaillés", "morceaux_conseillés", "TAILLE_LOT", "TAILLE_BLOC", "PART_MÉMOIRE"]
+
+
+class MorceauxMalTaillés(UserWarning):
+    """The chunks of a grid's input cost time or memory: a chunk splits the time axis (each
+    cell's season must first be joined from several chunks), or a chunk would take more than
+    PART_MÉMOIRE of a worker's memory limit. The message names the chunks to use."""
 
 
 # ---- The check a worker makes -------------------------------------------------------------
@@ -331,7 +342,92 @@ def _décalages(ds, temps, spatiales):
     return h.astype(np.int64)
 
 
-def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=None, **options):
+def _limite_mémoire():
+    """The smallest memory limit of the workers of the current distributed client, in bytes;
+    None without a client or without a limit."""
+    try:
+        import distributed
+        client = distributed.default_client()
+    except (ImportError, ValueError):
+        return None
+    try:
+        limites = [w.get("memory_limit") or 0 for w in client.scheduler_info()["workers"].values()]
+    except Exception:  # a client that lost its scheduler: no limit to check against
+        return None
+    limites = [x for x in limites if x > 0]
+    return min(limites) if limites else None
+
+
+def _octets_par_rangée(ds, variables, temps, spatiales):
+    """The bytes of one row of the first spatial dimension over the whole time axis, all
+    variables together: what a chunk of that many rows holds."""
+    cellules = int(np.prod([ds.sizes[d] for d in spatiales[1:]])) if len(spatiales) > 1 else 1
+    return sum(ds.sizes[temps] * cellules * ds[v].dtype.itemsize for v in variables)
+
+
+def morceaux_conseillés(ds, variables=None, *, temps="time", taille_bloc=TAILLE_BLOC, mémoire_travailleur=None):
+    """The chunks grille() runs best on: the whole time axis, whole rows of the spatial
+    dimensions after the first, and as many rows of the first as make about taille_bloc cells
+    per task, more if PART_MÉMOIRE of the worker's memory limit holds them (mémoire_travailleur,
+    in bytes; default: the smallest limit of the current client's workers, None: none). A dict
+    for Dataset.chunk()."""
+    variables = list(ds.data_vars if variables is None else variables)
+    spatiales = [d for d in ds[variables[0]].dims if d != temps]
+    r = {temps: -1, **{d: -1 for d in spatiales[1:]}}
+    if not spatiales:
+        return r
+    cellules = int(np.prod([ds.sizes[d] for d in spatiales[1:]])) if len(spatiales) > 1 else 1
+    rangées = max(1, taille_bloc // cellules)
+    mémoire = _limite_mémoire() if mémoire_travailleur is None else mémoire_travailleur
+    par_rangée = _octets_par_rangée(ds, variables, temps, spatiales)
+    if mémoire:
+        tient = int(mémoire * PART_MÉMOIRE // max(1, par_rangée))
+        # whole tasks per chunk where they fit, as few rows as one task's otherwise
+        rangées = max(rangées, tient // rangées * rangées) if tient >= rangées else max(1, tient)
+    r[spatiales[0]] = min(rangées, ds.sizes[spatiales[0]])
+    return r
+
+
+def _vérifier_morceaux(ds, variables, temps, spatiales, taille_bloc, remorceler, mémoire_travailleur):
+    """The input's chunks checked, before anything runs: a warning that names the better chunks
+    where a chunk splits the time axis or would exceed PART_MÉMOIRE of a worker's memory; with
+    remorceler, the variables so chunked are rechunked once, here, to those chunks. Returns the
+    dataset to run on."""
+    morcelées = [v for v in variables if ds[v].chunks is not None]
+    if not morcelées:
+        return ds  # in memory: nothing to cut
+    axe = {v: ds[v].dims.index(temps) for v in morcelées}
+    coupe_temps = [v for v in morcelées if len(ds[v].chunks[axe[v]]) > 1]
+    mémoire = _limite_mémoire() if mémoire_travailleur is None else mémoire_travailleur
+    # a task that cuts a chunk into blocks loads that chunk of every variable
+    octets = sum(int(np.prod([max(m) for m in ds[v].chunks])) * ds[v].dtype.itemsize for v in morcelées)
+    trop_gros = bool(mémoire) and octets > mémoire * PART_MÉMOIRE
+    if not coupe_temps and not trop_gros:
+        return ds
+    conseil = morceaux_conseillés(ds, list(variables), temps=temps, taille_bloc=taille_bloc,
+                                  mémoire_travailleur=mémoire)
+    if remorceler:
+        ds = ds.copy()
+        for v in morcelées:
+            ds[v] = ds[v].chunk({d: conseil.get(d, -1) for d in ds[v].dims})
+        return ds
+    raisons = []
+    if coupe_temps:
+        raisons.append(f"the chunks of {', '.join(map(repr, coupe_temps))} split the time axis "
+                       f"({len(ds[coupe_temps[0]].chunks[axe[coupe_temps[0]]])} chunks along {temps!r}): "
+                       "each block of cells is first joined from all of them")
+    if trop_gros:
+        raisons.append(f"a chunk of all the variables holds {octets / 2**20:.1f} MiB, more than "
+                       f"{PART_MÉMOIRE:.0%} ({mémoire * PART_MÉMOIRE / 2**20:.1f} MiB) of a worker's memory "
+                       f"limit of {mémoire / 2**20:.1f} MiB")
+    warnings.warn(f"qel_vimbo10.dask.grille(): {'; '.join(raisons)}; better chunks: {conseil} "
+                  "(ds.chunk(…) before, or remorceler=True to have them made once here)",
+                  MorceauxMalTaillés, stacklevel=3)
+    return ds
+
+
+def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=None, remorceler=False,
+           mémoire_travailleur=None, **options):
     """Runs every cell of a grid of hourly weather as a station and returns the headlines on the
     grid, as an xarray.Dataset whose variables are Dask arrays: nothing runs until they are
     computed, persisted or written (écrire()).
@@ -341,6 +437,11 @@ def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=
     variables: {variable of ds: station column} (températureMoyAir, humiditéRelative, …);
         default: the variables named as station columns. The time coordinate is dateHeure.
     taille_bloc: cells per task.
+    remorceler: a product chunked along the time axis (daily files, say), or in chunks too
+        large for a worker, is rechunked once to morceaux_conseillés() before it runs; without
+        it such chunks give a MorceauxMalTaillés warning naming those chunks.
+    mémoire_travailleur: a worker's memory limit in bytes for that check (default: the smallest
+        of the current distributed client's workers; none without a client).
     titres: the headline names (default: qel_vimbo10.titres_possibles() of these options, the
         same whichever cells run first).
     options: those of qel_vimbo10.saison(), the same for every cell.
@@ -393,6 +494,9 @@ def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=
             raise ValueError(f"grille(): {v!r} is on {ds[v].dims}, not on ({temps}, {', '.join(spatiales)})")
     forme = tuple(ds.sizes[d] for d in spatiales)
     n = int(np.prod(forme)) if forme else 1
+    if not isinstance(taille_bloc, int) or isinstance(taille_bloc, bool) or taille_bloc < 1:
+        raise ValueError(f"grille(): taille_bloc: expected a positive integer, got {taille_bloc!r}")
+    ds = _vérifier_morceaux(ds, list(variables), temps, spatiales, taille_bloc, remorceler, mémoire_travailleur)
     heures = np.asarray(ds[temps].values)
     options = dict(options)
     décalages = None
@@ -403,8 +507,6 @@ def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=
         décalages = _décalages(ds, temps, spatiales)
     _vide([], options)
 
-    if not isinstance(taille_bloc, int) or isinstance(taille_bloc, bool) or taille_bloc < 1:
-        raise ValueError(f"grille(): taille_bloc: expected a positive integer, got {taille_bloc!r}")
     # each variable as (time, cell), one block of cells per task; a block holds whole rows of the
     # first spatial dimension, so that the headlines go back on the grid in chunks of one size
     rangée = int(np.prod(forme[1:])) if len(forme) > 1 else 1
