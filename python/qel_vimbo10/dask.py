@@ -39,7 +39,7 @@ TAILLE_BLOC = 256
 PART_MÉMOIRE = 0.25
 
 __all__ = ["titres", "grille", "écrire", "encoder", "schéma", "préparer", "vérifier", "VérificationInstallation", "dask_setup",
-           "MorceauxMalTaillés", "morceaux_conseillés", "TAILLE_LOT", "TAILLE_BLOC", "PART_MÉMOIRE"]
+           "MorceauxMalTaillés", "morceaux_conseillés", "lire_table", "TAILLE_LOT", "TAILLE_BLOC", "PART_MÉMOIRE"]
 
 
 class MorceauxMalTaillés(UserWarning):
@@ -96,6 +96,32 @@ def préparer(client):
     ({worker address: vérifier_installation()}); raises the error of a worker that fails."""
     client.register_worker_plugin(VérificationInstallation())
     return client.run(vérifier)
+
+
+# ---- The memory of a worker process -------------------------------------------------------------
+
+# The heap a worker keeps free before it gives memory back to the system. A dask nanny starts its
+# workers with MALLOC_TRIM_THRESHOLD_=65536, so that freed memory goes back at once; a season
+# allocates and frees arrays of a few hundred kilobytes, station after station, and so faults in
+# the same pages again for every station (a batch took 10 % longer in a worker than in a plain
+# process). 64 MiB kept per process serves the next stations and is small beside a worker's
+# memory limit.
+RÉSERVE_TAS = 64 * 1024 * 1024
+_tas_réglé = False
+
+
+def _régler_tas():
+    """Once per process, the allocator's trim threshold set to RÉSERVE_TAS (glibc only)."""
+    global _tas_réglé
+    if _tas_réglé:
+        return
+    _tas_réglé = True
+    try:
+        import ctypes
+        M_TRIM_THRESHOLD = -1
+        ctypes.CDLL(None).mallopt(M_TRIM_THRESHOLD, RÉSERVE_TAS)
+    except (OSError, AttributeError):  # another C library: its own behaviour
+        pass
 
 
 # ---- Stations -------------------------------------------------------------------------------
@@ -156,9 +182,11 @@ def _empreinte(source):
     return tuple(r)
 
 
-def _lot(sources, début, colonnes, options, empreintes=None):
-    """One task: a batch of stations, its rows numbered from début (empreintes: the files'
+def _lot(lot, colonnes, options):
+    """One task: a batch of stations, lot = (sources, the position of its first, the files'
     sizes and times, which only make the task's key)."""
+    sources, début, _ = lot
+    _régler_tas()
     t = qv.saisons(sources, titres=colonnes, **options)
     return _cadre(t, np.arange(début, début + len(sources), dtype=np.int64))
 
@@ -166,6 +194,7 @@ def _lot(sources, début, colonnes, options, empreintes=None):
 def _partition(sources, partition, taille_lot, colonnes, options):
     """One partition of a bag, in batches of taille_lot."""
     import pandas as pd
+    _régler_tas()
     sources = list(sources)
     parts = []
     for i in range(0, len(sources), taille_lot):
@@ -175,6 +204,20 @@ def _partition(sources, partition, taille_lot, colonnes, options):
     cadre = pd.concat(parts, ignore_index=True) if parts else _cadre(_vide(colonnes, options))
     cadre.insert(1, "partition", np.int64(partition))
     return cadre
+
+
+def _sur_sac(sac, taille_lot, colonnes, options, meta):
+    """A Dask DataFrame of one task per partition of the bag, each reading its partition: a
+    frame built with from_delayed would add a task of its own per partition."""
+    from dask.base import tokenize
+    from dask.dataframe.core import new_dd_object
+    from dask.highlevelgraph import HighLevelGraph
+
+    nom = "qel-titres-sac-" + tokenize(sac, taille_lot, colonnes, options)
+    couche = {(nom, k): (_partition, (sac.name, k), k, taille_lot, colonnes, options)
+              for k in range(sac.npartitions)}
+    graphe = HighLevelGraph.from_collections(nom, couche, dependencies=[sac])
+    return new_dd_object(graphe, nom, meta, [None] * (sac.npartitions + 1))
 
 
 def titres(sources, taille_lot=TAILLE_LOT, *, titres=None, **options):
@@ -204,9 +247,7 @@ def titres(sources, taille_lot=TAILLE_LOT, *, titres=None, **options):
         colonnes = list(qv.titres_possibles(**options) if colonnes is None else colonnes)
         meta = _cadre(_vide(colonnes, options))
         meta.insert(1, "partition", np.int64(0))
-        parts = [dask.delayed(_partition, pure=True)(p, k, taille_lot, colonnes, options)
-                 for k, p in enumerate(sources.to_delayed())]
-        return dd.from_delayed(parts, meta=meta, verify_meta=False)
+        return _sur_sac(sources, taille_lot, colonnes, options, meta)
 
     if isinstance(sources, (str, bytes)) or hasattr(sources, "keys"):
         raise TypeError("titres(): sources: expected a sequence or a bag of stations, got one station")
@@ -214,12 +255,13 @@ def titres(sources, taille_lot=TAILLE_LOT, *, titres=None, **options):
     colonnes = list(qv.titres_possibles(**options) if colonnes is None else colonnes)
     meta = _cadre(_vide(colonnes, options), np.arange(0, dtype=np.int64))
     débuts = list(range(0, len(sources), taille_lot))
-    parts = [dask.delayed(_lot, pure=True)(sources[d:d + taille_lot], d, colonnes, options,
-                                           [_empreinte(s) for s in sources[d:d + taille_lot]]) for d in débuts]
-    if not parts:
+    if not débuts:
         return dd.from_pandas(meta, npartitions=1)
-    divisions = débuts + [len(sources) - 1]
-    return dd.from_delayed(parts, meta=meta, divisions=divisions, verify_meta=False)
+    # one task per batch, whose key is made of its sources, the files' sizes and times and the
+    # options: a file changed gives a new key, a batch unchanged the same one
+    lots = [(sources[d:d + taille_lot], d, [_empreinte(s) for s in sources[d:d + taille_lot]]) for d in débuts]
+    return dd.from_map(_lot, lots, args=[colonnes, options], meta=meta, divisions=débuts + [len(sources) - 1],
+                       label="qel-titres", enforce_metadata=False)
 
 
 # ---- Grids ----------------------------------------------------------------------------------
@@ -268,6 +310,7 @@ def _bloc(colonnes_entrée, unités, temps, colonnes, options, décalages, *vale
     a missing hour of that cell's station; a cell with no value at all is not run
     (sans_données). décalages: per cell, the hours from the time axis to its local standard
     time (None: none)."""
+    _régler_tas()
     n = valeurs[0].shape[-1] if valeurs else 0
     blocs = []  # (cell, time)
     for v, (échelle, décalage, cumul) in zip(valeurs, unités):
@@ -636,10 +679,116 @@ def encoder(ds, par_titre=False):
 
 
 def écrire(ds, chemin, *, par_titre=False, **arguments):
-    """Writes a headline grid in one computation: Zarr for a path ending in .zarr, NetCDF
-    otherwise; arguments go to to_zarr or to_netcdf. xarray.open_dataset / open_zarr read it
-    back with its dates as datetime64."""
+    """Writes a headline grid, or a station table, in one computation.
+
+    A grid (grille()): Zarr for a path ending in .zarr, NetCDF otherwise; arguments go to
+    to_zarr or to_netcdf. xarray.open_dataset / open_zarr read it back with its dates as
+    datetime64.
+
+    A station table (titres(), a pandas DataFrame of one, or the table of
+    qel_vimbo10.saisons()): a Zarr store (the path must end in .zarr), one array per column
+    along the dimension "ligne", the texts whole (variable-length UTF-8), the dates as
+    datetime64[s], the columns' order kept; a Dask frame's partitions are written by the workers
+    that compute them. lire_table() reads it back as a pandas DataFrame, xarray.open_zarr as a
+    Dataset. arguments: chunk= rows per chunk (default: the frame's first partition's, or 4096),
+    mode= "w" (default: replaces a store this module wrote, never anything else) or "w-"
+    (refuses any existing path)."""
+    if _est_table(ds):
+        return _écrire_table(ds, chemin, **arguments)
     e = encoder(ds, par_titre)
     if str(chemin).rstrip("/").endswith(".zarr"):
         return e.to_zarr(chemin, **{"mode": "w", **arguments})
     return e.to_netcdf(chemin, **arguments)
+
+
+def _est_table(objet):
+    import pandas as pd
+    if isinstance(objet, (pd.DataFrame, qv.Titres)):
+        return True
+    try:
+        import dask.dataframe as dd
+    except ImportError:  # pragma: no cover - dask.dataframe comes with pandas
+        return False
+    return isinstance(objet, dd.DataFrame)
+
+
+def _longueurs(cadre):
+    """The rows of each partition of a Dask frame: from its divisions where they are the row
+    positions (titres() of a sequence), computed otherwise (a bag's partitions)."""
+    d = cadre.divisions
+    if cadre.known_divisions and d[0] == 0 and all(isinstance(x, (int, np.integer)) for x in d):
+        longueurs = [int(b - a) for a, b in zip(d[:-1], d[1:])]
+        longueurs[-1] += 1  # the last division is the last row's position
+        return longueurs
+    return None
+
+
+def _écrire_table(table, chemin, *, chunk=None, mode="w"):
+    import os
+
+    import dask.array as da
+    import dask.dataframe as dd
+    import numcodecs
+    import pandas as pd
+    import zarr
+
+    if not str(chemin).rstrip("/").endswith(".zarr"):
+        raise ValueError(f"écrire(): a station table is written to Zarr (a path ending in .zarr), not {chemin!r}")
+    if mode not in ("w", "w-"):
+        raise ValueError(f"écrire(): mode: expected 'w' or 'w-', got {mode!r}")
+    if isinstance(table, qv.Titres):
+        table = _cadre(table)
+    if isinstance(table, pd.DataFrame):
+        table = dd.from_pandas(table.reset_index(drop=True), npartitions=1)
+    longueurs = _longueurs(table)
+    if longueurs is None:
+        # a bag's partitions: their lengths are only known once computed, so the frame is
+        # computed (and held by the workers) once, then written
+        table = table.persist()
+        longueurs = [int(x) for x in table.map_partitions(len).compute()]
+    n = sum(longueurs)
+    if chunk is None:
+        chunk = longueurs[0] if longueurs and longueurs[0] > 0 else 4096
+    if not isinstance(chunk, int) or isinstance(chunk, bool) or chunk < 1:
+        raise ValueError(f"écrire(): chunk: expected a positive integer, got {chunk!r}")
+    if os.path.lexists(chemin):
+        # replaced only if it is a table or grid this module wrote: a folder of anything else is
+        # left as it is
+        if mode == "w-":
+            raise FileExistsError(f"écrire(): {chemin} exists (mode='w-')")
+        try:
+            à_nous = str(zarr.open_group(str(chemin), mode="r").attrs.get("source", "")).startswith("qel_vimbo10")
+        except Exception:
+            à_nous = False
+        if not à_nous:
+            raise FileExistsError(f"écrire(): {chemin} exists and is not a Zarr store written by qel_vimbo10: "
+                                  "not replaced")
+    groupe = zarr.open_group(str(chemin), mode=mode)
+    groupe.attrs.update({"colonnes": list(table.columns), "source": f"qel_vimbo10 {qv.__version__} station table"})
+    sources, cibles = [], []
+    for nom in table.columns:
+        colonne = table[nom]
+        texte = colonne.dtype == object
+        dtype = object if texte else np.dtype("datetime64[s]") if colonne.dtype.kind == "M" else colonne.dtype
+        a = colonne.to_dask_array(lengths=longueurs)
+        if colonne.dtype.kind == "M":
+            a = a.astype("datetime64[s]")
+        cible = groupe.create_dataset(nom, shape=(n,), chunks=(chunk,), dtype=dtype, overwrite=True,
+                                      object_codec=numcodecs.VLenUTF8() if texte else None,
+                                      fill_value=None if texte or colonne.dtype.kind == "M" else 0)
+        cible.attrs["_ARRAY_DIMENSIONS"] = ["ligne"]  # xarray's name of the dimension
+        sources.append(a.rechunk(chunk) if n else a)
+        cibles.append(cible)
+    if n:
+        # every column of a partition from its one task, each chunk written by one worker
+        da.store(sources, cibles, lock=False)
+    zarr.consolidate_metadata(str(chemin))
+    return None
+
+
+def lire_table(chemin):
+    """A station table written by écrire() as a pandas DataFrame, its columns in their order."""
+    import pandas as pd
+    import zarr
+    groupe = zarr.open_group(str(chemin), mode="r")
+    return pd.DataFrame({nom: groupe[nom][:] for nom in groupe.attrs["colonnes"]})
