@@ -14,6 +14,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "cli/commande_grille.hpp"
 #include "cli/commande_saison.hpp"
 #include "cli/json_run.hpp"
 #include "cli/nom_valeur.hpp"
@@ -451,6 +452,9 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
     OptionsConvertir convertir;
     auto* commandeConvertir = AjouterConvertir(app, convertir);
 
+    OptionsGrille grille;
+    auto* commandeGrille = AjouterGrille(app, grille);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -475,6 +479,7 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
         if (*description) return décrire(classeDécrite, décrireJson, out, err);
         if (*lancer) return exécuter(run, out, err);
         if (*commandeConvertir) return CommandeConvertir(convertir, out, err);
+        if (*commandeGrille) return CommandeGrille(grille, err);
         if (*commandeSaison) {
             if (optionAnnée->count()) saison.demande.année = année;
             if (optionBoutonRose->count()) saison.demande.boutonRose = boutonRose;

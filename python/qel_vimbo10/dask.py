@@ -26,9 +26,11 @@ import numpy as np
 import qel_vimbo10 as qv
 from qel_vimbo10 import unites as _unités
 
-# Stations per task: enough that the task's overhead (a few milliseconds) is small beside the
-# stations' (about ten milliseconds each), few enough that a cluster's cores share the work.
-TAILLE_LOT = 64
+# Stations per task: enough that a task's cost on the cluster (a few milliseconds) is small beside
+# its stations' (about 3 milliseconds each), few enough that a cluster's cores share the work.
+# Measured (bench/dask_stations.py, 4,000 stations on 8 workers): 0.87x a process pool's rate at
+# 64, 0.93x at 100 and at 125.
+TAILLE_LOT = 100
 # Cells per task of a grid, for the same reason; a block holds the hourly columns of its cells
 # (a season of 5 variables in float32 is 175 kB a cell).
 TAILLE_BLOC = 256
