@@ -20,10 +20,9 @@ namespace vimbo {
 namespace fs = std::filesystem;
 
 CLI::App* AjouterGrille(CLI::App& app, OptionsGrille& o) {
-    auto* c = app.add_subcommand(
-        "grid",
-        "Run every cell of an hourly weather grid (Zarr or NetCDF) as a station on a Dask cluster and write "
-        "the headline grid (vimbo grid --help for its options)");
+    auto* c = app.add_subcommand("grid",
+                                 "Run every cell of a weather grid (Zarr, NetCDF) as a station on Dask and "
+                                 "write its headlines");
     // every argument, --help included, goes to the module, which reads them
     c->prefix_command();
     c->set_help_flag();
