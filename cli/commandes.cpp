@@ -14,6 +14,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "cli/commande_grille.hpp"
 #include "cli/commande_saison.hpp"
 #include "cli/commande_station.hpp"
 #include "cli/json_run.hpp"
@@ -457,6 +458,8 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
 
     OptionsMagasin magasin;
     const CommandesMagasin commandesMagasin = AjouterCommandesMagasin(app, magasin);
+    OptionsGrille grille;
+    auto* commandeGrille = AjouterGrille(app, grille);
 
     try {
         app.parse(argc, argv);
@@ -484,6 +487,7 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
         if (*commandeConvertir) return CommandeConvertir(convertir, out, err);
         if (const int code = ExécuterCommandeMagasin(commandesMagasin, magasin, out, err); code >= 0)
             return code;
+        if (*commandeGrille) return CommandeGrille(grille, err);
         if (*commandeSaison) {
             if (optionAnnée->count()) saison.demande.année = année;
             if (optionBoutonRose->count()) saison.demande.boutonRose = boutonRose;

@@ -38,7 +38,8 @@ ici="$racine/usr"
 for f in "$libdir/libqel_vimbo10.so.1" "$libdir/libqel_calculs.so.1" "$libdir/libqel_plateforme.so.1" \
          "$libdir/libqel_saison.so.1" "$libdir/ModèlesPhéno.mdb" "$libdir/cmake/QEL_Vimbo10/QEL_Vimbo10Config.cmake" \
          include/qel_vimbo10/qel_vimbo10.hpp include/qel_vimbo10/saison/calcul.hpp bin/vimbo \
-         "${site#/usr/}/qel_vimbo10/__init__.py" "${site#/usr/}/qel_vimbo10/dask.py"; do
+         "${site#/usr/}/qel_vimbo10/__init__.py" "${site#/usr/}/qel_vimbo10/dask.py" \
+         "${site#/usr/}/qel_vimbo10/grille.py"; do
   [ -e "$ici/$f" ] || { echo "missing from the package: /usr/$f"; exit 1; }
 done
 # the module's folder is one the system's interpreter searches
@@ -57,3 +58,6 @@ t = qv.saisons(['$station'], site=(42.44, -76.25, -5))
 assert t['statut'][0] == 'succès', (t['statut'][0], t['erreur'][0])
 print('imported from', qv.__file__, '-', i['classes'], 'classes,', len(t.titres), 'headlines')
 "
+# vimbo grid runs the module installed beside it (the package's own, put first on its PYTHONPATH)
+aide=$(env -u PYTHONPATH -u LD_LIBRARY_PATH -u LD_PRELOAD "$ici/bin/vimbo" grid --help)
+[[ "$aide" == *"--scheduler ADDRESS"* ]] || { echo "vimbo grid --help from the package: $aide"; exit 1; }

@@ -26,15 +26,28 @@ import numpy as np
 import qel_vimbo10 as qv
 from qel_vimbo10 import unites as _unités
 
-# Stations per task: enough that the task's overhead (a few milliseconds) is small beside the
-# stations' (about ten milliseconds each), few enough that a cluster's cores share the work.
-TAILLE_LOT = 64
+# Stations per task: enough that a task's cost on the cluster (a few milliseconds) is small beside
+# its stations' (about 3 milliseconds each), few enough that a cluster's cores share the work.
+# Measured (bench/dask_stations.py, 4,000 stations on 8 workers): 0.87x a process pool's rate at
+# 64, 0.93x at 100 and at 125.
+TAILLE_LOT = 100
 # Cells per task of a grid, for the same reason; a block holds the hourly columns of its cells
 # (a season of 5 variables in float32 is 175 kB a cell).
 TAILLE_BLOC = 256
 
+# The share of a worker's memory limit one chunk of the input (all its variables) may take: the
+# chunk and the blocks it is cut into are both held while its cells' tasks run, and distributed
+# starts moving data to disk at 60 % of the limit and pauses the worker at 80 %.
+PART_MÉMOIRE = 0.25
+
 __all__ = ["titres", "grille", "écrire", "encoder", "schéma", "préparer", "vérifier", "VérificationInstallation", "dask_setup",
-           "TAILLE_LOT", "TAILLE_BLOC"]
+           "MorceauxMalTaillés", "morceaux_conseillés", "lire_table", "TAILLE_LOT", "TAILLE_BLOC", "PART_MÉMOIRE"]
+
+
+class MorceauxMalTaillés(UserWarning):
+    """The chunks of a grid's input cost time or memory: a chunk splits the time axis (each
+    cell's season must first be joined from several chunks), or a chunk would take more than
+    PART_MÉMOIRE of a worker's memory limit. The message names the chunks to use."""
 
 
 # ---- The check a worker makes -------------------------------------------------------------
@@ -85,6 +98,32 @@ def préparer(client):
     ({worker address: vérifier_installation()}); raises the error of a worker that fails."""
     client.register_worker_plugin(VérificationInstallation())
     return client.run(vérifier)
+
+
+# ---- The memory of a worker process -------------------------------------------------------------
+
+# The heap a worker keeps free before it gives memory back to the system. A dask nanny starts its
+# workers with MALLOC_TRIM_THRESHOLD_=65536, so that freed memory goes back at once; a season
+# allocates and frees arrays of a few hundred kilobytes, station after station, and so faults in
+# the same pages again for every station (a batch took 10 % longer in a worker than in a plain
+# process). 64 MiB kept per process serves the next stations and is small beside a worker's
+# memory limit.
+RÉSERVE_TAS = 64 * 1024 * 1024
+_tas_réglé = False
+
+
+def _régler_tas():
+    """Once per process, the allocator's trim threshold set to RÉSERVE_TAS (glibc only)."""
+    global _tas_réglé
+    if _tas_réglé:
+        return
+    _tas_réglé = True
+    try:
+        import ctypes
+        M_TRIM_THRESHOLD = -1
+        ctypes.CDLL(None).mallopt(M_TRIM_THRESHOLD, RÉSERVE_TAS)
+    except (OSError, AttributeError):  # another C library: its own behaviour
+        pass
 
 
 # ---- Stations -------------------------------------------------------------------------------
@@ -145,9 +184,11 @@ def _empreinte(source):
     return tuple(r)
 
 
-def _lot(sources, début, colonnes, options, empreintes=None):
-    """One task: a batch of stations, its rows numbered from début (empreintes: the files'
+def _lot(lot, colonnes, options):
+    """One task: a batch of stations, lot = (sources, the position of its first, the files'
     sizes and times, which only make the task's key)."""
+    sources, début, _ = lot
+    _régler_tas()
     t = qv.saisons(sources, titres=colonnes, **options)
     return _cadre(t, np.arange(début, début + len(sources), dtype=np.int64))
 
@@ -155,6 +196,7 @@ def _lot(sources, début, colonnes, options, empreintes=None):
 def _partition(sources, partition, taille_lot, colonnes, options):
     """One partition of a bag, in batches of taille_lot."""
     import pandas as pd
+    _régler_tas()
     sources = list(sources)
     parts = []
     for i in range(0, len(sources), taille_lot):
@@ -164,6 +206,20 @@ def _partition(sources, partition, taille_lot, colonnes, options):
     cadre = pd.concat(parts, ignore_index=True) if parts else _cadre(_vide(colonnes, options))
     cadre.insert(1, "partition", np.int64(partition))
     return cadre
+
+
+def _sur_sac(sac, taille_lot, colonnes, options, meta):
+    """A Dask DataFrame of one task per partition of the bag, each reading its partition: a
+    frame built with from_delayed would add a task of its own per partition."""
+    from dask.base import tokenize
+    from dask.dataframe.core import new_dd_object
+    from dask.highlevelgraph import HighLevelGraph
+
+    nom = "qel-titres-sac-" + tokenize(sac, taille_lot, colonnes, options)
+    couche = {(nom, k): (_partition, (sac.name, k), k, taille_lot, colonnes, options)
+              for k in range(sac.npartitions)}
+    graphe = HighLevelGraph.from_collections(nom, couche, dependencies=[sac])
+    return new_dd_object(graphe, nom, meta, [None] * (sac.npartitions + 1))
 
 
 def titres(sources, taille_lot=TAILLE_LOT, *, titres=None, **options):
@@ -193,9 +249,7 @@ def titres(sources, taille_lot=TAILLE_LOT, *, titres=None, **options):
         colonnes = list(qv.titres_possibles(**options) if colonnes is None else colonnes)
         meta = _cadre(_vide(colonnes, options))
         meta.insert(1, "partition", np.int64(0))
-        parts = [dask.delayed(_partition, pure=True)(p, k, taille_lot, colonnes, options)
-                 for k, p in enumerate(sources.to_delayed())]
-        return dd.from_delayed(parts, meta=meta, verify_meta=False)
+        return _sur_sac(sources, taille_lot, colonnes, options, meta)
 
     if isinstance(sources, (str, bytes)) or hasattr(sources, "keys"):
         raise TypeError("titres(): sources: expected a sequence or a bag of stations, got one station")
@@ -203,12 +257,13 @@ def titres(sources, taille_lot=TAILLE_LOT, *, titres=None, **options):
     colonnes = list(qv.titres_possibles(**options) if colonnes is None else colonnes)
     meta = _cadre(_vide(colonnes, options), np.arange(0, dtype=np.int64))
     débuts = list(range(0, len(sources), taille_lot))
-    parts = [dask.delayed(_lot, pure=True)(sources[d:d + taille_lot], d, colonnes, options,
-                                           [_empreinte(s) for s in sources[d:d + taille_lot]]) for d in débuts]
-    if not parts:
+    if not débuts:
         return dd.from_pandas(meta, npartitions=1)
-    divisions = débuts + [len(sources) - 1]
-    return dd.from_delayed(parts, meta=meta, divisions=divisions, verify_meta=False)
+    # one task per batch, whose key is made of its sources, the files' sizes and times and the
+    # options: a file changed gives a new key, a batch unchanged the same one
+    lots = [(sources[d:d + taille_lot], d, [_empreinte(s) for s in sources[d:d + taille_lot]]) for d in débuts]
+    return dd.from_map(_lot, lots, args=[colonnes, options], meta=meta, divisions=débuts + [len(sources) - 1],
+                       label="qel-titres", enforce_metadata=False)
 
 
 # ---- Grids ----------------------------------------------------------------------------------
@@ -257,6 +312,7 @@ def _bloc(colonnes_entrée, unités, temps, colonnes, options, décalages, *vale
     a missing hour of that cell's station; a cell with no value at all is not run
     (sans_données). décalages: per cell, the hours from the time axis to its local standard
     time (None: none)."""
+    _régler_tas()
     n = valeurs[0].shape[-1] if valeurs else 0
     blocs = []  # (cell, time)
     for v, (échelle, décalage, cumul) in zip(valeurs, unités):
@@ -331,7 +387,92 @@ def _décalages(ds, temps, spatiales):
     return h.astype(np.int64)
 
 
-def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=None, **options):
+def _limite_mémoire():
+    """The smallest memory limit of the workers of the current distributed client, in bytes;
+    None without a client or without a limit."""
+    try:
+        import distributed
+        client = distributed.default_client()
+    except (ImportError, ValueError):
+        return None
+    try:
+        limites = [w.get("memory_limit") or 0 for w in client.scheduler_info()["workers"].values()]
+    except Exception:  # a client that lost its scheduler: no limit to check against
+        return None
+    limites = [x for x in limites if x > 0]
+    return min(limites) if limites else None
+
+
+def _octets_par_rangée(ds, variables, temps, spatiales):
+    """The bytes of one row of the first spatial dimension over the whole time axis, all
+    variables together: what a chunk of that many rows holds."""
+    cellules = int(np.prod([ds.sizes[d] for d in spatiales[1:]])) if len(spatiales) > 1 else 1
+    return sum(ds.sizes[temps] * cellules * ds[v].dtype.itemsize for v in variables)
+
+
+def morceaux_conseillés(ds, variables=None, *, temps="time", taille_bloc=TAILLE_BLOC, mémoire_travailleur=None):
+    """The chunks grille() runs best on: the whole time axis, whole rows of the spatial
+    dimensions after the first, and as many rows of the first as make about taille_bloc cells
+    per task, more if PART_MÉMOIRE of the worker's memory limit holds them (mémoire_travailleur,
+    in bytes; default: the smallest limit of the current client's workers, None: none). A dict
+    for Dataset.chunk()."""
+    variables = list(ds.data_vars if variables is None else variables)
+    spatiales = [d for d in ds[variables[0]].dims if d != temps]
+    r = {temps: -1, **{d: -1 for d in spatiales[1:]}}
+    if not spatiales:
+        return r
+    cellules = int(np.prod([ds.sizes[d] for d in spatiales[1:]])) if len(spatiales) > 1 else 1
+    rangées = max(1, taille_bloc // cellules)
+    mémoire = _limite_mémoire() if mémoire_travailleur is None else mémoire_travailleur
+    par_rangée = _octets_par_rangée(ds, variables, temps, spatiales)
+    if mémoire:
+        tient = int(mémoire * PART_MÉMOIRE // max(1, par_rangée))
+        # whole tasks per chunk where they fit, as few rows as one task's otherwise
+        rangées = max(rangées, tient // rangées * rangées) if tient >= rangées else max(1, tient)
+    r[spatiales[0]] = min(rangées, ds.sizes[spatiales[0]])
+    return r
+
+
+def _vérifier_morceaux(ds, variables, temps, spatiales, taille_bloc, remorceler, mémoire_travailleur):
+    """The input's chunks checked, before anything runs: a warning that names the better chunks
+    where a chunk splits the time axis or would exceed PART_MÉMOIRE of a worker's memory; with
+    remorceler, the variables so chunked are rechunked once, here, to those chunks. Returns the
+    dataset to run on."""
+    morcelées = [v for v in variables if ds[v].chunks is not None]
+    if not morcelées:
+        return ds  # in memory: nothing to cut
+    axe = {v: ds[v].dims.index(temps) for v in morcelées}
+    coupe_temps = [v for v in morcelées if len(ds[v].chunks[axe[v]]) > 1]
+    mémoire = _limite_mémoire() if mémoire_travailleur is None else mémoire_travailleur
+    # a task that cuts a chunk into blocks loads that chunk of every variable
+    octets = sum(int(np.prod([max(m) for m in ds[v].chunks])) * ds[v].dtype.itemsize for v in morcelées)
+    trop_gros = bool(mémoire) and octets > mémoire * PART_MÉMOIRE
+    if not coupe_temps and not trop_gros:
+        return ds
+    conseil = morceaux_conseillés(ds, list(variables), temps=temps, taille_bloc=taille_bloc,
+                                  mémoire_travailleur=mémoire)
+    if remorceler:
+        ds = ds.copy()
+        for v in morcelées:
+            ds[v] = ds[v].chunk({d: conseil.get(d, -1) for d in ds[v].dims})
+        return ds
+    raisons = []
+    if coupe_temps:
+        raisons.append(f"the chunks of {', '.join(map(repr, coupe_temps))} split the time axis "
+                       f"({len(ds[coupe_temps[0]].chunks[axe[coupe_temps[0]]])} chunks along {temps!r}): "
+                       "each block of cells is first joined from all of them")
+    if trop_gros:
+        raisons.append(f"a chunk of all the variables holds {octets / 2**20:.1f} MiB, more than "
+                       f"{PART_MÉMOIRE:.0%} ({mémoire * PART_MÉMOIRE / 2**20:.1f} MiB) of a worker's memory "
+                       f"limit of {mémoire / 2**20:.1f} MiB")
+    warnings.warn(f"qel_vimbo10.dask.grille(): {'; '.join(raisons)}; better chunks: {conseil} "
+                  "(ds.chunk(…) before, or remorceler=True to have them made once here)",
+                  MorceauxMalTaillés, stacklevel=3)
+    return ds
+
+
+def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=None, remorceler=False,
+           mémoire_travailleur=None, **options):
     """Runs every cell of a grid of hourly weather as a station and returns the headlines on the
     grid, as an xarray.Dataset whose variables are Dask arrays: nothing runs until they are
     computed, persisted or written (écrire()).
@@ -341,6 +482,11 @@ def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=
     variables: {variable of ds: station column} (températureMoyAir, humiditéRelative, …);
         default: the variables named as station columns. The time coordinate is dateHeure.
     taille_bloc: cells per task.
+    remorceler: a product chunked along the time axis (daily files, say), or in chunks too
+        large for a worker, is rechunked once to morceaux_conseillés() before it runs; without
+        it such chunks give a MorceauxMalTaillés warning naming those chunks.
+    mémoire_travailleur: a worker's memory limit in bytes for that check (default: the smallest
+        of the current distributed client's workers; none without a client).
     titres: the headline names (default: qel_vimbo10.titres_possibles() of these options, the
         same whichever cells run first).
     options: those of qel_vimbo10.saison(), the same for every cell.
@@ -393,6 +539,9 @@ def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=
             raise ValueError(f"grille(): {v!r} is on {ds[v].dims}, not on ({temps}, {', '.join(spatiales)})")
     forme = tuple(ds.sizes[d] for d in spatiales)
     n = int(np.prod(forme)) if forme else 1
+    if not isinstance(taille_bloc, int) or isinstance(taille_bloc, bool) or taille_bloc < 1:
+        raise ValueError(f"grille(): taille_bloc: expected a positive integer, got {taille_bloc!r}")
+    ds = _vérifier_morceaux(ds, list(variables), temps, spatiales, taille_bloc, remorceler, mémoire_travailleur)
     heures = np.asarray(ds[temps].values)
     options = dict(options)
     décalages = None
@@ -403,8 +552,6 @@ def grille(ds, *, variables=None, temps="time", taille_bloc=TAILLE_BLOC, titres=
         décalages = _décalages(ds, temps, spatiales)
     _vide([], options)
 
-    if not isinstance(taille_bloc, int) or isinstance(taille_bloc, bool) or taille_bloc < 1:
-        raise ValueError(f"grille(): taille_bloc: expected a positive integer, got {taille_bloc!r}")
     # each variable as (time, cell), one block of cells per task; a block holds whole rows of the
     # first spatial dimension, so that the headlines go back on the grid in chunks of one size
     rangée = int(np.prod(forme[1:])) if len(forme) > 1 else 1
@@ -534,10 +681,116 @@ def encoder(ds, par_titre=False):
 
 
 def écrire(ds, chemin, *, par_titre=False, **arguments):
-    """Writes a headline grid in one computation: Zarr for a path ending in .zarr, NetCDF
-    otherwise; arguments go to to_zarr or to_netcdf. xarray.open_dataset / open_zarr read it
-    back with its dates as datetime64."""
+    """Writes a headline grid, or a station table, in one computation.
+
+    A grid (grille()): Zarr for a path ending in .zarr, NetCDF otherwise; arguments go to
+    to_zarr or to_netcdf. xarray.open_dataset / open_zarr read it back with its dates as
+    datetime64.
+
+    A station table (titres(), a pandas DataFrame of one, or the table of
+    qel_vimbo10.saisons()): a Zarr store (the path must end in .zarr), one array per column
+    along the dimension "ligne", the texts whole (variable-length UTF-8), the dates as
+    datetime64[s], the columns' order kept; a Dask frame's partitions are written by the workers
+    that compute them. lire_table() reads it back as a pandas DataFrame, xarray.open_zarr as a
+    Dataset. arguments: chunk= rows per chunk (default: the frame's first partition's, or 4096),
+    mode= "w" (default: replaces a store this module wrote, never anything else) or "w-"
+    (refuses any existing path)."""
+    if _est_table(ds):
+        return _écrire_table(ds, chemin, **arguments)
     e = encoder(ds, par_titre)
     if str(chemin).rstrip("/").endswith(".zarr"):
         return e.to_zarr(chemin, **{"mode": "w", **arguments})
     return e.to_netcdf(chemin, **arguments)
+
+
+def _est_table(objet):
+    import pandas as pd
+    if isinstance(objet, (pd.DataFrame, qv.Titres)):
+        return True
+    try:
+        import dask.dataframe as dd
+    except ImportError:  # pragma: no cover - dask.dataframe comes with pandas
+        return False
+    return isinstance(objet, dd.DataFrame)
+
+
+def _longueurs(cadre):
+    """The rows of each partition of a Dask frame: from its divisions where they are the row
+    positions (titres() of a sequence), computed otherwise (a bag's partitions)."""
+    d = cadre.divisions
+    if cadre.known_divisions and d[0] == 0 and all(isinstance(x, (int, np.integer)) for x in d):
+        longueurs = [int(b - a) for a, b in zip(d[:-1], d[1:])]
+        longueurs[-1] += 1  # the last division is the last row's position
+        return longueurs
+    return None
+
+
+def _écrire_table(table, chemin, *, chunk=None, mode="w"):
+    import os
+
+    import dask.array as da
+    import dask.dataframe as dd
+    import numcodecs
+    import pandas as pd
+    import zarr
+
+    if not str(chemin).rstrip("/").endswith(".zarr"):
+        raise ValueError(f"écrire(): a station table is written to Zarr (a path ending in .zarr), not {chemin!r}")
+    if mode not in ("w", "w-"):
+        raise ValueError(f"écrire(): mode: expected 'w' or 'w-', got {mode!r}")
+    if isinstance(table, qv.Titres):
+        table = _cadre(table)
+    if isinstance(table, pd.DataFrame):
+        table = dd.from_pandas(table.reset_index(drop=True), npartitions=1)
+    longueurs = _longueurs(table)
+    if longueurs is None:
+        # a bag's partitions: their lengths are only known once computed, so the frame is
+        # computed (and held by the workers) once, then written
+        table = table.persist()
+        longueurs = [int(x) for x in table.map_partitions(len).compute()]
+    n = sum(longueurs)
+    if chunk is None:
+        chunk = longueurs[0] if longueurs and longueurs[0] > 0 else 4096
+    if not isinstance(chunk, int) or isinstance(chunk, bool) or chunk < 1:
+        raise ValueError(f"écrire(): chunk: expected a positive integer, got {chunk!r}")
+    if os.path.lexists(chemin):
+        # replaced only if it is a table or grid this module wrote: a folder of anything else is
+        # left as it is
+        if mode == "w-":
+            raise FileExistsError(f"écrire(): {chemin} exists (mode='w-')")
+        try:
+            à_nous = str(zarr.open_group(str(chemin), mode="r").attrs.get("source", "")).startswith("qel_vimbo10")
+        except Exception:
+            à_nous = False
+        if not à_nous:
+            raise FileExistsError(f"écrire(): {chemin} exists and is not a Zarr store written by qel_vimbo10: "
+                                  "not replaced")
+    groupe = zarr.open_group(str(chemin), mode=mode)
+    groupe.attrs.update({"colonnes": list(table.columns), "source": f"qel_vimbo10 {qv.__version__} station table"})
+    sources, cibles = [], []
+    for nom in table.columns:
+        colonne = table[nom]
+        texte = colonne.dtype == object
+        dtype = object if texte else np.dtype("datetime64[s]") if colonne.dtype.kind == "M" else colonne.dtype
+        a = colonne.to_dask_array(lengths=longueurs)
+        if colonne.dtype.kind == "M":
+            a = a.astype("datetime64[s]")
+        cible = groupe.create_dataset(nom, shape=(n,), chunks=(chunk,), dtype=dtype, overwrite=True,
+                                      object_codec=numcodecs.VLenUTF8() if texte else None,
+                                      fill_value=None if texte or colonne.dtype.kind == "M" else 0)
+        cible.attrs["_ARRAY_DIMENSIONS"] = ["ligne"]  # xarray's name of the dimension
+        sources.append(a.rechunk(chunk) if n else a)
+        cibles.append(cible)
+    if n:
+        # every column of a partition from its one task, each chunk written by one worker
+        da.store(sources, cibles, lock=False)
+    zarr.consolidate_metadata(str(chemin))
+    return None
+
+
+def lire_table(chemin):
+    """A station table written by écrire() as a pandas DataFrame, its columns in their order."""
+    import pandas as pd
+    import zarr
+    groupe = zarr.open_group(str(chemin), mode="r")
+    return pd.DataFrame({nom: groupe[nom][:] for nom in groupe.attrs["colonnes"]})
