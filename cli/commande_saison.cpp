@@ -16,29 +16,13 @@ namespace vimbo {
 
 using namespace qel_saison;
 
-namespace {
-
-// NAME=VALUE as the command line joins them.
-std::vector<std::pair<std::string, std::string>> paires(const std::vector<std::string>& textes,
-                                                        const char* option, const char* forme) {
-    std::vector<std::pair<std::string, std::string>> r;
-    for (const auto& t : textes) {
-        auto p = NomValeur(t);
-        if (!p) throw ErreurOption(std::string(option) + " expects " + forme + ", got \"" + t + "\"");
-        r.push_back(std::move(*p));
-    }
-    return r;
-}
-
-}  // namespace
-
 int CommandeSaison(const OptionsCommandeSaison& o, std::ostream& out, std::ostream& err) {
     OptionsSaison opt;
     std::vector<std::string> fichiers;
     try {
         DemandeSaison d = o.demande;
-        d.biofix = paires(o.biofix, "--biofix", "CLASS=YYYY-MM-DD");
-        d.arguments = paires(o.arguments, "--arg", "NAME=VALUE");
+        d.biofix = Paires(o.biofix, "--biofix", "CLASS=YYYY-MM-DD");
+        d.arguments = Paires(o.arguments, "--arg", "NAME=VALUE");
         opt = Valider(d);
         fichiers = Stations(o.fichiers);
         if (!o.depuis.empty() && !o.sorties.événements) throw ErreurOption("--since goes with --events");

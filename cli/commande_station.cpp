@@ -58,17 +58,6 @@ void optionsStation(CLI::App& c, OptionsMagasin& o) {
                      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
-std::vector<std::pair<std::string, std::string>> paires(const std::vector<std::string>& textes,
-                                                        const char* option, const char* forme) {
-    std::vector<std::pair<std::string, std::string>> r;
-    for (const auto& t : textes) {
-        auto p = NomValeur(t);
-        if (!p) throw ErreurOption(std::string(option) + " expects " + forme + ", got \"" + t + "\"");
-        r.push_back(std::move(*p));
-    }
-    return r;
-}
-
 bool donnée(const OptionsMagasin& o, const char* nom) {
     for (const char* commande : {"add", "set"}) {
         const auto i = o.donnéesStation.find(commande + std::string(nom));
@@ -89,13 +78,13 @@ FicheStation fiche(const OptionsMagasin& o, FicheStation base) {
     if (donnée(o, "--encoding")) base.encodage = f.encodage;
     if (donnée(o, "--hour-beginning")) base.heureDébut = f.heureDébut;
     if (donnée(o, "--fill-gaps")) base.combler = f.combler;
-    if (donnée(o, "--column")) base.colonnes = paires(o.colonnes, "--column", "QUANTITY=HEADER");
+    if (donnée(o, "--column")) base.colonnes = Paires(o.colonnes, "--column", "QUANTITY=HEADER");
     if (donnée(o, "--lang")) base.langue = f.langue;
     if (donnée(o, "--scenario")) base.scénario = f.scénario;
     if (donnée(o, "--year")) base.année = o.année;
     if (donnée(o, "--pink-bud")) base.boutonRose = o.boutonRose;
-    if (donnée(o, "--biofix")) base.biofix = paires(o.biofix, "--biofix", "CLASS=YYYY-MM-DD");
-    if (donnée(o, "--arg")) base.arguments = paires(o.arguments, "--arg", "NAME=VALUE");
+    if (donnée(o, "--biofix")) base.biofix = Paires(o.biofix, "--biofix", "CLASS=YYYY-MM-DD");
+    if (donnée(o, "--arg")) base.arguments = Paires(o.arguments, "--arg", "NAME=VALUE");
     if (donnée(o, "--forecast-url")) {
         base.urlPrévision = f.urlPrévision;
         if (!base.urlPrévision.empty() && !base.urlPrévision.starts_with("http://") &&
