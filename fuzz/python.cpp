@@ -39,22 +39,8 @@ using qel_fuzz::Octets;
 
 // The Python objects the conversions look up, as the module takes them at its import.
 void références() {
+    qel_python::ChercherRéférences();
     auto& r = qel_python::Réf();
-    const auto numpy = py::module_::import("numpy");
-    r.asarray = numpy.attr("asarray");
-    r.array = numpy.attr("array");
-    r.typeTableau = reinterpret_cast<PyTypeObject*>(numpy.attr("ndarray").ptr());
-    r.float32 = numpy.attr("float32");
-    r.datetime64 = numpy.attr("datetime64");
-    r.booléenNumPy = numpy.attr("bool_");
-    r.nombreRéel = py::module_::import("numbers").attr("Real");
-    r.nombreEntier = py::module_::import("numbers").attr("Integral");
-    r.dateType = py::module_::import("datetime").attr("date");
-    r.donnéesDate = numpy.attr("datetime_data");
-    const auto ma = py::module_::import("numpy.ma");
-    r.tableauMasqué = ma.attr("MaskedArray");
-    r.masqué = ma.attr("masked");
-    r.masqueDe = ma.attr("getmaskarray");
     // no input here is a Série: a class of its own that nothing is an instance of
     py::dict d;
     py::exec("class SérieAbsente:\n    pass\n", d);

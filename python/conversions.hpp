@@ -91,6 +91,9 @@ struct Références {
     std::vector<std::pair<const QEL_Vimbo10::DescriptionEnum*, py::object>> énumérations;
 };
 Références& Réf();
+// Looks up the Python objects the conversions compare with (NumPy's, numbers', datetime's), as
+// the module does at its import.
+void ChercherRéférences();
 
 // Refuses a masked array (numpy.ma) with a masked element, or a list or tuple holding
 // numpy.ma.masked: reading it as an array would drop the mask and keep whatever lies under it.

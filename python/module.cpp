@@ -605,22 +605,8 @@ PYBIND11_MODULE(_qel_vimbo10, m) {
         "their automation types. Methods return a dict of their outputs (Série or None) and raise\n"
         "ErreurVimbo when the model reports a failing status.";
 
+    ChercherRéférences();
     auto& r = Réf();
-    const auto numpy = py::module_::import("numpy");
-    r.asarray = numpy.attr("asarray");
-    r.array = numpy.attr("array");
-    r.typeTableau = reinterpret_cast<PyTypeObject*>(numpy.attr("ndarray").ptr());
-    r.float32 = numpy.attr("float32");
-    r.datetime64 = numpy.attr("datetime64");
-    r.booléenNumPy = numpy.attr("bool_");
-    r.nombreRéel = py::module_::import("numbers").attr("Real");
-    r.nombreEntier = py::module_::import("numbers").attr("Integral");
-    r.dateType = py::module_::import("datetime").attr("date");
-    r.donnéesDate = numpy.attr("datetime_data");
-    const auto ma = py::module_::import("numpy.ma");
-    r.tableauMasqué = ma.attr("MaskedArray");
-    r.masqué = ma.attr("masked");
-    r.masqueDe = ma.attr("getmaskarray");
     auto& mod = Mod();
     mod.normaliser = py::module_::import("unicodedata").attr("normalize");
     mod.signature = py::module_::import("inspect").attr("Signature");
