@@ -10,6 +10,7 @@
 #include "cli/nom_valeur.hpp"
 #include "saison/csv.hpp"
 #include "saison/ecriture.hpp"
+#include "saison/stations_lot.hpp"
 #include "saison/texte.hpp"
 
 namespace vimbo {
@@ -19,12 +20,25 @@ using namespace qel_saison;
 int CommandeSaison(const OptionsCommandeSaison& o, std::ostream& out, std::ostream& err) {
     OptionsSaison opt;
     std::vector<std::string> fichiers;
+    std::vector<StationDuLot> stations;
     try {
         DemandeSaison d = o.demande;
         d.biofix = Paires(o.biofix, "--biofix", "CLASS=YYYY-MM-DD");
         d.arguments = Paires(o.arguments, "--arg", "NAME=VALUE");
         opt = Valider(d);
-        fichiers = Stations(o.fichiers);
+        if (!o.stations.empty()) {
+            if (!o.fichiers.empty())
+                throw ErreurOption("--stations gives the stations: no STATION argument beside it");
+            if (!o.sorties.prévision.empty())
+                throw ErreurOption(
+                    "--stations: each station's forecast is its row's forecast column, not --forecast");
+            if (o.sorties.joindre)
+                throw ErreurOption("--stations: each row's files are joined already, without --join");
+            stations = LireStationsLot(o.stations, d);
+            for (const auto& st : stations) fichiers.push_back(st.fichiers.front());
+        } else {
+            fichiers = Stations(o.fichiers);
+        }
         if (!o.depuis.empty() && !o.sorties.événements) throw ErreurOption("--since goes with --events");
         if (o.sorties.json && o.sorties.événements) throw ErreurOption("--json and --events: choose one");
         if (!o.sorties.prévision.empty() && fichiers.size() > 1 && !o.sorties.joindre)
@@ -50,7 +64,9 @@ int CommandeSaison(const OptionsCommandeSaison& o, std::ostream& out, std::ostre
             return 2;
         }
     }
-    const bool plusieurs = !o.sorties.joindre && GrouperStations(fichiers).size() > 1, terminal = ::isatty(2);
+    const bool plusieurs = o.stations.empty() ? !o.sorties.joindre && GrouperStations(fichiers).size() > 1
+                                              : stations.size() > 1,
+               terminal = ::isatty(2);
     const auto progrès = [&](std::size_t fait, std::size_t total, const std::string& fichier) {
         if (terminal)
             err << "\r[" << fait << "/" << total << "] " << UneLigne(fichier) << "\x1b[K" << std::flush;
@@ -60,10 +76,13 @@ int CommandeSaison(const OptionsCommandeSaison& o, std::ostream& out, std::ostre
     std::vector<BilanStation> bilans;
     std::string fauteIndex;
     try {
-        bilans = ExécuterLot(fichiers, opt, sorties, o.jobs, progrès, [&](const Avertissement& a) {
+        const auto avertir = [&](const Avertissement& a) {
             err << "vimbo: " << (opt.anglais ? "warning: " : "avertissement : ") << a.Texte(opt.anglais)
                 << "\n";
-        });
+        };
+        bilans = o.stations.empty()
+                     ? ExécuterLot(fichiers, opt, sorties, o.jobs, progrès, avertir)
+                     : ExécuterStations(stations, sorties, o.jobs, opt.anglais, progrès, avertir);
     } catch (const ErreurÉcriture& e) {
         fauteIndex = e.what();
     }

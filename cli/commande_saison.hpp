@@ -17,7 +17,8 @@ struct OptionsCommandeSaison {
     std::vector<std::string> biofix;     // CLASS=DATE
     std::vector<std::string> arguments;  // NAME=VALUE
     qel_saison::OptionsSorties sorties;
-    std::string depuis;  // --since: the JSON Lines of an earlier --events run
+    std::string depuis;    // --since: the JSON Lines of an earlier --events run
+    std::string stations;  // --stations: a table of stations, each with its own settings
     unsigned jobs = 0;
 };
 

@@ -411,9 +411,12 @@ int Vimbo(int argc, const char* const* argv, std::ostream& out, std::ostream& er
         app.add_subcommand("season", "Run every model on a station's season and write its report");
     CLI::Option *optionAnnée = nullptr, *optionBoutonRose = nullptr, *optionSite = nullptr,
                 *optionAujourdhui = nullptr;
-    commandeSaison
-        ->add_option("STATION", saison.fichiers, "Station files (CSV, USCRN), or folders of CSV files")
-        ->required();
+    commandeSaison->add_option("STATION", saison.fichiers,
+                               "Station files (CSV, USCRN), or folders of CSV files");
+    commandeSaison->add_option(
+        "--stations", saison.stations,
+        "A CSV table of stations, one row each with its own files, site, clock, units, "
+        "forecast and season options (instead of STATION)");
     AjouterOptionsEntrée(*commandeSaison, saison.demande.entrée, saison.demande.heureDébut);
     optionAnnée = commandeSaison->add_option("--year", année, "Season year (default: the year of most rows)");
     commandeSaison->add_option("--lang", saison.demande.langue,

@@ -501,7 +501,7 @@ class Service {
         int64_t modifié = 0;
         for (const auto& [id, v] : vuesParId_) {
             entrées.push_back(
-                {"stations/" + id, v->fiche.nom.empty() ? id : v->fiche.nom, v->résultat.manchettes, {}});
+                {"stations/" + id, v->fiche.nom.empty() ? id : v->fiche.nom, v->résultat.manchettes, {}, {}});
             anglais |= v->fiche.langue == "en";
             modifié = std::max(modifié, v->modifié);
         }

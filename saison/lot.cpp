@@ -70,8 +70,10 @@ namespace {
 
 // One station: read, run and written, a folder per season year (under the parent folder when
 // there are several stations or several years).
-BilanStation traiter(const std::vector<std::string>& fichiers, const std::string& nomDossier,
-                     const OptionsSaison& opt, const OptionsSorties& o, bool plusieurs, bool& mémoire) {
+BilanStation traiter(const StationDuLot& st, const OptionsSorties& o, bool plusieurs, bool& mémoire) {
+    const std::vector<std::string>& fichiers = st.fichiers;
+    const std::string& nomDossier = st.dossier;
+    const OptionsSaison& opt = st.opt;
     const std::string& fichier = fichiers.front();
     BilanStation b;
     b.fichier = fichier;
@@ -79,8 +81,9 @@ BilanStation traiter(const std::vector<std::string>& fichiers, const std::string
     b.issue = Protéger(
         fichier,
         [&] {
-            const SourceStation source{fichiers, {}, {}}, prévision{{o.prévision}, {}, {}};
-            const Station s = StationPréparée(source, o.prévision.empty() ? nullptr : &prévision, opt);
+            const SourceStation source{fichiers, {}, {}}, prévision{{st.prévision}, {}, {}};
+            Station s = StationPréparée(source, st.prévision.empty() ? nullptr : &prévision, opt);
+            if (!st.titre.empty()) s.nom = st.titre;
             VérifierAvecStation(s, opt);
             // A file of several seasons runs each year's season on its own, never one window
             // over years; each year's folder is written (all or nothing) before the next is run.
@@ -251,8 +254,20 @@ std::vector<BilanStation> ExécuterLot(const std::vector<std::string>& donnés, 
         sorties.joindre ? std::vector<std::vector<std::string>>{donnés} : GrouperStations(donnés);
     std::vector<std::string> fichiers;
     for (const auto& g : groupes) fichiers.push_back(g.front());
-    const bool plusieurs = fichiers.size() > 1;
     const std::vector<std::string> noms = NomsStations(fichiers);
+    std::vector<StationDuLot> stations;
+    for (std::size_t k = 0; k < groupes.size(); ++k)
+        stations.push_back({groupes[k], noms[k], {}, opt, sorties.prévision});
+    return ExécuterStations(stations, sorties, jobs, opt.anglais, progrès, avertir);
+}
+
+std::vector<BilanStation> ExécuterStations(const std::vector<StationDuLot>& stations,
+                                           const OptionsSorties& sorties, unsigned jobs, bool anglais,
+                                           const Progression& progrès,
+                                           const std::function<void(const Avertissement&)>& avertir) {
+    std::vector<std::string> fichiers;
+    for (const auto& st : stations) fichiers.push_back(st.fichiers.front());
+    const bool plusieurs = fichiers.size() > 1;
     std::vector<BilanStation> bilans(fichiers.size());
     // the stations that ran out of memory, perhaps only for the others' running beside them
     std::vector<char> mémoire(fichiers.size(), 0);
@@ -267,7 +282,7 @@ std::vector<BilanStation> ExécuterLot(const std::vector<std::string>& donnés, 
             if (++enCours > 1) côteÀCôte = true;
             bool m = false;
             try {
-                bilans[k] = traiter(groupes[k], noms[k], opt, sorties, plusieurs, m);
+                bilans[k] = traiter(stations[k], sorties, plusieurs, m);
             } catch (...) {
                 échec(bilans[k], fichiers[k], "out of memory");
                 m = true;
@@ -302,7 +317,7 @@ std::vector<BilanStation> ExécuterLot(const std::vector<std::string>& donnés, 
                 if (ArrêtDemandé().load()) break;
                 bool m = false;
                 try {
-                    bilans[k] = traiter(groupes[k], noms[k], opt, sorties, plusieurs, m);
+                    bilans[k] = traiter(stations[k], sorties, plusieurs, m);
                 } catch (...) {
                     échec(bilans[k], fichiers[k], "out of memory");
                 }
@@ -315,14 +330,16 @@ std::vector<BilanStation> ExécuterLot(const std::vector<std::string>& donnés, 
     if ((plusieurs || dossiers > 1) && sorties.html && !ArrêtDemandé().load()) {
         std::vector<EntréeIndex> index;
         for (const auto& b : bilans) {
-            if (b.dossiers.empty()) index.push_back({"", b.fichier, {}, b.erreur});
-            for (const auto& d : b.dossiers) index.push_back({d.dossier, b.fichier, d.manchettes, b.erreur});
+            const std::string& titre = stations[static_cast<std::size_t>(&b - bilans.data())].titre;
+            if (b.dossiers.empty()) index.push_back({"", b.fichier, {}, b.erreur, titre});
+            for (const auto& d : b.dossiers)
+                index.push_back({d.dossier, b.fichier, d.manchettes, b.erreur, titre});
         }
         const fs::path racine = sorties.sortie.empty() ? fs::path(".") : fs::path(sorties.sortie);
         std::error_code e;
         fs::create_directories(racine, e);
         if (e) throw ErreurÉcriture(racine.string() + ": cannot create the folder: " + e.message());
-        RemplacerFichier(racine / "index.html", HTMLIndex(index, opt.anglais), marqueIndex, sorties.forcer);
+        RemplacerFichier(racine / "index.html", HTMLIndex(index, anglais), marqueIndex, sorties.forcer);
     }
     return bilans;
 }

@@ -98,4 +98,22 @@ std::vector<BilanStation> ExécuterLot(const std::vector<std::string>& fichiers,
                                       const Progression& progrès,
                                       const std::function<void(const Avertissement&)>& avertir = {});
 
+// One station of a batch with its own settings: its files (joined in time order), the name of
+// its folder (vimbo-season-DOSSIER-YEAR), the title of its report and index card (empty: the
+// file's station name), its options and its forecast (empty: none; sorties.prévision is not used).
+struct StationDuLot {
+    std::vector<std::string> fichiers;
+    std::string dossier;
+    std::string titre;
+    OptionsSaison opt;
+    std::string prévision;
+};
+
+// ExécuterLot over stations that each carry their own settings; the index page is in English
+// when `anglais`.
+std::vector<BilanStation> ExécuterStations(const std::vector<StationDuLot>& stations,
+                                           const OptionsSorties& sorties, unsigned jobs, bool anglais,
+                                           const Progression& progrès,
+                                           const std::function<void(const Avertissement&)>& avertir = {});
+
 }  // namespace qel_saison

@@ -51,6 +51,7 @@ struct EntréeIndex {
     std::string dossier, fichier;
     std::vector<Manchette> manchettes;
     std::string erreur;  // why a station has no report
+    std::string titre;   // the station's own name for its card; empty: its folder's (or file's)
 };
 inline constexpr const char* marqueIndex = "<meta name=\"generator\" content=\"vimbo season\">";
 std::string HTMLIndex(const std::vector<EntréeIndex>& stations, bool anglais);

@@ -141,12 +141,13 @@ std::string HTMLIndex(const std::vector<EntréeIndex>& stations, bool anglais) {
     for (const auto& e : stations) {
         o << "<div class=\"carte\">";
         if (!e.erreur.empty()) {
-            o << "<h2>" << h(e.fichier) << "</h2><p class=\"échec\">" << L(mots::pasDeRapport) << h(e.erreur)
-              << "</p></div>\n";
+            o << "<h2>" << h(e.titre.empty() ? e.fichier : e.titre) << "</h2><p class=\"échec\">"
+              << L(mots::pasDeRapport) << h(e.erreur) << "</p></div>\n";
             continue;
         }
-        o << "<h2><a href=\"" << échapper(EncoderURL(e.dossier)) << "/rapport.html\">" << h(e.dossier)
-          << "</a></h2><p class=\"technique\">" << h(e.fichier) << "</p>";
+        o << "<h2><a href=\"" << échapper(EncoderURL(e.dossier)) << "/rapport.html\">"
+          << h(e.titre.empty() ? e.dossier : e.titre) << "</a></h2><p class=\"technique\">" << h(e.fichier)
+          << "</p>";
         if (!e.manchettes.empty())
             o << "<p>" << L(mots::étatAu) << "<strong>" << h(JourLisible(e.manchettes.front().aujourdhui, L))
               << "</strong></p>";
