@@ -625,9 +625,9 @@ void DéfinirSérie(py::module_& m) {
              "(valeurs may be a masked array only when none of its elements is masked).")},
         {0, nullptr},
     };
-    static PyType_Spec spec = {"qel_vimbo10.Série", sizeof(ObjetSérie), 0,
-                               Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE, slots};
-    auto type = py::reinterpret_steal<py::object>(PyType_FromSpec(&spec));
+    static PyType_Spec descriptionType = {"qel_vimbo10.Série", sizeof(ObjetSérie), 0,
+                                          Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE, slots};
+    auto type = py::reinterpret_steal<py::object>(PyType_FromSpec(&descriptionType));
     if (!type) throw py::error_already_set();
     typeSérieC = reinterpret_cast<PyTypeObject*>(type.ptr());
     m.attr("Série") = type;

@@ -583,8 +583,9 @@ void DéfinirMéthode(py::module_& m) {
         {Py_tp_methods, méthodeMéthodes},
         {0, nullptr},
     };
-    static PyType_Spec spec = {"qel_vimbo10.Méthode", sizeof(Méthode), 0, Py_TPFLAGS_DEFAULT, slots};
-    auto type = py::reinterpret_steal<py::object>(PyType_FromSpec(&spec));
+    static PyType_Spec descriptionType = {"qel_vimbo10.Méthode", sizeof(Méthode), 0, Py_TPFLAGS_DEFAULT,
+                                          slots};
+    auto type = py::reinterpret_steal<py::object>(PyType_FromSpec(&descriptionType));
     if (!type) throw py::error_already_set();
     m.attr("Méthode") = type;
     Mod().typeMéthode = reinterpret_cast<PyTypeObject*>(type.ptr());

@@ -6,12 +6,38 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "frame/date.hpp"
 
 namespace plancher {
+
+// The whole file into texte; false (the reason on stderr) when it cannot be read.
+inline bool LireFichier(const char* chemin, std::string& texte) {
+    FILE* f = std::fopen(chemin, "rb");
+    if (!f) {
+        std::perror(chemin);
+        return false;
+    }
+    char b[1 << 16];
+    for (std::size_t n; (n = std::fread(b, 1, sizeof b, f)) > 0;) texte.append(b, n);
+    std::fclose(f);
+    return true;
+}
+
+// A line's cells between its commas, into c (no quotes).
+inline void Cellules(std::string_view l, std::vector<std::string_view>& c) {
+    c.clear();
+    for (std::size_t i = 0;;) {
+        const std::size_t j = l.find(',', i);
+        c.push_back(l.substr(i, j == std::string_view::npos ? j : j - i));
+        if (j == std::string_view::npos) return;
+        i = j + 1;
+    }
+}
 
 struct Entrées {
     std::vector<QEL_Vimbo10::Date> dates;
@@ -29,15 +55,7 @@ inline Entrées Lire(std::string_view texte) {
         if (j > i) lignes.push_back(texte.substr(i, j - i));
     }
     std::vector<std::string_view> c;
-    const auto cellules = [&](std::string_view l) {
-        c.clear();
-        for (std::size_t i = 0;;) {
-            const std::size_t j = l.find(',', i);
-            c.push_back(l.substr(i, j == std::string_view::npos ? j : j - i));
-            if (j == std::string_view::npos) return;
-            i = j + 1;
-        }
-    };
+    const auto cellules = [&](std::string_view l) { Cellules(l, c); };
     if (lignes.empty()) {
         e.manque = "dateHeure";
         return e;

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/processus/lecture_plancher.hpp"
 #include "saison/station.hpp"
 #include "saison/texte.hpp"
 
@@ -27,24 +28,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string texte;
-    if (FILE* f = std::fopen(argv[1], "rb")) {
-        char b[1 << 16];
-        for (std::size_t n; (n = std::fread(b, 1, sizeof b, f)) > 0;) texte.append(b, n);
-        std::fclose(f);
-    } else {
-        std::perror(argv[1]);
-        return 2;
-    }
+    if (!plancher::LireFichier(argv[1], texte)) return 2;
     std::vector<std::string_view> c;
-    const auto cellules = [&](std::string_view l) {
-        c.clear();
-        for (std::size_t i = 0;;) {
-            const std::size_t j = l.find(',', i);
-            c.push_back(l.substr(i, j == std::string_view::npos ? j : j - i));
-            if (j == std::string_view::npos) return;
-            i = j + 1;
-        }
-    };
+    const auto cellules = [&](std::string_view l) { plancher::Cellules(l, c); };
     std::size_t i = 0;
     const auto ligne = [&](std::string_view& l) {
         if (i >= texte.size()) return false;

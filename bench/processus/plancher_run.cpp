@@ -26,14 +26,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string texte;
-    if (FILE* f = std::fopen(argv[1], "rb")) {
-        char b[1 << 16];
-        for (std::size_t n; (n = std::fread(b, 1, sizeof b, f)) > 0;) texte.append(b, n);
-        std::fclose(f);
-    } else {
-        std::perror(argv[1]);
-        return 2;
-    }
+    if (!plancher::LireFichier(argv[1], texte)) return 2;
 
     plancher::Entrées e = plancher::Lire(texte);
     if (e.manque) {
