@@ -1,5 +1,7 @@
 #include "tests/saison_test.hpp"
 
+#include <fstream>
+
 #include "saison/csv.hpp"
 #include "saison/texte.hpp"
 
@@ -15,6 +17,16 @@ const std::string& FichierStation() {
 const qel_saison::Station& Station() {
     static const qel_saison::Station s = qel_saison::LireStation(FichierStation());
     return s;
+}
+
+std::string Courte(std::size_t lignes) {
+    std::ifstream f(FichierStation(), std::ios::binary);
+    std::string r, l;
+    std::getline(f, l);
+    r = l + "\n";
+    for (std::size_t k = 0; k < 59 * 24 + 1; ++k) std::getline(f, l);
+    for (std::size_t k = 0; k < lignes && std::getline(f, l); ++k) r += l + "\n";
+    return r;
 }
 
 qel_saison::Station Heures(Date début, Date fin) {

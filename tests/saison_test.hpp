@@ -18,6 +18,9 @@ namespace saison_test {
 const std::string& FichierStation();
 // Its rows, read once.
 const qel_saison::Station& Station();
+// The header and the first `lignes` rows of the bundled file from 1 March, when every class's
+// season has begun, as text: a season quick to run.
+std::string Courte(std::size_t lignes);
 // The rows from `début` through `fin`.
 qel_saison::Station Heures(QEL_Vimbo10::Date début, QEL_Vimbo10::Date fin);
 // The calendar days (00:00 to 23:00) of hourly rows as rows of their own: dateHeure the day's

@@ -44,16 +44,8 @@ void écrire(const fs::path& p, const std::string& texte) {
     std::ofstream(p, std::ios::binary) << texte;
 }
 
-// Rows of the bundled season from 1 March, when every class's season has begun: quick to run.
-std::string courte(std::size_t lignes) {
-    std::istringstream t(lire(saison_test::FichierStation()));
-    std::string r, l;
-    std::getline(t, l);
-    r = l + "\n";
-    for (std::size_t k = 0; k < 59 * 24 + 1; ++k) std::getline(t, l);
-    for (std::size_t k = 0; k < lignes && std::getline(t, l); ++k) r += l + "\n";
-    return r;
-}
+using saison_test::Courte;
+const auto& courte = Courte;
 
 // Every file under a folder and what it holds, by relative path; folders as "name/".
 using Instantané = std::map<std::string, std::string>;

@@ -28,15 +28,9 @@ using vimbo_test::Lancer;
 
 const auto& lire = vimbo_test::Lire;
 
-// Rows of the bundled season from 1 March, when every class's season has begun: quick to run.
+// Rows of the bundled season from 1 March: quick to run.
 std::string courte(std::size_t lignes = 400) {
-    std::istringstream t(lire(saison_test::FichierStation()));
-    std::string r, l;
-    std::getline(t, l);
-    r = l + "\n";
-    for (std::size_t k = 0; k < 59 * 24 + 1; ++k) std::getline(t, l);
-    for (std::size_t k = 0; k < lignes && std::getline(t, l); ++k) r += l + "\n";
-    return r;
+    return saison_test::Courte(lignes);
 }
 
 // The folders and files under a folder, as relative paths.
