@@ -50,6 +50,32 @@ std::vector<std::string> Stations(const std::vector<std::string>& chemins) {
     return r;
 }
 
+std::string TitreDeStation(const std::string& nom) {
+    const auto séparateur = [](char c) { return c == '-' || c == '_' || c == '.' || c == ' '; };
+    const auto àÔter = [](std::string_view t) {
+        if (t.size() == 4 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return t.substr(0, 2) >= "18" && t.substr(0, 2) <= "21";  // a year, 1800 to 2199
+        std::string m(t);
+        for (char& c : m) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return m == "hourly" || m == "horaire";
+    };
+    // each token with the separators before it; a token left out takes them with it, and the
+    // first token kept goes without them
+    std::string r;
+    std::size_t i = 0;
+    while (i < nom.size()) {
+        std::size_t d = i;
+        while (d < nom.size() && séparateur(nom[d])) ++d;
+        std::size_t f = d;
+        while (f < nom.size() && !séparateur(nom[f])) ++f;
+        if (f == d) break;  // separators ending the name
+        if (!àÔter(std::string_view(nom).substr(d, f - d)))
+            r += r.empty() ? nom.substr(d, f - d) : nom.substr(i, f - i);
+        i = f;
+    }
+    return r.empty() ? nom : r;
+}
+
 std::vector<std::string> NomsStations(const std::vector<std::string>& fichiers) {
     std::vector<std::string> noms;
     for (const auto& f : fichiers) noms.push_back(NomDeStation(f));
@@ -83,7 +109,8 @@ BilanStation traiter(const StationDuLot& st, const OptionsSorties& o, bool plusi
         [&] {
             const SourceStation source{fichiers, {}, {}}, prévision{{st.prévision}, {}, {}};
             Station s = StationPréparée(source, st.prévision.empty() ? nullptr : &prévision, opt);
-            if (!st.titre.empty()) s.nom = st.titre;
+            if (!st.nom.empty()) s.nom = st.nom;
+            s.titre = st.titre;
             VérifierAvecStation(s, opt);
             // A file of several seasons runs each year's season on its own, never one window
             // over years; each year's folder is written (all or nothing) before the next is run.
@@ -257,7 +284,7 @@ std::vector<BilanStation> ExécuterLot(const std::vector<std::string>& donnés, 
     const std::vector<std::string> noms = NomsStations(fichiers);
     std::vector<StationDuLot> stations;
     for (std::size_t k = 0; k < groupes.size(); ++k)
-        stations.push_back({groupes[k], noms[k], {}, opt, sorties.prévision});
+        stations.push_back({groupes[k], noms[k], TitreDeStation(noms[k]), opt, sorties.prévision, {}});
     return ExécuterStations(stations, sorties, jobs, opt.anglais, progrès, avertir);
 }
 
@@ -330,10 +357,15 @@ std::vector<BilanStation> ExécuterStations(const std::vector<StationDuLot>& sta
     if ((plusieurs || dossiers > 1) && sorties.html && !ArrêtDemandé().load()) {
         std::vector<EntréeIndex> index;
         for (const auto& b : bilans) {
-            const std::string& titre = stations[static_cast<std::size_t>(&b - bilans.data())].titre;
-            if (b.dossiers.empty()) index.push_back({"", b.fichier, {}, b.erreur, titre});
+            const StationDuLot& st = stations[static_cast<std::size_t>(&b - bilans.data())];
+            const std::string& titre = st.titre;
+            // a file that gave no report is named by its path unless its station was named
+            if (b.dossiers.empty())
+                index.push_back({"", b.fichier, {}, b.erreur, st.nom.empty() ? "" : titre});
+            // a station of several seasons: a card per year, each titled with its year
             for (const auto& d : b.dossiers)
-                index.push_back({d.dossier, b.fichier, d.manchettes, b.erreur, titre});
+                index.push_back({d.dossier, b.fichier, d.manchettes, b.erreur,
+                                 b.dossiers.size() > 1 ? titre + " " + std::to_string(d.année) : titre});
         }
         const fs::path racine = sorties.sortie.empty() ? fs::path(".") : fs::path(sorties.sortie);
         std::error_code e;

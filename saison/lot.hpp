@@ -100,14 +100,21 @@ std::vector<BilanStation> ExécuterLot(const std::vector<std::string>& fichiers,
 
 // One station of a batch with its own settings: its files (joined in time order), the name of
 // its folder (vimbo-season-DOSSIER-YEAR), the title of its report and index card (empty: the
-// file's station name), its options and its forecast (empty: none; sorties.prévision is not used).
+// file's station name), its options, its forecast (empty: none; sorties.prévision is not used)
+// and the name its events and summaries carry (empty: the file's station name).
 struct StationDuLot {
     std::vector<std::string> fichiers;
     std::string dossier;
     std::string titre;
     OptionsSaison opt;
     std::string prévision;
+    std::string nom;
 };
+
+// The title of a station named after its file: the name without the tokens that say the
+// file's year or that its rows are hourly ("NY_Ithaca_13_E-2022-hourly" is "NY_Ithaca_13_E");
+// the name itself when nothing else is left.
+std::string TitreDeStation(const std::string& nom);
 
 // ExécuterLot over stations that each carry their own settings; the index page is in English
 // when `anglais`.

@@ -566,8 +566,8 @@ std::string HTML(const Saison& s, const std::vector<Événement>& es) {
     o << "<!DOCTYPE html>\n<html lang=\"" << L(mots::codeLangue)
       << "\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width, "
          "initial-scale=1\">"
-      << "<title>" << h(st.nom) << " " << s.année << "</title><style>" << style << "</style></head><body>\n";
-    o << "<header><h1>" << h(st.nom) << " — " << L(mots::saisonDuTitre) << s.année << "</h1>\n<p>"
+      << "<title>" << h(st.Titre()) << " " << s.année << "</title><style>" << style << "</style></head><body>\n";
+    o << "<header><h1>" << h(st.Titre()) << " — " << L(mots::saisonDuTitre) << s.année << "</h1>\n<p>"
       << L(mots::étatAu) << "<strong>" << h(JourLisible(s.aujourdhui, L)) << "</strong>.</p>\n";
     const Qualité q = qualité(st);
     const std::size_t observées = st.premièrePrévue.value_or(st.dateHeure.size());

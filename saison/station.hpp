@@ -21,7 +21,8 @@ extern const std::vector<std::string> colonnesMesures;
 
 struct Station {
     std::string fichier;
-    std::string nom;  // the file name without its folder and extension
+    std::string nom;    // the file name without its folder and extension
+    std::string titre;  // the name its report shows; empty: nom
     std::vector<QEL_Vimbo10::Date> dateHeure;
     // Only the columns present (not all empty), one value per row; a quantity a forecast lacks
     // ends with the observed rows.
@@ -45,6 +46,7 @@ struct Station {
     std::map<std::string, std::string> site;
 
     bool A(const std::string& colonne) const { return mesures.count(colonne) > 0; }
+    const std::string& Titre() const { return titre.empty() ? nom : titre; }
     bool Journalière() const { return pas == 1440; }
 };
 

@@ -191,6 +191,7 @@ std::vector<StationDuLot> LireStationsLot(const std::string& chemin, const Deman
             if (!ids.insert(st.dossier).second)
                 throw ErreurOption("the id " + st.dossier + " is already an earlier row's");
             st.titre = cellule("name").empty() ? st.dossier : cellule("name");
+            st.nom = st.titre;
             nomCourant.clear();
             st.opt = Valider(d);
         } catch (const ErreurOption& e) {
