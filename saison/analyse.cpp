@@ -69,6 +69,20 @@ bool Croissante(std::span<const double> v) {
     return true;
 }
 
+bool Cumulée(const Calcul& c, std::span<const double> v) {
+    // the fire blight risk (degree-hours of the last days), vascular browning's index, the
+    // codling moth's daily emergence, the plum curculio's activity and the scab models' hourly
+    // infection values rise and fall with the weather
+    static constexpr std::string_view niveaux[] = {
+        "VimboBrulureCougarblight", "VimboBrunisVasculaire", "VimboCarpocapsePctRelatif",
+        "VimboCharançonPrune",      "VimboTavelureMills",    "VimboTavelureQelVorp",
+        "VimboTavelureQelVorp2",
+    };
+    if (c.méthode && std::find(std::begin(niveaux), std::end(niveaux), c.méthode->nom) != std::end(niveaux))
+        return false;
+    return Croissante(v);
+}
+
 std::vector<std::pair<Date, double>> MaximaJournaliers(const Calcul& c, const std::vector<double>& v,
                                                        BaseHoraire base) {
     std::vector<std::pair<Date, double>> r;

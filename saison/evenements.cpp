@@ -238,7 +238,7 @@ std::vector<Événement> Événements(const Saison& s) {
             }
             // the class's stages belong to its computation's first series, as in the summary
             if (const auto x = SérieDesStades(c)) {
-                if (Croissante(x->v))
+                if (Cumulée(c, x->v))
                     stades(s, cs, c, *x, r);
                 else
                     risques(s, cs, c, *x, r);

@@ -486,7 +486,7 @@ void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<É
                 for (auto& x : ts) {
                     for (std::size_t i = x.début; i < x.v.size(); ++i)
                         x.ampleur = std::max(x.ampleur, std::fabs(x.v[i]));
-                    x.croissante = Croissante(x.v);
+                    x.croissante = Cumulée(c, x.v);
                 }
                 std::vector<std::vector<Tracé>> groupes;
                 for (auto& x : ts) {

@@ -274,7 +274,7 @@ void risqueParJour(const Saison& s, const ClasseSaison& cs, const Langue& L, Flu
     for (const auto& c : cs.calculs) {
         if (!c.Lancé() || !c.statut.ok() || DonnePériodes(c)) continue;
         const auto x = SérieDesStades(c);
-        if (!x || Croissante(x->v)) continue;
+        if (!x || Cumulée(c, x->v)) continue;
         const std::size_t début = PremierÉlément(x->nom, x->v);
         const Date premierJour = début < c.dates.size() ? jourDe(s, c, début) : Date{1e9};
         o << "<h4>" << h(sujet(cs, L)) << "</h4>\n<div class=\"défile\"><table class=\"risques\"><tr><th>"
@@ -315,7 +315,7 @@ std::vector<std::string> àVenir(const Saison& s, const ClasseSaison& cs, const 
     if (!cs.stades) return r;
     for (const auto& c : cs.calculs) {
         if (!c.Lancé() || !c.statut.ok() || EstDétails(c)) continue;
-        if (const auto x = SérieDesStades(c); x && Croissante(x->v)) {
+        if (const auto x = SérieDesStades(c); x && Cumulée(c, x->v)) {
             // the total at the end of today
             std::size_t i = 0;
             JourDesHeures jourDe(s.options.base);

@@ -38,7 +38,7 @@ std::vector<std::pair<Date, int>> classesDeLaSemaine(const Saison& s, const Clas
                                                      const Calcul& c) {
     std::vector<std::pair<Date, int>> r;
     const auto x = SérieDesStades(c);
-    if (!x || Croissante(x->v)) return r;
+    if (!x || Cumulée(c, x->v)) return r;
     const double t = VersLinéaire(s.aujourdhui);
     const std::size_t début = PremierÉlément(x->nom, x->v);
     for (const auto& [j, v] : MaximaJournaliers(c, x->v, s.options.base)) {
@@ -100,7 +100,7 @@ std::vector<Manchette> Manchettes(const Saison& s, const std::vector<Événement
                 if (!semaine.empty() && semaine.back().first == s.aujourdhui && semaine.back().second >= 0)
                     risque = sujet(cs, L) + L(mots::deuxPoints) +
                              cs.stades->noms[static_cast<std::size_t>(semaine.back().second)];
-                else if (semaine.empty() && SérieDesStades(c) && !Croissante(SérieDesStades(c)->v) &&
+                else if (semaine.empty() && SérieDesStades(c) && !Cumulée(c, SérieDesStades(c)->v) &&
                          stade == nullptr && !infection) {
                     // a season to come, or over: said with its first or last day
                     const bool àVenir = cs.début > s.aujourdhui;

@@ -63,7 +63,7 @@ struct CalculLu {
 SérieLue lire(const Saison& sa, const Calcul& c, const SérieSortie& s, const Stades* st) {
     SérieLue r;
     r.sortie = s.nom;
-    if (st && Croissante(s.v)) {
+    if (st && Cumulée(c, s.v)) {
         r.genre = SérieLue::Genre::Stades;
         for (std::size_t k = 0; k < st->valeurs.size(); ++k) {
             StadeLu l;

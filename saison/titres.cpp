@@ -124,7 +124,7 @@ std::vector<ColonneTitre> ColonnesTitres(const Saison& s) {
             const auto séries = Séries(c);
             const SérieSortie* x = SérieDesStades(séries);
             if (!x) continue;
-            if (Croissante(x->v)) {
+            if (Cumulée(c, x->v)) {
                 for (std::size_t k = 0; k < noms.size(); ++k) {
                     ajouter(r, cs, c, noms[k], GenreTitre::Date);
                     if (fenêtre(st, k)) ajouter(r, cs, c, noms[k], GenreTitre::Fin);
