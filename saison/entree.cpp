@@ -28,35 +28,7 @@ namespace qel_saison {
 
 using namespace QEL_Vimbo10;
 
-namespace {
-
-// Common English and French headers, compared in their normalised form (see normaliser): those
-// of the timestamp, each measurement's from its row of the station table, then the data code's.
-const std::vector<std::pair<std::string_view, std::string_view>> entêtesConnus = [] {
-    std::vector<std::pair<std::string_view, std::string_view>> e{
-        {"date", "dateHeure"},      {"datetime", "dateHeure"},   {"date/time", "dateHeure"},
-        {"timestamp", "dateHeure"}, {"date/heure", "dateHeure"}, {"date et heure", "dateHeure"},
-        {"horodatage", "dateHeure"}};
-    for (const QuantitéStation& q : QuantitésStation()) {
-        for (std::string_view a : q.alias)
-            if (!a.empty()) e.emplace_back(a, q.nom);
-        for (std::string_view a : q.aliasFr)
-            if (!a.empty()) e.emplace_back(a, q.nom);
-    }
-    e.insert(e.end(), {{"flag", "codeDonnée"}, {"code", "codeDonnée"}});
-    return e;
-}();
-
-std::string_view rogner(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
-// A header as it is compared: units in brackets left out, ASCII letters in lower case, and
-// nothing but letters and digits kept ("Temp (°C)" is "temp", "Precip. Amount (mm)"
-// "precipamount", "soil_temp_5cm" "soiltemp5cm").
-std::string normaliser(std::string_view h) {
+std::string EntêteComparée(std::string_view h) {
     std::string r;
     int profondeur = 0;
     for (std::size_t i = 0; i < h.size(); ++i) {
@@ -86,6 +58,31 @@ std::string normaliser(std::string_view h) {
     // a degree sign outside brackets is a unit too
     for (std::size_t p; (p = r.find("\xC2\xB0")) != std::string::npos;) r.erase(p, 2);
     return r;
+}
+
+namespace {
+
+// Common English and French headers, compared as EntêteComparée gives them: those
+// of the timestamp, each measurement's from its row of the station table, then the data code's.
+const std::vector<std::pair<std::string_view, std::string_view>> entêtesConnus = [] {
+    std::vector<std::pair<std::string_view, std::string_view>> e{
+        {"date", "dateHeure"},      {"datetime", "dateHeure"},   {"date/time", "dateHeure"},
+        {"timestamp", "dateHeure"}, {"date/heure", "dateHeure"}, {"date et heure", "dateHeure"},
+        {"horodatage", "dateHeure"}};
+    for (const QuantitéStation& q : QuantitésStation()) {
+        for (std::string_view a : q.alias)
+            if (!a.empty()) e.emplace_back(a, q.nom);
+        for (std::string_view a : q.aliasFr)
+            if (!a.empty()) e.emplace_back(a, q.nom);
+    }
+    e.insert(e.end(), {{"flag", "codeDonnée"}, {"code", "codeDonnée"}});
+    return e;
+}();
+
+std::string_view rogner(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
 }
 
 // A unit as it is compared: ASCII letters in lower case, the degree sign, spaces, dots,
@@ -165,10 +162,10 @@ std::pair<std::string_view, std::string_view> nomEtUnité(std::string_view h) {
 // with or without the unit it declares.
 std::string quantitéDe(std::string_view entête) {
     if (ColonneLue(entête)) return std::string(entête);
-    for (const std::string& n : {normaliser(entête), normaliser(nomEtUnité(entête).first)}) {
+    for (const std::string& n : {EntêteComparée(entête), EntêteComparée(nomEtUnité(entête).first)}) {
         if (n.empty()) continue;
         for (const auto& [connu, q] : entêtesConnus)
-            if (normaliser(connu) == n) return std::string(q);
+            if (EntêteComparée(connu) == n) return std::string(q);
     }
     return "";
 }
@@ -176,13 +173,13 @@ std::string quantitéDe(std::string_view entête) {
 // The known name closest to a header, compared as headers are; "" when none is close. A header
 // of one or two letters is close to none: every short name is a letter or two from it.
 std::string plusProche(std::string_view entête) {
-    if (normaliser(entête).size() < 3) return "";
+    if (EntêteComparée(entête).size() < 3) return "";
     std::vector<std::string> noms{"dateHeure"}, normalisés;
     noms.insert(noms.end(), colonnesMesures.begin(), colonnesMesures.end());
     noms.push_back("codeDonnée");
     for (const auto& [connu, q] : entêtesConnus) noms.emplace_back(connu);
-    for (const auto& n : noms) normalisés.push_back(normaliser(n));
-    const std::string proche = NomProche(normaliser(entête), normalisés);
+    for (const auto& n : noms) normalisés.push_back(EntêteComparée(n));
+    const std::string proche = NomProche(EntêteComparée(entête), normalisés);
     if (proche.empty()) return "";
     return noms[static_cast<std::size_t>(std::find(normalisés.begin(), normalisés.end(), proche) -
                                          normalisés.begin())];
@@ -223,7 +220,7 @@ std::vector<std::string> Quantités(const std::vector<std::string>& entêtes, co
         while (k < entêtes.size() && rogner(entêtes[k]) != rogner(entête)) ++k;
         if (k == entêtes.size()) {
             k = 0;
-            while (k < entêtes.size() && normaliser(entêtes[k]) != normaliser(entête)) ++k;
+            while (k < entêtes.size() && EntêteComparée(entêtes[k]) != EntêteComparée(entête)) ++k;
         }
         if (k == entêtes.size()) {
             colonne = SIZE_MAX;  // the header as a whole
@@ -383,7 +380,7 @@ OptionsEntrée ValiderEntrée(const DemandeEntrée& d, bool heureDébut) {
 
 bool ColonneLue(std::string_view nom, const OptionsEntrée& o) {
     for (const auto& [q, entête] : o.colonnes)
-        if (rogner(nom) == rogner(entête) || normaliser(nom) == normaliser(entête)) return true;
+        if (rogner(nom) == rogner(entête) || EntêteComparée(nom) == EntêteComparée(entête)) return true;
     return !quantitéDe(rogner(nom)).empty();
 }
 

@@ -78,6 +78,11 @@ std::vector<std::vector<std::string>> GrouperStations(const std::vector<std::str
 // The station of a USCRN yearly file, CRNH0203-YYYY-NAME.txt: NAME; "" for another file.
 std::string StationUSCRN(const std::filesystem::path& fichier);
 
+// A header as it is compared with the known ones: units in brackets left out, ASCII letters in
+// lower case, and nothing but letters and digits kept ("Temp (°C)" is "temp", "Precip. Amount
+// (mm)" "precipamount", "soil_temp_5cm" "soiltemp5cm").
+std::string EntêteComparée(std::string_view h);
+
 // The name of the station a file holds: the file name without its folder and extension, or,
 // for a USCRN yearly file CRNH0203-YYYY-NAME.txt, NAME.
 std::string NomDeStation(const std::string& fichier);
