@@ -926,6 +926,7 @@ class Service {
     // still to bring to them
     Repères repères_;
     std::map<std::string, Marques> àRevoir_;
+    std::set<std::string> partis_;  // served, and no longer among the store's stations
 
   public:
     // Every second, what other processes changed in the store (vimbo ingest, forecast, station
@@ -963,10 +964,19 @@ class Service {
                 for (const auto& f : magasin_->Stations()) ids.insert(f.id);
                 std::shared_lock l(vues_);
                 for (const auto& [id, v] : vuesParId_)
-                    if (!ids.count(id)) àRevoir_[id];
+                    if (!ids.count(id)) partis_.insert(id);
             }
             repères_ = r;
             repères_.stations.clear();
+        }
+        for (auto i = partis_.begin(); i != partis_.end();) {
+            std::unique_lock l(verrouStation(*i), std::try_to_lock);
+            if (!l.owns_lock()) {
+                ++i;
+                continue;
+            }
+            if (!magasin_->Station(*i)) retirer(*i);
+            i = partis_.erase(i);
         }
         for (auto i = àRevoir_.begin(); i != àRevoir_.end();)
             i = revoir(i->first, i->second) ? àRevoir_.erase(i) : std::next(i);
@@ -975,6 +985,15 @@ class Service {
     // The station brought to the store's marks `m`; false when one of the service's own ingests
     // holds it (it is looked at again next time).
     bool revoir(const std::string& id, const Marques& m) {
+        {
+            // the service's own ingest or recording already past what was seen: its ingests are
+            // not held up for nothing
+            std::lock_guard s(suivis_);
+            const auto c = connues_.find(id);
+            if (c != connues_.end() && m.journal <= c->second.journal &&
+                m.événements <= c->second.événements && m.génération <= c->second.génération && vue(id))
+                return true;
+        }
         std::unique_lock l(verrouStation(id), std::try_to_lock);
         if (!l.owns_lock()) return false;
         try {
@@ -982,14 +1001,6 @@ class Service {
             if (!f) {
                 retirer(id);
                 return true;
-            }
-            {
-                // the service's own ingest or recording already past what was seen
-                std::lock_guard s(suivis_);
-                const auto c = connues_.find(id);
-                if (c != connues_.end() && m.journal <= c->second.journal &&
-                    m.événements <= c->second.événements && m.génération <= c->second.génération && vue(id))
-                    return true;
             }
             RésultatStation r;
             const ChangementsÉvénements c = Actualiser(*magasin_, *f, r, Maintenant());
