@@ -15,6 +15,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <set>
 #include <shared_mutex>
 #include <thread>
 
@@ -254,9 +255,10 @@ std::string xml(std::string_view t) {
 constexpr std::size_t entréesFlux = 200;
 
 // An Atom 1.0 feed of the latest changes of events, the newest first: one entry per event whose id
-// is its key (a feed reader shows a change as the same entry updated).
+// is its key (a feed reader shows a change as the same entry updated), titled by its station's
+// display name (`noms`, by id; the id for one without).
 std::string atom(std::vector<ÉvénementSuivi> es, const std::string& titre, const std::string& idFlux,
-                 const std::string& lien) {
+                 const std::string& lien, const std::map<std::string, std::string>& noms) {
     if (es.size() > entréesFlux) es.erase(es.begin(), es.end() - static_cast<std::ptrdiff_t>(entréesFlux));
     std::reverse(es.begin(), es.end());
     const int64_t modifié = es.empty() ? 0 : es.front().dernierChangement;
@@ -273,7 +275,8 @@ std::string atom(std::vector<ÉvénementSuivi> es, const std::string& titre, con
         };
         std::string valeur = c.is_object() && c.contains("value") ? c["value"].dump() : "";
         t += "<entry>\n<id>urn:vimbo:event:" + xml(EncoderURL(e.clé)) + "</id>\n<title>" +
-             xml(e.station + ": " + champ("label") + " (" + champ("class") + ") — " + e.état) +
+             xml((noms.count(e.station) ? noms.at(e.station) : e.station) + ": " + champ("label") + " (" +
+                 champ("class") + ") — " + e.état) +
              "</title>\n<updated>" + TexteInstant(e.dernierChangement) + "</updated>\n<published>" +
              TexteInstant(e.premièreVue) + "</published>\n<link href=\"/stations/" +
              xml(EncoderURL(e.station)) + "/\"/>\n<summary>" +
@@ -457,7 +460,11 @@ class Service {
     // Every station computed and its events brought to its data (a service stopped between an
     // ingest and its events' recording finds them again here).
     void Démarrer() {
+        // where the store stands before anything is computed: what others change after it is seen
+        repères_ = magasin_->Repérer({});
+        annoncésDébut_ = repères_.magasin.événements;
         const auto stations = magasin_->Stations();
+        for (const auto& f : stations) connues_[f.id] = repères_.magasin;
         std::vector<std::shared_ptr<const Vue>> vues(stations.size());
         PourChaque(
             stations.size(), 0,
@@ -581,7 +588,8 @@ class Service {
             std::lock_guard l(verrouStation(f.id));
             const auto fiche = magasin_->Station(f.id);
             if (!fiche) return;
-            IngérerTexte(*magasin_, *fiche, r->body, "forecast-url.json", true, Maintenant(), "open-meteo");
+            const BilanIngestion b = IngérerTexte(*magasin_, *fiche, r->body, "forecast-url.json", true,
+                                                  Maintenant(), "open-meteo");
             {
                 std::lock_guard e(échecs_);
                 échecsPrévision_.erase(f.id);
@@ -589,7 +597,7 @@ class Service {
             RésultatStation rs;
             const ChangementsÉvénements ch = Actualiser(*magasin_, *fiche, rs, Maintenant());
             publier(vue(*fiche, std::move(rs), ch.instant ? ch.instant : Maintenant()));
-            annoncer(fiche->id, ch);
+            annoncer(fiche->id, ch, b.journal);
             return;
         } catch (const std::exception& e) {
             échec = e.what();
@@ -607,22 +615,45 @@ class Service {
         if (const auto v = this->vue(f.id)) publier(vue(v->fiche, v->résultat, v->modifié));
     }
 
-    // The events a recording changed, to the webhooks.
-    void annoncer(const std::string& id, const ChangementsÉvénements& c) {
-        if (!crochets_.Actifs() || c.nouveaux + c.changés + c.retirés == 0) return;
-        json liste = json::array();
-        for (const auto& e : magasin_->Événements(id, c.instant - 1))
-            if (e.dernierChangement == c.instant) liste.push_back(jsonÉvénement(e));
-        crochets_.Annoncer(id, liste.dump());
+    // After a recording of the station's events, with the ingest it followed (its log entry, 0 for
+    // none): what its view now holds, and to the webhooks every change of its events not given yet,
+    // one delivery per recording: this one's, and those another process recorded since the last
+    // (vimbo ingest beside the service records the events of its ingest itself).
+    void annoncer(const std::string& id, const ChangementsÉvénements& c, int64_t journal = 0) {
+        int64_t depuis = 0;
+        {
+            std::lock_guard l(suivis_);
+            auto& m = connues_[id];
+            m.journal = std::max(m.journal, journal);
+            m.événements = std::max(m.événements, c.instant);
+            const auto a = annoncés_.find(id);
+            depuis = a == annoncés_.end() ? annoncésDébut_ : a->second;
+        }
+        if (!crochets_.Actifs()) return;
+        std::map<int64_t, json> parEnregistrement;
+        for (const auto& e : magasin_->Événements(id, depuis)) {
+            auto& liste = parEnregistrement[e.dernierChangement];
+            if (liste.is_null()) liste = json::array();
+            liste.push_back(jsonÉvénement(e));
+        }
+        if (parEnregistrement.empty()) return;
+        {
+            std::lock_guard l(suivis_);
+            annoncés_[id] = std::max(annoncés_[id], parEnregistrement.rbegin()->first);
+        }
+        for (const auto& [instant, liste] : parEnregistrement) crochets_.Annoncer(id, liste.dump());
     }
 
     // The feeds, from the events as stored: remade when a station's events are recorded.
     std::shared_ptr<const Servi> flux(const std::string& id) {
         const int64_t t = Maintenant();
+        std::map<std::string, std::string> noms;
+        for (const auto& f : magasin_->Stations()) noms[f.id] = f.nom.empty() ? f.id : f.nom;
+        const std::string nom = noms.count(id) ? noms[id] : id;
         return std::make_shared<const Servi>(servi(
             atom(magasin_->Événements(id, 0, entréesFlux),
-                 id.empty() ? "vimbo serve: events" : id + ": events", "urn:vimbo:events:" + EncoderURL(id),
-                 id.empty() ? "/" : "/stations/" + EncoderURL(id) + "/"),
+                 id.empty() ? "vimbo serve: events" : nom + ": events", "urn:vimbo:events:" + EncoderURL(id),
+                 id.empty() ? "/" : "/stations/" + EncoderURL(id) + "/", noms),
             "application/atom+xml; charset=utf-8", t));
     }
 
@@ -847,7 +878,7 @@ class Service {
         const ChangementsÉvénements c = Actualiser(*magasin_, *f, r, Maintenant());
         const std::string aujourdhui = r.aujourdhui, faute = r.erreur;
         publier(vue(*f, std::move(r), c.instant ? c.instant : Maintenant()));
-        annoncer(f->id, c);
+        annoncer(f->id, c, b.journal);
         json j{{"file", nom},
                {"added", b.ajoutées},
                {"revised", b.révisées},
@@ -883,6 +914,134 @@ class Service {
 
     std::mutex verrousStations_;
     std::map<std::string, std::unique_ptr<std::mutex>> verrouParStation_;
+
+    // What the service knows of each station, against what other processes write to the store:
+    // the marks its view was computed from, and the last change of its events the webhooks were
+    // given (those before annoncésDébut_, the service's start, are not given).
+    std::mutex suivis_;
+    std::map<std::string, Marques> connues_;
+    std::map<std::string, int64_t> annoncés_;
+    int64_t annoncésDébut_ = 0;
+    // (the reloading thread's own) the store's marks at its last look, and the stations it has
+    // still to bring to them
+    Repères repères_;
+    std::map<std::string, Marques> àRevoir_;
+    std::set<std::string> partis_;  // served, and no longer among the store's stations
+
+  public:
+    // Every second, what other processes changed in the store (vimbo ingest, forecast, station
+    // add, set and remove run beside the service): a station added or set is computed and served,
+    // one removed leaves the pages and feeds, one whose data another process ingested is
+    // recomputed (its events, recorded by that process, are found unchanged and given to the
+    // webhooks). Each view is swapped whole, as after an ingest: no request waits for it.
+    void Suivre(const std::atomic<bool>& fini) {
+        while (!fini.load()) {
+            for (int k = 0; k < 10 && !fini.load(); ++k)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (fini.load()) break;
+            try {
+                suivre();
+            } catch (const std::exception& e) {
+                std::lock_guard j(journal_);
+                err_ << "vimbo serve: the store's changes: " << UneLigne(e.what()) << "\n";
+            }
+        }
+    }
+
+  private:
+    void suivre() {
+        const Repères r = magasin_->Repérer(repères_);
+        if (r.version != repères_.version) {
+            for (const auto& [id, m] : r.stations) {
+                auto& a = àRevoir_[id];
+                a.journal = std::max(a.journal, m.journal);
+                a.événements = std::max(a.événements, m.événements);
+                a.génération = std::max(a.génération, m.génération);
+            }
+            // a station removed is one served that the store no longer holds
+            if (r.magasin.génération != repères_.magasin.génération) {
+                std::set<std::string> ids;
+                for (const auto& f : magasin_->Stations()) ids.insert(f.id);
+                std::shared_lock l(vues_);
+                for (const auto& [id, v] : vuesParId_)
+                    if (!ids.count(id)) partis_.insert(id);
+            }
+            repères_ = r;
+            repères_.stations.clear();
+        }
+        for (auto i = partis_.begin(); i != partis_.end();) {
+            std::unique_lock l(verrouStation(*i), std::try_to_lock);
+            if (!l.owns_lock()) {
+                ++i;
+                continue;
+            }
+            if (!magasin_->Station(*i)) retirer(*i);
+            i = partis_.erase(i);
+        }
+        for (auto i = àRevoir_.begin(); i != àRevoir_.end();)
+            i = revoir(i->first, i->second) ? àRevoir_.erase(i) : std::next(i);
+    }
+
+    // The station brought to the store's marks `m`; false when one of the service's own ingests
+    // holds it (it is looked at again next time).
+    bool revoir(const std::string& id, const Marques& m) {
+        {
+            // the service's own ingest or recording already past what was seen: its ingests are
+            // not held up for nothing
+            std::lock_guard s(suivis_);
+            const auto c = connues_.find(id);
+            if (c != connues_.end() && m.journal <= c->second.journal &&
+                m.événements <= c->second.événements && m.génération <= c->second.génération && vue(id))
+                return true;
+        }
+        std::unique_lock l(verrouStation(id), std::try_to_lock);
+        if (!l.owns_lock()) return false;
+        try {
+            const auto f = magasin_->Station(id);
+            if (!f) {
+                retirer(id);
+                return true;
+            }
+            RésultatStation r;
+            const ChangementsÉvénements c = Actualiser(*magasin_, *f, r, Maintenant());
+            publier(vue(*f, std::move(r), c.instant ? c.instant : Maintenant()));
+            {
+                std::lock_guard s(suivis_);
+                auto& k = connues_[id];
+                k.journal = std::max(k.journal, m.journal);
+                k.génération = std::max(k.génération, m.génération);
+            }
+            annoncer(id, c);
+        } catch (const std::exception& e) {
+            std::lock_guard j(journal_);
+            err_ << "vimbo serve: " << UneLigne(id) << ": " << UneLigne(e.what()) << "\n";
+        }
+        return true;
+    }
+
+    // A station removed from the store: its page, files and feed answer 404, and it leaves the
+    // index and the feed of all.
+    void retirer(const std::string& id) {
+        const auto tous = flux("");
+        {
+            std::unique_lock l(vues_);
+            vuesParId_.erase(id);
+            fluxParId_.erase(id);
+            fluxTous_ = tous;
+            refaireIndex();
+        }
+        {
+            std::lock_guard l(rejeux_);
+            std::erase_if(rejeuxParClé_, [&](const auto& r) { return r.first.starts_with(id + "@"); });
+        }
+        {
+            std::lock_guard l(échecs_);
+            échecsPrévision_.erase(id);
+        }
+        std::lock_guard l(suivis_);
+        connues_.erase(id);
+        annoncés_.erase(id);
+    }
 
   public:
     std::mutex& Journal() { return journal_; }
@@ -941,7 +1100,7 @@ class Service {
                 RésultatStation r;
                 const ChangementsÉvénements c = Actualiser(*magasin_, *station, r, Maintenant());
                 publier(vue(*station, std::move(r), c.instant ? c.instant : Maintenant()));
-                annoncer(station->id, c);
+                annoncer(station->id, c, b.journal);
                 std::lock_guard j(journal_);
                 err_ << "vimbo serve: " << UneLigne(nom) << " → " << UneLigne(station->id) << ": "
                      << b.ajoutées << " added, " << b.révisées << " revised, " << b.identiques
@@ -1084,22 +1243,32 @@ void Service::Routes(httplib::Server& s) {
                                    : "the request could not be served");
             return httplib::Server::HandlerResponse::Handled;
         }));
-    s.set_exception_handler(
-        [this](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-            std::string quoi = "unknown failure";
-            try {
-                std::rethrow_exception(ep);
-            } catch (const std::exception& e) {
-                quoi = e.what();
-            } catch (...) {
+    s.set_exception_handler([this](const httplib::Request& req, httplib::Response& res,
+                                   std::exception_ptr ep) {
+        std::string quoi = "unknown failure";
+        try {
+            std::rethrow_exception(ep);
+        } catch (const ErreurMagasin& e) {
+            if (e.genre == ErreurMagasin::Genre::Occupée) {
+                // another process held the store past the wait: nothing was stored
+                res.set_header("Retry-After", "5");
+                erreur(
+                    res, 503, "store_busy",
+                    std::string(e.what()) + "; send again (the hours of a file sent twice are stored once)");
+                return;
             }
-            {
-                std::lock_guard l(journal_);
-                err_ << "vimbo serve: " << req.method << " " << UneLigne(req.path) << ": " << UneLigne(quoi)
-                     << "\n";
-            }
-            erreur(res, 500, "internal_error", quoi);
-        });
+            quoi = e.what();
+        } catch (const std::exception& e) {
+            quoi = e.what();
+        } catch (...) {
+        }
+        {
+            std::lock_guard l(journal_);
+            err_ << "vimbo serve: " << req.method << " " << UneLigne(req.path) << ": " << UneLigne(quoi)
+                 << "\n";
+        }
+        erreur(res, 500, "internal_error", quoi);
+    });
     if (o_.journal)
         s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
             // the path only: never a header (a token), nor a query
@@ -1247,6 +1416,7 @@ int Servir(const OptionsService& o, std::ostream& out, std::ostream& err) {
             err << "vimbo serve: the forecasts' fetching stopped: " << UneLigne(e.what()) << "\n";
         }
     });
+    std::thread suivi([&] { service.Suivre(fini); });
     std::thread surveillant;
     if (!o.dossierSurveillé.empty())
         surveillant = std::thread([&] {
@@ -1261,6 +1431,7 @@ int Servir(const OptionsService& o, std::ostream& out, std::ostream& err) {
     fini = true;
     veilleur.join();
     if (surveillant.joinable()) surveillant.join();
+    suivi.join();
     prévisions.join();
     if (ArrêtService().load()) {
         std::lock_guard l(service.Journal());

@@ -186,7 +186,9 @@ Station stationDe(const FicheStation& f, const std::vector<Relevé>& lignes, con
     OptionsEntrée o;
     o.base = f.heureDébut ? BaseHoraire::DébutDHeure : BaseHoraire::FinDHeure;
     Station s = EntréeDepuisTexte(texteNormalisé(lignes), f.id + suffixe + ".csv", o);
-    if (!f.nom.empty()) s.nom = f.nom;
+    // the events are named after the station's id, which stays; its pages show its display name
+    s.nom = f.id + suffixe;
+    s.titre = f.nom;
     return s;
 }
 
@@ -221,13 +223,12 @@ RésultatStation Calculer(Magasin& m, const FicheStation& f, const std::optional
             r.fichiers["events.csv"] = ÉvénementsCSV(événements);
             r.fichiers["rapport.html"] = HTML(saison, événements);
             r.manchettes = Manchettes(saison, événements);
-            // a stage a class reaches again (a second generation's threshold) is its second
-            // occurrence, in date order
+            // an id that comes again in one season is its second occurrence, in date order
             std::map<std::string, int> fois;
             for (const auto& e : événements) {
                 std::string ligne = ÉvénementsJSONL({e});
                 if (!ligne.empty() && ligne.back() == '\n') ligne.pop_back();
-                std::string clé = CléÉvénement(f.id, e);
+                std::string clé = e.id;
                 if (const int n = ++fois[clé]; n > 1) clé += "#" + std::to_string(n);
                 r.événements.emplace_back(std::move(clé), std::move(ligne));
             }
@@ -239,19 +240,6 @@ RésultatStation Calculer(Magasin& m, const FicheStation& f, const std::optional
         r.événements.clear();
     }
     return r;
-}
-
-std::string CléÉvénement(const std::string& station, const Événement& e) {
-    std::string k = station + "/" + e.classe->classe->nom + "/" + e.calcul->méthode->nom + "/";
-    switch (e.genre) {
-        case Événement::Genre::Stade:
-            return k + "stage/" + e.étiquette;
-        case Événement::Genre::Infection:
-            return k + "infection/" + TexteDate(e.date).substr(0, 16);
-        case Événement::Genre::Risque:
-            break;
-    }
-    return k + "risk/" + TexteDate(e.Jour()).substr(0, 10) + "/" + e.étiquette;
 }
 
 ChangementsÉvénements Actualiser(Magasin& m, const FicheStation& f, RésultatStation& r, int64_t instant) {

@@ -94,6 +94,19 @@ struct ChangementsÉvénements {
     int64_t instant = 0;  // when they were recorded
 };
 
+// Where the store stands, for a reader that keeps what it computed from it while other processes
+// write to it (the service, beside the commands run on the same store): the last ingest-log entry,
+// the last recording of events, the stations' generation (moved by each add, set and removal).
+struct Marques {
+    int64_t journal = 0, événements = 0, génération = 0;
+};
+// Those marks for the store and for each station that moved past the ones asked from.
+struct Repères {
+    int64_t version = -1;  // the connection's view of the store: moves when another one commits
+    Marques magasin;
+    std::map<std::string, Marques> stations;  // each station past them: its own (0 where not past)
+};
+
 class Magasin {
   public:
     virtual ~Magasin() = default;
@@ -127,6 +140,11 @@ class Magasin {
     // empty id, of all; in the order of their last change. With a limite, only the latest that many.
     virtual std::vector<ÉvénementSuivi> Événements(const std::string& id, int64_t depuis,
                                                    std::size_t limite = 0) = 0;
+
+    // What other connections changed since `avant` (a result of this call on this object): while
+    // none committed anything, `avant` again with no station, at the cost of one number read, so
+    // that it may be asked every second. A station removed shows only in the store's generation.
+    virtual Repères Repérer(const Repères& avant) = 0;
 };
 
 // The SQLite store of the folder (created when missing): the file vimbo.sqlite in it, in WAL mode,
@@ -170,7 +188,10 @@ BilanIngestion IngérerFichier(Magasin& m, const FicheStation& f, const std::str
 
 // A station's season computed from the store, as `vimbo season --today` computes it from the
 // station's data (and, when not replaying an earlier day, its forecast): the files of its report
-// folder, its headlines and its events with their keys.
+// folder, its headlines and its events with their keys. An event's key is its id, the one `vimbo
+// season --events` gives it, named after the station's id (never its display name, which may
+// change): it follows the event from one computation to the next. An id that comes again in one
+// season is numbered in date order: ID#2, ID#3.
 struct RésultatStation {
     int année = 0;
     std::map<std::string, std::string> fichiers;  // CSV files, events.csv, rapport.html
@@ -181,12 +202,6 @@ struct RésultatStation {
 };
 RésultatStation Calculer(Magasin& m, const FicheStation& f,
                          const std::optional<std::string>& aujourdhui = std::nullopt);
-
-// The key that follows an event from one computation to the next: its station, class, method
-// and kind, and the stage it reached (a stage is the same event whatever day it moves to), the
-// start of an infection period, or the day a risk class was entered. A key that comes again in
-// one season (a stage reached by a second generation) is numbered by Calculer: KEY#2, KEY#3.
-std::string CléÉvénement(const std::string& station, const Événement& e);
 
 // The station's season recomputed and its events recorded.
 ChangementsÉvénements Actualiser(Magasin& m, const FicheStation& f, RésultatStation& r, int64_t instant);

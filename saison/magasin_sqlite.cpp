@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <system_error>
 
 #include "saison/magasin.hpp"
@@ -28,9 +29,17 @@ struct FinirRequête {
     void operator()(sqlite3_stmt* r) const noexcept { sqlite3_finalize(r); }
 };
 
-// The migrations, in order: migrations[k] brings version k to k + 1.
-constexpr const char* migrations[] = {
-    R"(CREATE TABLE stations(
+class MagasinSQLite;
+void réindexerÉvénements(MagasinSQLite& m);
+
+// The migrations, in order: migrations[k] brings version k to k + 1, by its statements and then,
+// for a step that rewrites rows, by its code.
+struct Migration {
+    const char* sql;
+    void (*réécrire)(MagasinSQLite&) = nullptr;
+};
+const Migration migrations[] = {
+    {R"(CREATE TABLE stations(
          id TEXT PRIMARY KEY NOT NULL,
          nom TEXT NOT NULL, site TEXT NOT NULL, horloge TEXT NOT NULL, unites TEXT NOT NULL,
          format TEXT NOT NULL, encodage TEXT NOT NULL, heure_debut INTEGER NOT NULL,
@@ -62,9 +71,16 @@ constexpr const char* migrations[] = {
          PRIMARY KEY(station, cle));
        CREATE INDEX evenements_changement ON evenements(dernier_changement);
        CREATE TABLE horloge_evenements(id INTEGER PRIMARY KEY CHECK (id = 0), dernier INTEGER NOT NULL);
-       INSERT INTO horloge_evenements VALUES (0, 0);)",
+       INSERT INTO horloge_evenements VALUES (0, 0);)"},
     // the address a station's forecast is fetched from
-    R"(ALTER TABLE stations ADD COLUMN url_prevision TEXT NOT NULL DEFAULT '';)",
+    {R"(ALTER TABLE stations ADD COLUMN url_prevision TEXT NOT NULL DEFAULT '';)"},
+    // the events keyed by their own id, named after the station's id
+    {"", réindexerÉvénements},
+    // each add, set and removal of a station moves the stations' generation, and the station
+    // keeps the one of its last add or set: a reader beside the writers sees what changed
+    {R"(ALTER TABLE stations ADD COLUMN generation INTEGER NOT NULL DEFAULT 0;
+       CREATE TABLE generation_stations(id INTEGER PRIMARY KEY CHECK (id = 0), n INTEGER NOT NULL);
+       INSERT INTO generation_stations VALUES (0, 0);)"},
 };
 constexpr int versionActuelle = static_cast<int>(std::size(migrations));
 
@@ -91,9 +107,15 @@ class MagasinSQLite final : public Magasin {
         int64_t instant) override;
     std::vector<ÉvénementSuivi> Événements(const std::string& id, int64_t depuis,
                                            std::size_t limite) override;
+    Repères Repérer(const Repères& avant) override;
 
     [[noreturn]] void Faute(const std::string& quoi) const {
-        throw ErreurMagasin(chemin_.string() + ": " + quoi + ": " + sqlite3_errmsg(base_.get()));
+        // another process held the store longer than the wait allows: said as such, so that a
+        // caller may answer "try again" rather than a failure
+        const int code = sqlite3_errcode(base_.get()) & 0xff;
+        throw ErreurMagasin(code == SQLITE_BUSY || code == SQLITE_LOCKED ? ErreurMagasin::Genre::Occupée
+                                                                         : ErreurMagasin::Genre::Système,
+                            chemin_.string() + ": " + quoi + ": " + sqlite3_errmsg(base_.get()));
     }
     sqlite3* Base() const { return base_.get(); }
     void Exécuter(const char* sql);
@@ -123,6 +145,7 @@ class MagasinSQLite final : public Magasin {
     void bilanJournal(int64_t journal, const BilanIngestion& b);
     std::vector<Relevé> lignes(const char* sql, const std::string& id);
     void écrireFiche(const char* sql, const FicheStation& f);
+    void nouvelleGénération(const std::string& id);
 
     fs::path chemin_;
     std::unique_ptr<sqlite3, FermerBase> base_;
@@ -248,7 +271,8 @@ MagasinSQLite::MagasinSQLite(const fs::path& dossier) : chemin_(dossier / "vimbo
         throw ErreurMagasin(chemin_.string() + ": the store is of version " + std::to_string(version) +
                             ", newer than this vimbo's " + std::to_string(versionActuelle));
     for (; version < versionActuelle; ++version) {
-        Exécuter(migrations[version]);
+        Exécuter(migrations[version].sql);
+        if (migrations[version].réécrire) migrations[version].réécrire(*this);
         // (a pragma takes no parameter: the version is a number of the program's, never input)
         Exécuter(("PRAGMA user_version=" + std::to_string(version + 1)).c_str());
     }
@@ -257,10 +281,12 @@ MagasinSQLite::MagasinSQLite(const fs::path& dossier) : chemin_(dossier / "vimbo
 
 void MagasinSQLite::Exécuter(const char* sql) {
     char* message = nullptr;
-    if (sqlite3_exec(base_.get(), sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    if (const int rc = sqlite3_exec(base_.get(), sql, nullptr, nullptr, &message); rc != SQLITE_OK) {
         const std::string m = message ? message : "unknown failure";
         sqlite3_free(message);
-        throw ErreurMagasin(chemin_.string() + ": " + m);
+        const bool occupée = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+        throw ErreurMagasin(occupée ? ErreurMagasin::Genre::Occupée : ErreurMagasin::Genre::Système,
+                            chemin_.string() + ": " + m);
     }
 }
 
@@ -287,6 +313,14 @@ void MagasinSQLite::écrireFiche(const char* sql, const FicheStation& f) {
     r.Finir();
 }
 
+void MagasinSQLite::nouvelleGénération(const std::string& id) {
+    Exécuter("UPDATE generation_stations SET n = n + 1 WHERE id = 0");
+    Requête(*this,
+            "UPDATE stations SET generation = (SELECT n FROM generation_stations WHERE id = 0) WHERE id = ?1")
+        .Texte(1, id)
+        .Finir();
+}
+
 void MagasinSQLite::AjouterStation(const FicheStation& f) {
     if (!IdentifiantValide(f.id)) throw ErreurMagasin(ErreurMagasin::Genre::Inconnue, "invalid station id");
     std::lock_guard l(verrou_);
@@ -303,6 +337,7 @@ void MagasinSQLite::AjouterStation(const FicheStation& f) {
         "langue, scenario, annee, bouton_rose, biofix, arguments, url_prevision) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)",
         f);
+    nouvelleGénération(f.id);
     t.Valider();
 }
 
@@ -315,6 +350,7 @@ void MagasinSQLite::ModifierStation(const FicheStation& f) {
         "heure_debut = ?8, combler = ?9, colonnes = ?10, langue = ?11, scenario = ?12, annee = ?13, "
         "bouton_rose = ?14, biofix = ?15, arguments = ?16, url_prevision = ?17 WHERE id = ?1",
         f);
+    nouvelleGénération(f.id);
     t.Valider();
 }
 
@@ -334,6 +370,7 @@ bool MagasinSQLite::RetirerStation(const std::string& id) {
         Requête r(*this, sql);
         r.Texte(1, id).Finir();
     }
+    if (était) nouvelleGénération("");
     t.Valider();
     return était;
 }
@@ -587,6 +624,147 @@ std::vector<ÉvénementSuivi> MagasinSQLite::Événements(const std::string& id,
             {r.ColTexte(0), r.ColTexte(1), r.ColTexte(2), r.ColTexte(3), r.ColEntier(4), r.ColEntier(5)});
     std::reverse(v.begin(), v.end());
     return v;
+}
+
+namespace {
+
+// An event's key and row in a store of the earlier keying, named after the station's id: its
+// `station`, and the station's part of its `id` and of its `period`, were the station's name as
+// it was then (its display name when it had one). The row is rewritten in place, every other
+// byte as it was, so that the next computation of the same data writes the same row. Nothing
+// for a row that is not such an event.
+struct Rebaptisé {
+    std::string id, contenu, début;
+};
+
+std::optional<Rebaptisé> rebaptiser(const std::string& station, const std::string& contenu) {
+    const json j = json::parse(contenu, nullptr, false);
+    if (!j.is_object()) return std::nullopt;
+    const auto texte = [&](const char* k) -> std::optional<std::string> {
+        const auto i = j.find(k);
+        if (i == j.end() || !i->is_string()) return std::nullopt;
+        return i->get<std::string>();
+    };
+    const auto nom = texte("station"), id = texte("id");
+    if (!nom || !id || !id->starts_with(*nom + "|")) return std::nullopt;
+    Rebaptisé r{station + id->substr(nom->size()), contenu, texte("start").value_or("")};
+    const auto remplacer = [&](const std::string& avant, const std::string& après) {
+        const auto p = r.contenu.find(avant);
+        if (p == std::string::npos || r.contenu.find(avant, p + 1) != std::string::npos) return false;
+        r.contenu.replace(p, avant.size(), après);
+        return true;
+    };
+    if (!remplacer(",\"station\":" + ChaîneJSON(*nom) + ",\"id\":" + ChaîneJSON(*id) + ",",
+                   ",\"station\":" + ChaîneJSON(station) + ",\"id\":" + ChaîneJSON(r.id) + ","))
+        return std::nullopt;
+    if (const auto période = texte("period"); période && période->starts_with(*nom + "|"))
+        if (!remplacer(",\"period\":" + ChaîneJSON(*période) + ",",
+                       ",\"period\":" + ChaîneJSON(station + période->substr(nom->size())) + ","))
+            return std::nullopt;
+    return r;
+}
+
+void réindexerÉvénements(MagasinSQLite& m) {
+    struct Ligne {
+        std::string clé, contenu, état, début;
+        int64_t vue = 0, changement = 0;
+    };
+    std::map<std::pair<std::string, std::string>, std::vector<Ligne>> parClé;  // station, new key
+    {
+        Requête r(m, "SELECT station, cle, contenu, etat, premiere_vue, dernier_changement FROM evenements");
+        while (r.Pas()) {
+            Ligne l{r.ColTexte(1), r.ColTexte(2), r.ColTexte(3), "", r.ColEntier(4), r.ColEntier(5)};
+            const std::string station = r.ColTexte(0);
+            std::string clé = l.clé;  // (a row that is no event of ours keeps its key)
+            if (auto n = rebaptiser(station, l.contenu)) {
+                clé = std::move(n->id);
+                l.contenu = std::move(n->contenu);
+                l.début = std::move(n->début);
+            }
+            parClé[{station, clé}].push_back(std::move(l));
+        }
+    }
+    m.Exécuter("DELETE FROM evenements");
+    Requête écrire(m, "INSERT INTO evenements VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    for (auto& [sc, lignes] : parClé) {
+        // Rows that fall on one key were one event under its id: a risk day entered in one class,
+        // then in another, was withdrawn under the first and new under the second; it is the
+        // current row, first seen when the first was. The current rows first, in date order (an
+        // id that came twice in one season numbered as the computation numbers it), then the
+        // withdrawn ones, the latest first.
+        std::stable_sort(lignes.begin(), lignes.end(), [](const Ligne& a, const Ligne& b) {
+            const bool ra = a.état == "withdrawn", rb = b.état == "withdrawn";
+            if (ra != rb) return rb;
+            return ra ? a.changement > b.changement : a.début < b.début;
+        });
+        int64_t vue = lignes.front().vue;
+        for (const auto& l : lignes)
+            if (l.état == "withdrawn") vue = std::min(vue, l.vue);
+        int n = 0;
+        for (auto& l : lignes) {
+            if (n > 0 && l.état == "withdrawn") break;  // merged into the current row
+            ++n;
+            if (n == 1 && vue < l.vue) {
+                l.vue = vue;
+                if (l.état == "new") l.état = "changed";
+            }
+            écrire.Réinitialiser();
+            écrire.Texte(1, sc.first)
+                .Texte(2, n == 1 ? sc.second : sc.second + "#" + std::to_string(n))
+                .Texte(3, l.contenu)
+                .Texte(4, l.état)
+                .Entier(5, l.vue)
+                .Entier(6, l.changement)
+                .Finir();
+            if (l.état == "withdrawn") break;  // all were withdrawn: the latest stands for them
+        }
+    }
+}
+
+}  // namespace
+
+Repères MagasinSQLite::Repérer(const Repères& avant) {
+    std::lock_guard l(verrou_);
+    Repères r;
+    {
+        // read first: a commit made while the rest is read moves it again for the next call
+        Requête v(*this, "PRAGMA data_version");
+        if (v.Pas()) r.version = v.ColEntier(0);
+    }
+    if (r.version == avant.version) {
+        r.magasin = avant.magasin;
+        return r;
+    }
+    // one read transaction: the marks and the stations past them of one state of the store
+    Exécuter("BEGIN");
+    try {
+        const auto un = [&](const char* sql) {
+            Requête q(*this, sql);
+            return q.Pas() ? q.ColEntier(0) : 0;
+        };
+        // (a removed station takes its log entries with it: the last one seen stays the mark)
+        r.magasin.journal = std::max(avant.magasin.journal, un("SELECT max(id) FROM journal"));
+        r.magasin.événements = un("SELECT dernier FROM horloge_evenements WHERE id = 0");
+        r.magasin.génération = un("SELECT n FROM generation_stations WHERE id = 0");
+        const auto passées = [&](const char* sql, int64_t depuis, int64_t Marques::*m) {
+            Requête q(*this, sql);
+            q.Entier(1, depuis);
+            while (q.Pas()) r.stations[q.ColTexte(0)].*m = q.ColEntier(1);
+        };
+        passées("SELECT station, max(id) FROM journal WHERE id > ?1 GROUP BY station", avant.magasin.journal,
+                &Marques::journal);
+        passées(
+            "SELECT station, max(dernier_changement) FROM evenements WHERE dernier_changement > ?1 GROUP BY "
+            "station",
+            avant.magasin.événements, &Marques::événements);
+        passées("SELECT id, generation FROM stations WHERE generation > ?1", avant.magasin.génération,
+                &Marques::génération);
+    } catch (...) {
+        sqlite3_exec(base_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    Exécuter("COMMIT");
+    return r;
 }
 
 std::unique_ptr<Magasin> OuvrirMagasin(const fs::path& dossier) {

@@ -61,7 +61,8 @@ struct Sortie {
     std::string texte;
 };
 
-// vimbo season's text with the bundled file's station name (its stem) given as the service's id
+// vimbo season's text with the bundled file's station name (its stem) given as the service's id:
+// the station's part of each event's id (and its station and period), whatever its display name
 std::string auNomDeLaStation(std::string texte, const std::string& id) {
     const std::string souche = "NY_Ithaca_13_E-2022-hourly";
     for (std::size_t p = 0; (p = texte.find(souche, p)) != std::string::npos; p += id.size())
@@ -118,6 +119,8 @@ TEST(ServiceBoutEnBout, LaSaisonParÉtapesFichiersServisEtÉvénementsDepuis) {
     for (const auto& [id, options] : stations) {
         std::vector<std::string> a{"station", "add", id, "--data", données.string()};
         a.insert(a.end(), options.begin(), options.end());
+        // a display name, which the pages show and the events never carry
+        if (id == "ithaca-en") a.insert(a.end(), {"--name", "Ithaca orchard"});
         ASSERT_EQ(Lancer(a).code, 0);
     }
     const std::string jetons = d.Fichier("jetons", jeton + "\n");
@@ -203,17 +206,27 @@ TEST(ServiceBoutEnBout, LaSaisonParÉtapesFichiersServisEtÉvénementsDepuis) {
             }
             fs::remove_all(dossier);
 
-            // the events as the store follows them: the current ones are vimbo season's ...
+            // the events as the store follows them: the current ones are vimbo season's, each
+            // keyed by its id ...
             const Instantané après = instantané(c, id);
             std::vector<std::string> actuels, deVimbo;
+            std::set<std::string> clés, ids;
             for (const auto& [clé, e] : après)
-                if (e.second != "withdrawn") actuels.push_back(e.first.dump());
+                if (e.second != "withdrawn") {
+                    actuels.push_back(e.first.dump());
+                    clés.insert(clé);
+                }
             std::istringstream lignes(attendu.texte);
             for (std::string l; std::getline(lignes, l);)
-                if (!l.empty()) deVimbo.push_back(json::parse(auNomDeLaStation(l, id)).dump());
+                if (!l.empty()) {
+                    const json e = json::parse(auNomDeLaStation(l, id));
+                    deVimbo.push_back(e.dump());
+                    ids.insert(e["id"].get<std::string>());
+                }
             std::sort(actuels.begin(), actuels.end());
             std::sort(deVimbo.begin(), deVimbo.end());
             EXPECT_EQ(actuels, deVimbo);
+            EXPECT_EQ(clés, ids);
             // ... and events?since= the last step gives exactly those new, changed or withdrawn by its writes
             changés(aprèsObservations, après);
             std::set<std::string> depuis;
@@ -258,6 +271,11 @@ TEST(ServiceBoutEnBout, LaSaisonParÉtapesFichiersServisEtÉvénementsDepuis) {
     EXPECT_EQ(r->status, 200);
     for (const auto& [id, o] : stations)
         EXPECT_THAT(r->body, ::testing::HasSubstr("stations/" + id + "/rapport.html"));
+    EXPECT_THAT(r->body, ::testing::HasSubstr("Ithaca orchard"));
+    r = c.Get("/stations/ithaca-en/events.atom");
+    ASSERT_TRUE(r);
+    EXPECT_THAT(r->body, ::testing::HasSubstr("<title>Ithaca orchard: events</title>"));
+    EXPECT_THAT(r->body, ::testing::Not(::testing::HasSubstr("<title>ithaca-en")));
     r = c.Get("/stations/ithaca-en/");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);

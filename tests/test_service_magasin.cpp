@@ -93,7 +93,7 @@ TEST_F(MagasinStation, UnFichierAjouteSesHeuresLesMêmesValeursNeChangentRienLes
     sqlite3_finalize(r);
     ASSERT_EQ(sqlite3_prepare_v2(b3, "PRAGMA user_version", -1, &r, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(r), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(r, 0), 2);
+    EXPECT_EQ(sqlite3_column_int(r, 0), 4);
     sqlite3_finalize(r);
     sqlite3_close(b3);
 }
@@ -203,7 +203,9 @@ TEST(ServiceMagasin, UnMagasinDUneVersionAntérieureEstMisÀJourSesStationsGard�
     // the store as the first version made it
     sqlite3* b = nullptr;
     ASSERT_EQ(sqlite3_open((d.Chemin() / "vimbo.sqlite").c_str(), &b), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(b, "ALTER TABLE stations DROP COLUMN url_prevision; PRAGMA user_version=1",
+    ASSERT_EQ(sqlite3_exec(b,
+                           "ALTER TABLE stations DROP COLUMN generation; DROP TABLE generation_stations; "
+                           "ALTER TABLE stations DROP COLUMN url_prevision; PRAGMA user_version=1",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(b);
