@@ -18,6 +18,7 @@
 #include "saison/execution.hpp"
 #include "saison/prevision.hpp"
 #include "saison/rapport.hpp"
+#include "saison/releves.hpp"
 #include "saison/texte.hpp"
 
 namespace fs = std::filesystem;
@@ -117,12 +118,35 @@ BilanStation traiter(const StationDuLot& st, const OptionsSorties& o, bool plusi
             const std::vector<int> années = AnnéesSaison(s, opt);
             const bool parents = plusieurs || années.size() > 1;
             const Journalier jours = Agréger(s, opt.base);  // the days of every season
+            // a season among several, or one asked for by its year
+            const bool unAn = années.size() > 1 || opt.année.has_value();
+            const std::vector<Avertissement> notes = s.avertissements;
+            const std::size_t premièreNoteTrous = s.premièreNoteTrous;
+            const std::vector<QEL_Vimbo10::Date> joursManquants = s.joursManquants;
             for (const int année : années) {
                 OptionsSaison oa = opt;
                 oa.année = année;
                 if (années.size() > 1)  // a biofix is the start of its own year's season
                     std::erase_if(oa.biofix,
                                   [&](const auto& e) { return Décomposer(e.second).année != année; });
+                if (unAn) {
+                    // the year's report tells the year's gaps, and a year the observations go
+                    // beyond is seen as of its own last observed day
+                    s.avertissements = notes;
+                    s.premièreNoteTrous = premièreNoteTrous;
+                    s.joursManquants = joursManquants;
+                    NoterLesTrous(s, opt.base, année);
+                    const auto observées =
+                        s.dateHeure.begin() +
+                        static_cast<std::ptrdiff_t>(s.premièrePrévue.value_or(s.dateHeure.size()));
+                    const auto après = std::partition_point(
+                        s.dateHeure.begin(), observées,
+                        [&](QEL_Vimbo10::Date d) { return Décomposer(JourDe(d, opt.base)).année <= année; });
+                    if (après != s.dateHeure.begin() && après != observées) {
+                        const QEL_Vimbo10::Date dernier = JourDe(*(après - 1), opt.base);
+                        if (!oa.aujourdhui || dernier < *oa.aujourdhui) oa.aujourdhui = dernier;
+                    }
+                }
                 const Saison saison = CalculerSaison(s, oa, &jours);
                 VérifierArrêt();
                 RefuserSiRienNeTourne(saison);
@@ -160,6 +184,11 @@ BilanStation traiter(const StationDuLot& st, const OptionsSorties& o, bool plusi
                       << (o.html ? "/rapport.html" : "") << "\n";
                     b.résumé += Affichable(r.str());
                 }
+            }
+            if (unAn) {  // the station's own notes, for the terminal
+                s.avertissements = notes;
+                s.premièreNoteTrous = premièreNoteTrous;
+                s.joursManquants = joursManquants;
             }
             b.avertissements = s.avertissements;
         },

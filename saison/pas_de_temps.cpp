@@ -555,19 +555,26 @@ Station sansLignesManquantes(Relevés r, const OptionsEntrée& o, int64_t pas, b
 // how many), and, for hourly rows, the calendar days of which no hour is left (a degree-day total
 // over them is short, and the stages after them late). The models treat a missing hour in their
 // own way.
+// Only the steps labelled from `depuis` up to before `fin` are told.
 void noterLesTrous(Station& s, const std::vector<int64_t>& secondes, int64_t pas, bool journalier,
-                   BaseHoraire base) {
+                   BaseHoraire base, int64_t depuis = std::numeric_limits<int64_t>::min(),
+                   int64_t fin = std::numeric_limits<int64_t>::max()) {
     std::string fr, en;
     std::size_t manquantes = 0, trous = 0;
     const std::size_t largeur = journalier ? 10 : 16;
     for (std::size_t i = 1; i < secondes.size(); ++i) {
         const int64_t d = secondes[i] - secondes[i - 1];
         if (d <= pas) continue;
-        const auto n = static_cast<std::size_t>((d - 1) / pas);
+        // the missing steps are secondes[i - 1] + k·pas, k from 1 to (d − 1) / pas, those in range
+        int64_t premier = 1, dernier = (d - 1) / pas;
+        if (secondes[i - 1] + pas < depuis) premier = (depuis - secondes[i - 1] + pas - 1) / pas;
+        if (secondes[i] - pas >= fin) dernier = std::min(dernier, (fin - 1 - secondes[i - 1]) / pas);
+        if (premier > dernier) continue;
+        const auto n = static_cast<std::size_t>(dernier - premier + 1);
         manquantes += n;
         if (++trous > 10) continue;
-        std::string t = TexteSecondes(secondes[i - 1] + pas).substr(0, largeur);
-        if (n > 1) t += " → " + TexteSecondes(secondes[i] - pas).substr(0, largeur);
+        std::string t = TexteSecondes(secondes[i - 1] + premier * pas).substr(0, largeur);
+        if (n > 1) t += " → " + TexteSecondes(secondes[i - 1] + dernier * pas).substr(0, largeur);
         const std::string sép = trous > 1 ? ", " : "";
         fr += sép + t + " (" + std::to_string(n) + (journalier ? " j)" : " h)");
         en += sép + t + " (" + std::to_string(n) + (journalier ? " d)" : " h)");
@@ -583,9 +590,16 @@ void noterLesTrous(Station& s, const std::vector<int64_t>& secondes, int64_t pas
     // the days of which no hour is left
     const int64_t avant = base == BaseHoraire::FinDHeure ? 1 : 0;
     const auto jour = [&](int64_t t) { return divBas(t - avant, 86400); };
+    const int64_t premierJour = depuis == std::numeric_limits<int64_t>::min()
+                                    ? std::numeric_limits<int64_t>::min()
+                                    : jour(depuis),
+                  dernierJour = fin == std::numeric_limits<int64_t>::max()
+                                    ? std::numeric_limits<int64_t>::max()
+                                    : jour(fin - 1);
     std::vector<int64_t> jours;
     for (std::size_t i = 1; i < secondes.size(); ++i)
-        for (int64_t j = jour(secondes[i - 1]) + 1; j < jour(secondes[i]); ++j) jours.push_back(j);
+        for (int64_t j = jour(secondes[i - 1]) + 1; j < jour(secondes[i]); ++j)
+            if (j >= premierJour && j <= dernierJour) jours.push_back(j);
     if (jours.empty()) return;
     std::string liste;
     for (std::size_t k = 0; k < jours.size() && k < 10; ++k)
@@ -630,7 +644,7 @@ Station Terminer(Relevés r, const OptionsEntrée& o) {
     return s;
 }
 
-void NoterLesTrous(Station& s, BaseHoraire base) {
+void NoterLesTrous(Station& s, BaseHoraire base, std::optional<int> année) {
     if (s.premièreNoteTrous != SIZE_MAX)
         s.avertissements.erase(
             s.avertissements.begin() + static_cast<std::ptrdiff_t>(s.premièreNoteTrous),
@@ -641,7 +655,12 @@ void NoterLesTrous(Station& s, BaseHoraire base) {
     s.joursManquants.clear();
     std::vector<int64_t> secondes;
     for (Date d : s.dateHeure) secondes.push_back(Secondes(d));
-    noterLesTrous(s, secondes, int64_t{s.pas} * 60, s.Journalière(), base);
+    if (!année) return noterLesTrous(s, secondes, int64_t{s.pas} * 60, s.Journalière(), base);
+    // the steps of the year's days: from its 1 January, less the hour labelled midnight that an
+    // hour labelled by its end gives to the day before
+    const int64_t après = base == BaseHoraire::FinDHeure && !s.Journalière() ? 1 : 0;
+    noterLesTrous(s, secondes, int64_t{s.pas} * 60, s.Journalière(), base,
+                  Secondes(*année, 1, 1, 0, 0, 0) + après, Secondes(*année + 1, 1, 1, 0, 0, 0) + après);
 }
 
 }  // namespace qel_saison

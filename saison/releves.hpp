@@ -134,7 +134,8 @@ Relevés Joindre(std::vector<Relevés> parties, bool fuseauDonné);
 // The station: time step found, sub-hourly rows gathered into hours, gaps filled as asked,
 // rows with a missing value left out, the warnings written.
 Station Terminer(Relevés r, const OptionsEntrée& o);
-// The notes of the station's gaps written again for its rows as they are (after a cut).
-void NoterLesTrous(Station& s, BaseHoraire base);
+// The notes of the station's gaps written again for its rows as they are (after a cut), or for
+// the days of one year alone (the season of that year in a file of several).
+void NoterLesTrous(Station& s, BaseHoraire base, std::optional<int> année = std::nullopt);
 
 }  // namespace qel_saison

@@ -1,0 +1,42 @@
+// A season whose year the observations go beyond (a file of several years, or --year over
+// several years' files) is told as of that year's own last day, with that year's gaps: its
+// report mixes in no later day, weather or missing hour.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dossier_temporaire.hpp"
+#include "vimbo_test.hpp"
+
+TEST(AnnéePassée, ASeasonTheDataGoBeyondIsToldAsOfItsYearWithItsOwnGaps) {
+    DossierTemporaire d;
+    const std::string uscrn = std::string(QEL_DONNEES) + "/uscrn";
+    struct Cas {
+        std::vector<std::string> options;
+        std::string dossier2022;
+    };
+    for (const Cas& c : {Cas{{}, "/vimbo-season-NY_Ithaca_13_E-2022"}, Cas{{"--year", "2022"}, ""}}) {
+        const std::string sortie = (d.Chemin() / (c.options.empty() ? "tous" : "2022")).string();
+        std::vector<std::string> a{"season", uscrn, "--lang", "en", "--out", sortie};
+        a.insert(a.end(), c.options.begin(), c.options.end());
+        const auto r = vimbo_test::Lancer(a);
+        ASSERT_EQ(r.code, 0) << r.erreurs;
+        const std::string page = vimbo_test::Lire(sortie + c.dossier2022 + "/rapport.html");
+        EXPECT_NE(page.find("<p>As of <strong>31 December 2022</strong>.</p>"), std::string::npos);
+        EXPECT_NE(page.find("<h2>Today — 31 December 2022</h2>"), std::string::npos);
+        // the 2022 gaps (13 hours, the last on 12 November), none of 2023's
+        EXPECT_NE(page.find("<p class=\"note\">13 missing hour(s): 2022-01-26T10:00 (1 h), "),
+                  std::string::npos);
+        EXPECT_EQ(page.find("2023-01-04T15:00"), std::string::npos);
+        EXPECT_EQ(page.find("2023-12-19"), std::string::npos);
+        // the terminal's warnings are the station's, over all of its files
+        EXPECT_TRUE(r.contient("301 missing hour(s)")) << r.erreurs;
+    }
+    // the last year is as of the last observation, with its own gaps
+    const std::string page =
+        vimbo_test::Lire(d.Chemin() / "tous/vimbo-season-NY_Ithaca_13_E-2023/rapport.html");
+    EXPECT_NE(page.find("<p>As of <strong>31 December 2023</strong>.</p>"), std::string::npos);
+    EXPECT_NE(page.find("<p class=\"note\">288 missing hour(s): 2023-01-04T15:00 (1 h), "),
+              std::string::npos);
+    EXPECT_NE(page.find("2023-12-19, 2023-12-20"), std::string::npos);
+}
