@@ -472,16 +472,35 @@ class Flux : public httplib::Stream {
     void DébutRequête() {
         enTête_ = true;
         octetsTête_ = lignes_ = ligne_ = 0;
+        octetsCorps_ = corps_ = 0;
+        corpsIncertain_ = false;
         requêteCommence();
     }
-    void EntêtesLues(const httplib::Request& r) {
+    // A request's headers parsed. Its body's end is known from its one Content-Length; a chunked
+    // body (its end known to the library's reader alone), or a length given twice or beside
+    // chunks, leaves it unsure, and the connection then ends with the answer, which says so.
+    void EntêtesLues(httplib::Request& r) {
         enTête_ = false;
+        const bool morceaux = r.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
+        const std::size_t longueurs = r.get_header_value_count("Content-Length");
+        corps_ = r.get_header_value<uint64_t>("Content-Length");
+        corpsIncertain_ = morceaux || longueurs > 1;
+        if (corpsIncertain_) {
+            r.headers.erase("Connection");
+            r.set_header("Connection", "close");
+        }
         entêtesLues(r);
     }
     Dépassement Dépassé() const { return dépassé_; }
-    // Whether the last request's head was parsed whole: after one that was not, where the next
-    // request would begin is unknown.
-    bool TêteLue() const { return !enTête_; }
+    // Whether the next request would begin where the last one ended: none had begun (the client
+    // closed), or its head was parsed whole, within its bounds, and its body read to its known
+    // end (a route that refuses a write does not read its body, nor does the library read the
+    // body of a GET).
+    bool Alignée() const {
+        if (dépassé_ != Dépassement::Aucun) return false;
+        if (enTête_) return octetsTête_ == 0;
+        return !corpsIncertain_ && octetsCorps_ == corps_;
+    }
 
     ssize_t read(char* p, std::size_t n) override {
         if (dépassé_ != Dépassement::Aucun) return 0;
@@ -492,12 +511,15 @@ class Flux : public httplib::Stream {
             fin_ = static_cast<std::size_t>(r);
         }
         std::size_t k = std::min(n, fin_ - début_);
-        if (enTête_)
+        if (enTête_) {
             for (std::size_t i = 0; i < k; ++i)
                 if (!prendre(tampon_[début_ + i])) {
                     k = i;
                     break;
                 }
+        } else {
+            octetsCorps_ += k;
+        }
         std::memcpy(p, tampon_.data() + début_, k);
         début_ += k;
         return static_cast<ssize_t>(k);
@@ -533,6 +555,8 @@ class Flux : public httplib::Stream {
     std::size_t début_ = 0, fin_ = 0;
     bool enTête_ = false;
     std::size_t octetsTête_ = 0, lignes_ = 0, ligne_ = 0;  // bytes, lines, bytes of the line
+    uint64_t octetsCorps_ = 0, corps_ = 0;                 // read after the head; its length
+    bool corpsIncertain_ = false;
     Dépassement dépassé_ = Dépassement::Aucun;
 };
 
@@ -652,6 +676,7 @@ class FluxMémoire : public Flux {
     void entêtesLues(const httplib::Request& r) override {
         échanges.back().méthode = r.method;
         échanges.back().chemin = r.path;
+        échanges.back().lue = true;
     }
 
   private:
@@ -673,13 +698,13 @@ Dépassement DépassementCourant() {
 // unread is reset, and the reset may destroy the answer before the client has read it.
 class Fermetures {
   public:
-    Fermetures() : fil_([this] { boucle(); }) {}
+    Fermetures() = default;
     ~Fermetures() {
         {
             std::lock_guard l(verrou_);
             fin_ = true;
         }
-        fil_.join();
+        if (fil_.joinable()) fil_.join();
     }
     Fermetures(const Fermetures&) = delete;
     Fermetures& operator=(const Fermetures&) = delete;
@@ -695,6 +720,8 @@ class Fermetures {
             return;
         }
         nouvelles_.push_back({fd, std::chrono::steady_clock::now() + std::chrono::seconds(2), 0});
+        // (its thread started by the first: a server that never refuses has none)
+        if (!fil_.joinable()) fil_ = std::thread([this] { boucle(); });
     }
 
   private:
@@ -858,8 +885,9 @@ class ServeurHTTP : public httplib::Server {
     }
 
     // One connection's requests one after the other while `suivante` says another comes (at
-    // most the keep-alive count); a head that cannot be parsed, or over its bounds, ends the
-    // connection after its answer.
+    // most the keep-alive count); a request after which the next one's start is unsure (a head
+    // that cannot be parsed or over its bounds, a body not read to its end) ends the connection
+    // after its answer, rather than have the rest of its bytes read as a request.
     void Connexion(Flux& f, const std::function<bool(bool première)>& suivante) {
         const Flux* avant = std::exchange(fluxCourant, &f);
         for (std::size_t n = keep_alive_max_count_; n > 0 && suivante(n == keep_alive_max_count_); --n) {
@@ -872,7 +900,7 @@ class ServeurHTTP : public httplib::Server {
                 r.ranges.clear();
                 f.EntêtesLues(r);
             });
-            if (!ok || fermée || !f.TêteLue() || f.Dépassé() != Dépassement::Aucun) break;
+            if (!ok || fermée || !f.Alignée()) break;
         }
         fluxCourant = avant;
     }
@@ -897,7 +925,7 @@ class ServeurHTTP : public httplib::Server {
                     return !(t && t->Attente());
                 });
         });
-        if (f.Dépassé() != Dépassement::Aucun) {
+        if (!f.Alignée()) {
             fermetures_.Fermer(fd);
         } else {
             ::shutdown(fd, SHUT_RDWR);

@@ -53,10 +53,11 @@ std::atomic<bool>& ArrêtService();
 // forecast is fetched, no folder watched).
 class ServiceSansRéseau {
   public:
-    // One request's answer: its method and path as parsed (empty when its head could not be),
-    // and the bytes written for it.
+    // One request's answer: its method and path as parsed, whether its head could be, and the
+    // bytes written for it.
     struct Échange {
         std::string méthode, chemin, réponse;
+        bool lue = false;
     };
     // Throws as the service does at its start (the store, the token file).
     ServiceSansRéseau(const OptionsService& o, std::ostream& err);

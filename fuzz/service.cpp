@@ -174,8 +174,7 @@ std::string vérifier(const vimbo::ServiceSansRéseau::Échange& é) {
         if (é.méthode == "HEAD" || statut == 204 || statut == 304) n = 0;
         // a head that could not be parsed may have been taken for a HEAD or not (the
         // connection ends after it)
-        if (é.chemin.empty() && é.méthode == "HEAD" &&
-            r.size() == std::stoul(longueur.empty() ? "0" : longueur))
+        if (!é.lue && é.méthode == "HEAD" && r.size() == std::stoul(longueur.empty() ? "0" : longueur))
             n = r.size();
         if (r.size() != n)
             return "a body of " + std::to_string(r.size()) + " bytes where Content-Length says " +
@@ -220,9 +219,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* données, size_t taille) {
     for (std::size_t k = 0; k < échanges.size(); ++k) {
         const auto& é = échanges[k];
         // only the last may have no answer: the connection ended before a request began
-        if (é.réponse.empty() && k + 1 == échanges.size() && é.chemin.empty()) break;
+        if (é.réponse.empty() && k + 1 == échanges.size() && !é.lue) break;
         // nothing is read after a head that could not be parsed
-        if (é.chemin.empty() && k + 1 < échanges.size()) {
+        if (!é.lue && k + 1 < échanges.size()) {
             std::fprintf(stderr, "fuzz_service: request %zu served after a malformed head\n", k + 2);
             __builtin_trap();
         }

@@ -1,8 +1,8 @@
 // vimbo serve's bounds as a client meets them over the loopback: a request head with too many or
 // too large headers refused with 431, a request line too long with 414, before any route runs;
 // a connection beyond those waiting for a thread refused at once with 503; a Range asked answered
-// whole; the connection ended after a head that cannot be parsed. After each refusal the
-// service still answers.
+// whole; the connection ended after a request whose end is unsure, so that no byte of it is read
+// as a request. After each refusal the service still answers.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -37,6 +37,22 @@ std::string corps(const std::string& réponse) {
 std::string codeErreur(const std::string& réponse) {
     const json j = json::parse(corps(réponse), nullptr, false);
     return j.is_object() && j.contains("error") ? j["error"].value("code", "") : "";
+}
+
+// Every answer the service sends until it closes the connection (within 10 s of silence each).
+std::vector<std::string> jusquÀLaFermeture(Connexion& c) {
+    std::string tout;
+    for (std::string r; !(r = c.Lire()).empty();) tout += r;
+    std::vector<std::string> réponses;
+    while (!tout.empty()) {
+        const auto fin = tout.find("\r\n\r\n");
+        if (fin == std::string::npos) break;
+        const auto l = tout.find("Content-Length: ");
+        const std::size_t n = l != std::string::npos && l < fin ? std::stoul(tout.substr(l + 16)) : 0;
+        réponses.push_back(tout.substr(0, fin + 4 + n));
+        tout.erase(0, fin + 4 + n);
+    }
+    return réponses;
 }
 
 // `n` header lines, each `taille` bytes long with its CRLF.
@@ -138,7 +154,7 @@ TEST_F(ServiceBornes, UneTêteTropGrandeRefuséeAvantToutAutreTraitement) {
     EXPECT_EQ(service.Arrêter(), 0);
 }
 
-TEST_F(ServiceBornes, UnRangeRéponduEntierUneTêteIllisibleFinitLaConnexion) {
+TEST_F(ServiceBornes, UnRangeRéponduEntierUneRequêteÀLaFinIncertaineFinitLaConnexion) {
     ServiceLancé service(données_, d_.Chemin());
     httplib::Client c = service.Client();
     const auto entier = c.Get("/api/v1/stations");
@@ -155,20 +171,55 @@ TEST_F(ServiceBornes, UnRangeRéponduEntierUneTêteIllisibleFinitLaConnexion) {
         const auto e = c.Get("/api/v1/nothing", {{"Range", plage}});
         ASSERT_TRUE(e);
         EXPECT_EQ(e->status, 404);
-        const json j = json::parse(e->body, nullptr, false);
-        ASSERT_TRUE(j.is_object()) << e->body;
-        EXPECT_EQ(j["error"]["code"], "not_found");
+        EXPECT_EQ(codeErreur("\r\n\r\n" + e->body), "not_found") << e->body;
     }
-    // a head that cannot be parsed (a NUL in its path, a version that is none) is answered 400
-    // and the connection ends: where the next request would begin is unknown
+    // After a request whose end is unsure, the connection ends with its answer: a head that
+    // cannot be parsed, a body that no route read (a write refused before its body, a GET with
+    // one), a chunked body or two lengths. What follows is never read as a request.
     static const char nul[] = "HEAD /ap\0\0/stations HTTP/1.1\r\nHost: x\r\n\r\n";
-    for (const std::string& malformée :
-         {std::string(nul, sizeof nul - 1), std::string("GET / HTtP/1.1\r\n\r\n")}) {
-        Connexion k(service.Port());
-        k.Envoyer(malformée + "GET /api/v1/stations HTTP/1.1\r\nHost: x\r\n\r\n");
-        const std::string r = k.Lire();
-        EXPECT_THAT(r, StartsWith("HTTP/1.1 400"));
-        EXPECT_TRUE(k.Fermée()) << "nothing is served after a malformed head";
+    const std::string suivante = "GET /api/v1/stations HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    struct Cas {
+        const char* nom;
+        std::string requête;
+        int statut;
+    };
+    const std::vector<Cas> cas{
+        {"a NUL in the path", std::string(nul, sizeof nul - 1), 400},
+        {"a version that is none", "GET / HTtP/1.1\r\n\r\n", 400},
+        {"a write without a token, its body unread",
+         "POST /api/v1/stations/a/observations HTTP/1.1\r\nContent-Length: " +
+             std::to_string(suivante.size()) + "\r\n\r\n" + suivante,
+         401},
+        {"a GET with a body",
+         "GET /api/v1/nothing HTTP/1.1\r\nContent-Length: " + std::to_string(suivante.size()) + "\r\n\r\n" +
+             suivante,
+         404},
+        {"a chunked body",
+         "POST /api/v1/nothing HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 404},
+        {"two lengths",
+         "POST /api/v1/nothing HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: 5\r\n\r\nhello", 404},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.nom);
+        Connexion c(service.Port());
+        c.Envoyer(k.requête);
+        const std::string r = c.Lire();
+        EXPECT_THAT(r, StartsWith("HTTP/1.1 " + std::to_string(k.statut))) << r;
+        EXPECT_FALSE(codeErreur(r).empty()) << r;
+        // the rest of a body sent after the answer, a request of its own
+        c.Envoyer(suivante);
+        EXPECT_THAT(jusquÀLaFermeture(c), ::testing::IsEmpty())
+            << "nothing is served after a request whose end is unsure";
+    }
+    // ... while a request whose end is known leaves the connection to the next one, even sent
+    // at once behind it
+    {
+        Connexion c(service.Port());
+        c.Envoyer("POST /api/v1/nothing HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello" + suivante);
+        const auto r = jusquÀLaFermeture(c);
+        ASSERT_EQ(r.size(), 2u);
+        EXPECT_THAT(r[0], StartsWith("HTTP/1.1 404"));
+        EXPECT_THAT(r[1], StartsWith("HTTP/1.1 200"));
     }
     répondToujours(service);
 }
