@@ -477,14 +477,17 @@ class Flux : public httplib::Stream {
         requêteCommence();
     }
     // A request's headers parsed. Its body's end is known from its one Content-Length; a chunked
-    // body (its end known to the library's reader alone), or a length given twice or beside
-    // chunks, leaves it unsure, and the connection then ends with the answer, which says so.
+    // body (its end known to the library's reader alone), a length given twice, beside chunks or
+    // not a number leaves it unsure, and the connection then ends with the answer, which says so.
     void EntêtesLues(httplib::Request& r) {
         enTête_ = false;
         const bool morceaux = r.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
         const std::size_t longueurs = r.get_header_value_count("Content-Length");
+        const std::string longueur = r.get_header_value("Content-Length");
         corps_ = r.get_header_value<uint64_t>("Content-Length");
-        corpsIncertain_ = morceaux || longueurs > 1;
+        corpsIncertain_ = morceaux || longueurs > 1 ||
+                          (longueurs == 1 && (longueur.empty() || longueur.size() > 19 ||
+                                              longueur.find_first_not_of("0123456789") != std::string::npos));
         if (corpsIncertain_) {
             r.headers.erase("Connection");
             r.set_header("Connection", "close");
@@ -1568,7 +1571,7 @@ void Service::Routes(httplib::Server& s) {
           });
 
     // every error as JSON, the library's own (a malformed request, a body too large) included
-    s.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&,
+    s.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req,
                                                                 httplib::Response& res) {
         // a head cut at one of its bounds fails to parse: answered as the bound it went over
         const Dépassement d = DépassementCourant();
@@ -1586,6 +1589,12 @@ void Service::Routes(httplib::Server& s) {
                : statut == 431 ? "the request's headers are more or larger than the service takes (at most "
                                  "100 lines of 8 KiB, 32 KiB in all)"
                                : "the request could not be served");
+        // Ranges read and then refused (416) would be applied to the error by the library as it
+        // applies them to a page: the error is then left unhandled for it, its length given here.
+        if (!req.ranges.empty()) {
+            res.set_header("Content-Length", std::to_string(res.body.size()));
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
         return httplib::Server::HandlerResponse::Handled;
     }));
     s.set_exception_handler(

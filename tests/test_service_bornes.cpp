@@ -130,6 +130,8 @@ TEST_F(ServiceBornes, UneTêteTropGrandeRefuséeAvantToutAutreTraitement) {
         EXPECT_THAT(r, HasSubstr("Content-Type: application/json"));
         if (k.code) {
             EXPECT_EQ(codeErreur(r), k.code) << r;
+        }
+        if (k.statut == 431 || k.statut == 414) {
             EXPECT_TRUE(c.Fermée()) << "the connection ends after a head over its bounds";
         } else if (k.statut == 200) {
             EXPECT_TRUE(json::parse(corps(r), nullptr, false).is_array()) << r;
@@ -173,6 +175,13 @@ TEST_F(ServiceBornes, UnRangeRéponduEntierUneRequêteÀLaFinIncertaineFinitLaCo
         EXPECT_EQ(e->status, 404);
         EXPECT_EQ(codeErreur("\r\n\r\n" + e->body), "not_found") << e->body;
     }
+    // ranges read, then refused as a whole: the refusal whole too
+    {
+        const auto r = c.Get("/api/v1/stations", {{"Range", "bytes=0-1,3-1"}});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 416);
+        EXPECT_EQ(codeErreur("\r\n\r\n" + r->body), "range_not_satisfiable") << r->body;
+    }
     // After a request whose end is unsure, the connection ends with its answer: a head that
     // cannot be parsed, a body that no route read (a write refused before its body, a GET with
     // one), a chunked body or two lengths. What follows is never read as a request.
@@ -198,6 +207,7 @@ TEST_F(ServiceBornes, UnRangeRéponduEntierUneRequêteÀLaFinIncertaineFinitLaCo
          "POST /api/v1/nothing HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 404},
         {"two lengths",
          "POST /api/v1/nothing HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: 5\r\n\r\nhello", 404},
+        {"a length that is no number", "GET /api/v1/nothing HTTP/1.1\r\nContent-Length: 5x\r\n\r\n", 404},
     };
     for (const auto& k : cas) {
         SCOPED_TRACE(k.nom);
