@@ -1,11 +1,16 @@
 #include "cli/service.hpp"
 
 #include <httplib.h>
+#include <netdb.h>
 #include <openssl/evp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -172,6 +177,8 @@ const char* codeStatut(int statut) {
             return "uri_too_long";
         case 415:
             return "unsupported_media_type";
+        case 416:
+            return "range_not_satisfiable";
         case 422:
             return "refused_file";
         case 431:
@@ -445,6 +452,497 @@ std::vector<std::pair<std::string, Adresse>> lireCrochets(const std::vector<std:
     }
     return r;
 }
+
+// ---- connections ------------------------------------------------------------------------------
+
+// A request's head is bounded as its bytes arrive, not once it has been read whole: the library
+// caps each line only after reading all of it, and not the number of lines, so a client could
+// otherwise make a worker hold any amount of memory. A line at most 8 KiB (the request line
+// too, as the library's own figure), at most 100 header lines, 32 KiB in all: real clients
+// send a few hundred bytes, a few KiB with cookies.
+constexpr std::size_t ligneTêteMax = 8192, entêtesMax = 100, têteMax = 32 * 1024;
+
+// Which bound a request's head went over: its request line (414) or its headers (431).
+enum class Dépassement { Aucun, LigneRequête, Entêtes };
+
+// A connection's bytes as the library's parser reads them. The parser reads a head one byte at
+// a time (the stream keeps what was received in its buffer), so the bytes given out from the
+// start of a request until its headers are parsed are exactly its head, and the bounds apply to
+// them: past a bound the stream gives no more, the parser fails, the error handler answers with
+// the bound's status, and the connection ends.
+class Flux : public httplib::Stream {
+  public:
+    void DébutRequête() {
+        enTête_ = true;
+        octetsTête_ = lignes_ = ligne_ = 0;
+        octetsCorps_ = corps_ = 0;
+        corpsIncertain_ = false;
+        requêteCommence();
+    }
+    // A request's headers parsed. Its body's end is known from its one Content-Length; a chunked
+    // body (its end known to the library's reader alone), a length given twice, beside chunks or
+    // not a number leaves it unsure, and the connection then ends with the answer, which says so.
+    void EntêtesLues(httplib::Request& r) {
+        enTête_ = false;
+        const bool morceaux = r.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
+        const std::size_t longueurs = r.get_header_value_count("Content-Length");
+        const std::string longueur = r.get_header_value("Content-Length");
+        corps_ = r.get_header_value<uint64_t>("Content-Length");
+        corpsIncertain_ = morceaux || longueurs > 1 ||
+                          (longueurs == 1 && (longueur.empty() || longueur.size() > 19 ||
+                                              longueur.find_first_not_of("0123456789") != std::string::npos));
+        if (corpsIncertain_) {
+            r.headers.erase("Connection");
+            r.set_header("Connection", "close");
+        }
+        entêtesLues(r);
+    }
+    Dépassement Dépassé() const { return dépassé_; }
+    // Whether the next request would begin where the last one ended: none had begun (the client
+    // closed), or its head was parsed whole, within its bounds, and its body read to its known
+    // end (a route that refuses a write does not read its body, nor does the library read the
+    // body of a GET).
+    bool Alignée() const {
+        if (dépassé_ != Dépassement::Aucun) return false;
+        if (enTête_) return octetsTête_ == 0;
+        return !corpsIncertain_ && octetsCorps_ == corps_;
+    }
+
+    ssize_t read(char* p, std::size_t n) override {
+        if (dépassé_ != Dépassement::Aucun) return 0;
+        if (début_ == fin_) {
+            const ssize_t r = recevoir(tampon_.data(), tampon_.size());
+            if (r <= 0) return r;
+            début_ = 0;
+            fin_ = static_cast<std::size_t>(r);
+        }
+        std::size_t k = std::min(n, fin_ - début_);
+        if (enTête_) {
+            for (std::size_t i = 0; i < k; ++i)
+                if (!prendre(tampon_[début_ + i])) {
+                    k = i;
+                    break;
+                }
+        } else {
+            octetsCorps_ += k;
+        }
+        std::memcpy(p, tampon_.data() + début_, k);
+        début_ += k;
+        return static_cast<ssize_t>(k);
+    }
+
+  protected:
+    // The transport: at most n bytes received; 0 at the end, -1 on a failure or a timeout.
+    virtual ssize_t recevoir(char* p, std::size_t n) = 0;
+    virtual void requêteCommence() {}
+    virtual void entêtesLues(const httplib::Request&) {}
+    bool enTampon() const { return début_ < fin_; }
+
+  private:
+    // Whether the head's next byte may be given out; counts it.
+    bool prendre(char c) {
+        if (ligne_ >= ligneTêteMax)
+            dépassé_ = lignes_ == 0 ? Dépassement::LigneRequête : Dépassement::Entêtes;
+        else if (octetsTête_ >= têteMax)
+            dépassé_ = Dépassement::Entêtes;
+        // past the last header line allowed, only the blank line that ends the head
+        else if (lignes_ > entêtesMax && !(c == '\n' || (c == '\r' && ligne_ == 0)))
+            dépassé_ = Dépassement::Entêtes;
+        if (dépassé_ != Dépassement::Aucun) return false;
+        ++octetsTête_;
+        if (c == '\n')
+            ++lignes_, ligne_ = 0;
+        else
+            ++ligne_;
+        return true;
+    }
+
+    std::array<char, 4096> tampon_{};
+    std::size_t début_ = 0, fin_ = 0;
+    bool enTête_ = false;
+    std::size_t octetsTête_ = 0, lignes_ = 0, ligne_ = 0;  // bytes, lines, bytes of the line
+    uint64_t octetsCorps_ = 0, corps_ = 0;                 // read after the head; its length
+    bool corpsIncertain_ = false;
+    Dépassement dépassé_ = Dépassement::Aucun;
+};
+
+// Waits for a socket to become readable or writable, at most `ms` milliseconds.
+bool prêt(int fd, short événement, int ms) {
+    pollfd p{fd, événement, 0};
+    for (;;) {
+        const int r = ::poll(&p, 1, ms);
+        if (r >= 0 || errno != EINTR) return r > 0;
+    }
+}
+
+int millisecondes(time_t s, time_t us) {
+    return static_cast<int>(std::min<int64_t>(int64_t{s} * 1000 + us / 1000, 3'600'000));
+}
+
+class FluxSocket : public Flux {
+  public:
+    FluxSocket(int fd, int lectureMs, int écritureMs) : fd_(fd), lecture_(lectureMs), écriture_(écritureMs) {}
+
+    bool is_readable() const override { return enTampon() || prêt(fd_, POLLIN, lecture_); }
+    bool is_writable() const override { return prêt(fd_, POLLOUT, écriture_); }
+    ssize_t write(const char* p, std::size_t n) override {
+        if (n == 0) return 0;
+        for (;;) {
+            if (!prêt(fd_, POLLOUT, écriture_)) return -1;
+            const ssize_t r = ::send(fd_, p, n, MSG_NOSIGNAL);
+            if (r > 0) return r;
+            if (r < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+            return -1;
+        }
+    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { adresse(true, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { adresse(false, ip, port); }
+    socket_t socket() const override { return fd_; }
+
+    // Whether a request comes within `ms` (its first byte, or bytes received beyond the last
+    // request), while `continuer` says so.
+    bool Attendre(int ms, const std::function<bool()>& continuer) const {
+        if (enTampon()) return true;
+        const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            if (prêt(fd_, POLLIN, 0)) return true;
+            if (!continuer() || std::chrono::steady_clock::now() >= fin) return false;
+            if (prêt(fd_, POLLIN, 50)) return true;
+        }
+    }
+
+  protected:
+    ssize_t recevoir(char* p, std::size_t n) override {
+        if (!prêt(fd_, POLLIN, lecture_)) return -1;
+        for (;;) {
+            const ssize_t r = ::recv(fd_, p, n, 0);
+            if (r >= 0 || errno != EINTR) return r;
+        }
+    }
+
+  private:
+    void adresse(bool distante, std::string& ip, int& port) const {
+        sockaddr_storage a{};
+        socklen_t l = sizeof a;
+        auto* sa = reinterpret_cast<sockaddr*>(&a);
+        if ((distante ? ::getpeername(fd_, sa, &l) : ::getsockname(fd_, sa, &l)) != 0) return;
+        char hôte[NI_MAXHOST], service[NI_MAXSERV];
+        if (::getnameinfo(sa, l, hôte, sizeof hôte, service, sizeof service,
+                          NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
+            ip = hôte;
+            port = std::atoi(service);
+        }
+    }
+
+    int fd_, lecture_, écriture_;
+};
+
+// The bytes of one connection held in memory, and what is answered to each of its requests.
+class FluxMémoire : public Flux {
+  public:
+    explicit FluxMémoire(std::string_view entrée) : entrée_(entrée) {}
+
+    std::vector<ServiceSansRéseau::Échange> échanges;
+
+    bool Reste() const { return enTampon() || !entrée_.empty(); }
+
+    bool is_readable() const override { return true; }
+    bool is_writable() const override { return true; }
+    // The method of a request whose head cannot be parsed is the request line's first word, as
+    // the library takes it (a HEAD is answered without a body, a malformed one too).
+    ssize_t read(char* p, std::size_t n) override {
+        const ssize_t r = Flux::read(p, n);
+        for (ssize_t k = 0; k < r && !échanges.empty() && !méthodeLue_; ++k)
+            if (p[k] == ' ' || p[k] == '\n')
+                méthodeLue_ = true;
+            else
+                échanges.back().méthode += p[k];
+        return r;
+    }
+    ssize_t write(const char* p, std::size_t n) override {
+        if (échanges.empty()) échanges.emplace_back();
+        échanges.back().réponse.append(p, n);
+        return static_cast<ssize_t>(n);
+    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { ip = "127.0.0.1", port = 50000; }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { ip = "127.0.0.1", port = 8080; }
+    socket_t socket() const override { return INVALID_SOCKET; }
+
+  protected:
+    ssize_t recevoir(char* p, std::size_t n) override {
+        const std::size_t k = std::min(n, entrée_.size());
+        std::memcpy(p, entrée_.data(), k);
+        entrée_.remove_prefix(k);
+        return static_cast<ssize_t>(k);
+    }
+    void requêteCommence() override {
+        échanges.emplace_back();
+        méthodeLue_ = false;
+    }
+    void entêtesLues(const httplib::Request& r) override {
+        échanges.back().méthode = r.method;
+        échanges.back().chemin = r.path;
+        échanges.back().lue = true;
+    }
+
+  private:
+    std::string_view entrée_;
+    bool méthodeLue_ = false;
+};
+
+// The connection whose request the calling thread serves, for the error handler to see the
+// bound its head went over.
+thread_local const Flux* fluxCourant = nullptr;
+
+Dépassement DépassementCourant() {
+    return fluxCourant ? fluxCourant->Dépassé() : Dépassement::Aucun;
+}
+
+// Connections ended before their client has sent all it meant to, closed gracefully by a thread
+// of their own: a text sent (a refusal), the sending side shut, then whatever the client still
+// sends read and dropped until it closes, for at most 2 s and 1 MiB. A socket closed with bytes
+// unread is reset, and the reset may destroy the answer before the client has read it.
+class Fermetures {
+  public:
+    Fermetures() = default;
+    ~Fermetures() {
+        {
+            std::lock_guard l(verrou_);
+            fin_ = true;
+        }
+        if (fil_.joinable()) fil_.join();
+    }
+    Fermetures(const Fermetures&) = delete;
+    Fermetures& operator=(const Fermetures&) = delete;
+
+    // Sends `texte` without waiting (a fresh socket's buffer takes a short answer whole), then
+    // closes gracefully.
+    void Fermer(int fd, std::string_view texte = {}) {
+        if (!texte.empty()) (void)::send(fd, texte.data(), texte.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        ::shutdown(fd, SHUT_WR);
+        std::lock_guard l(verrou_);
+        if (fin_ || nouvelles_.size() + tenues_ >= fermeturesMax) {
+            ::close(fd);
+            return;
+        }
+        nouvelles_.push_back({fd, std::chrono::steady_clock::now() + std::chrono::seconds(2), 0});
+        // (its thread started by the first: a server that never refuses has none)
+        if (!fil_.joinable()) fil_ = std::thread([this] { boucle(); });
+    }
+
+  private:
+    static constexpr std::size_t fermeturesMax = 1024;
+    struct Fermeture {
+        int fd;
+        std::chrono::steady_clock::time_point fin;
+        std::size_t lus;
+    };
+
+    void boucle() {
+        std::vector<Fermeture> tenues;
+        std::vector<pollfd> p;
+        std::array<char, 4096> poubelle{};
+        for (;;) {
+            {
+                std::lock_guard l(verrou_);
+                tenues.insert(tenues.end(), nouvelles_.begin(), nouvelles_.end());
+                nouvelles_.clear();
+                tenues_ = tenues.size();
+                if (fin_) break;
+            }
+            p.clear();
+            for (const auto& f : tenues) p.push_back({f.fd, POLLIN, 0});
+            (void)::poll(p.data(), p.size(), 50);
+            const auto maintenant = std::chrono::steady_clock::now();
+            std::size_t gardées = 0;
+            for (std::size_t k = 0; k < tenues.size(); ++k) {
+                Fermeture f = tenues[k];
+                bool finie = maintenant >= f.fin;
+                if (!finie && p[k].revents)
+                    for (;;) {
+                        const ssize_t r = ::recv(f.fd, poubelle.data(), poubelle.size(), MSG_DONTWAIT);
+                        if (r > 0 && (f.lus += static_cast<std::size_t>(r)) <= (1u << 20)) continue;
+                        finie = r >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+                        break;
+                    }
+                if (finie)
+                    ::close(f.fd);
+                else
+                    tenues[gardées++] = f;
+            }
+            tenues.resize(gardées);
+        }
+        for (const auto& f : tenues) ::close(f.fd);
+    }
+
+    std::mutex verrou_;
+    std::vector<Fermeture> nouvelles_;
+    std::size_t tenues_ = 0;
+    bool fin_ = false;
+    std::thread fil_;
+};
+
+// Set while the accepting thread hands on a connection that no worker may take.
+thread_local bool refusEnCours = false;
+
+// The workers of the connections: each connection is served by one of `fils` threads; at most
+// `attenteMax` wait for one, and a connection beyond that is refused at once by the thread that
+// accepted it (it only hands the socket to the closings, with a 503), so that a flood of slow
+// clients leaves the others a prompt answer rather than a queue without end.
+class FileTâches : public httplib::TaskQueue {
+  public:
+    FileTâches(std::size_t fils, std::size_t attenteMax, std::atomic<const FileTâches*>& publiée)
+        : attenteMax_(attenteMax), publiée_(publiée) {
+        for (std::size_t k = 0; k < fils; ++k) fils_.emplace_back([this] { travailler(); });
+        publiée_ = this;
+    }
+    ~FileTâches() override {
+        publiée_ = nullptr;
+        FileTâches::shutdown();
+    }
+
+    void enqueue(std::function<void()> f) override {
+        {
+            std::lock_guard l(verrou_);
+            if (!fin_ && attente_.size() < attenteMax_) {
+                attente_.push_back(std::move(f));
+                signal_.notify_one();
+                return;
+            }
+        }
+        refusEnCours = true;
+        f();
+        refusEnCours = false;
+    }
+    // The connections waiting are still served (a stopping server has them closed at once).
+    void shutdown() override {
+        {
+            std::lock_guard l(verrou_);
+            fin_ = true;
+        }
+        signal_.notify_all();
+        for (auto& f : fils_)
+            if (f.joinable()) f.join();
+    }
+    bool Attente() const {
+        std::lock_guard l(verrou_);
+        return !attente_.empty();
+    }
+
+  private:
+    void travailler() {
+        for (;;) {
+            std::function<void()> f;
+            {
+                std::unique_lock l(verrou_);
+                signal_.wait(l, [this] { return fin_ || !attente_.empty(); });
+                if (attente_.empty()) return;
+                f = std::move(attente_.front());
+                attente_.pop_front();
+            }
+            f();
+        }
+    }
+
+    const std::size_t attenteMax_;
+    std::atomic<const FileTâches*>& publiée_;
+    mutable std::mutex verrou_;
+    std::condition_variable signal_;
+    std::deque<std::function<void()>> attente_;
+    bool fin_ = false;
+    std::vector<std::thread> fils_;
+};
+
+// The answer of a connection over the cap: the client may try again shortly.
+const std::string refusSurcharge = [] {
+    const std::string corps =
+        R"({"error":{"code":"overloaded","message":"the service is serving as many connections as it takes; try again shortly"}})"
+        "\n";
+    return "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nRetry-After: 2\r\n"
+           "Connection: close\r\nContent-Length: " +
+           std::to_string(corps.size()) + "\r\n\r\n" + corps;
+}();
+
+// The library's server with each connection served by the loop below: the head bounds, a
+// connection over the waiting cap refused, and an idle kept-alive connection given up when
+// others wait for a worker.
+class ServeurHTTP : public httplib::Server {
+  public:
+    // The service's settings of the library, shared by the listening service and the one in memory.
+    void Régler(const OptionsService& o) {
+        const unsigned fils = o.fils;
+        const std::size_t attente = o.attenteMax;
+        new_task_queue = [this, fils, attente] { return new FileTâches(fils, attente, file_); };
+        set_payload_max_length(o.corpsMax);
+        set_read_timeout(static_cast<time_t>(o.délai), 0);
+        set_write_timeout(static_cast<time_t>(o.délai), 0);
+        set_keep_alive_max_count(100);
+        set_keep_alive_timeout(5);
+        set_tcp_nodelay(true);
+    }
+
+    // The listening queue widened once bound: the library's holds 5 connections, and a burst of
+    // clients beyond that sees its connections dropped and sent again a second or more later.
+    // The accepting thread never waits (a connection is handed to a worker or refused), so a
+    // deep queue costs only the kernel's memory; the kernel caps it at its somaxconn.
+    void ÉlargirFile() {
+        const socket_t s = svr_sock_;
+        if (s != INVALID_SOCKET) ::listen(s, 1024);
+    }
+
+    // One connection's requests one after the other while `suivante` says another comes (at
+    // most the keep-alive count); a request after which the next one's start is unsure (a head
+    // that cannot be parsed or over its bounds, a body not read to its end) ends the connection
+    // after its answer, rather than have the rest of its bytes read as a request.
+    void Connexion(Flux& f, const std::function<bool(bool première)>& suivante) {
+        const Flux* avant = std::exchange(fluxCourant, &f);
+        for (std::size_t n = keep_alive_max_count_; n > 0 && suivante(n == keep_alive_max_count_); --n) {
+            f.DébutRequête();
+            bool fermée = false;
+            // The service answers whole, as HTTP allows for a Range asked: its files are computed
+            // beforehand and small, and the library would cut an error's body as well as a file's,
+            // under the status 200 the routes set.
+            const bool ok = process_request(f, n == 1, fermée, [&f](httplib::Request& r) {
+                r.ranges.clear();
+                f.EntêtesLues(r);
+            });
+            if (!ok || fermée || !f.Alignée()) break;
+        }
+        fluxCourant = avant;
+    }
+
+  private:
+    bool process_and_close_socket(socket_t fd) override {
+        if (refusEnCours) {
+            fermetures_.Fermer(fd, refusSurcharge);
+            return true;
+        }
+        FluxSocket f(fd, millisecondes(read_timeout_sec_, read_timeout_usec_),
+                     millisecondes(write_timeout_sec_, write_timeout_usec_));
+        // the first request within the read timeout, the next ones within the keep-alive one;
+        // a server stopping serves no further request
+        const int attenteSuivante = millisecondes(keep_alive_timeout_sec_, 0);
+        Connexion(f, [&](bool première) {
+            return f.Attendre(
+                première ? millisecondes(read_timeout_sec_, read_timeout_usec_) : attenteSuivante, [&] {
+                    if (svr_sock_ == INVALID_SOCKET) return false;
+                    if (première) return true;
+                    const FileTâches* t = file_;
+                    return !(t && t->Attente());
+                });
+        });
+        if (!f.Alignée()) {
+            fermetures_.Fermer(fd);
+        } else {
+            ::shutdown(fd, SHUT_RDWR);
+            ::close(fd);
+        }
+        return true;
+    }
+
+    std::atomic<const FileTâches*> file_{nullptr};
+    Fermetures fermetures_;
+};
 
 // ---- the service ------------------------------------------------------------------------------
 
@@ -1232,17 +1730,32 @@ void Service::Routes(httplib::Server& s) {
           });
 
     // every error as JSON, the library's own (a malformed request, a body too large) included
-    s.set_error_handler(
-        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-            const int statut = res.status;
-            erreur(res, statut, codeStatut(statut),
-                   statut == 404   ? "no such page or API path"
-                   : statut == 413 ? "the body is larger than the service takes"
-                   : statut == 400 ? "malformed request"
-                                   : "the request could not be served");
-            return httplib::Server::HandlerResponse::Handled;
-        }));
+    s.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req,
+                                                                httplib::Response& res) {
+        // a head cut at one of its bounds fails to parse: answered as the bound it went over
+        const Dépassement d = DépassementCourant();
+        if (d != Dépassement::Aucun) {
+            res.status = d == Dépassement::LigneRequête ? 414 : 431;
+            res.body.clear();
+        }
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        const int statut = res.status;
+        erreur(res, statut, codeStatut(statut),
+               statut == 404   ? "no such page or API path"
+               : statut == 413 ? "the body is larger than the service takes"
+               : statut == 400 ? "malformed request"
+               : statut == 414 ? "the request line is longer than the service takes (8 KiB)"
+               : statut == 431 ? "the request's headers are more or larger than the service takes (at most "
+                                 "100 lines of 8 KiB, 32 KiB in all)"
+                               : "the request could not be served");
+        // Ranges read and then refused (416) would be applied to the error by the library as it
+        // applies them to a page: the error is then left unhandled for it, its length given here.
+        if (!req.ranges.empty()) {
+            res.set_header("Content-Length", std::to_string(res.body.size()));
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        return httplib::Server::HandlerResponse::Handled;
+    }));
     s.set_exception_handler([this](const httplib::Request& req, httplib::Response& res,
                                    std::exception_ptr ep) {
         std::string quoi = "unknown failure";
@@ -1282,6 +1795,28 @@ bool boucleLocale(const std::string& hôte) {
 }
 
 }  // namespace
+
+// The service in memory: a store's service with its routes, on a server that never listens.
+struct ServiceSansRéseau::Intérieur {
+    Intérieur(const OptionsService& options, std::ostream& err) : o(options), service(o, err) {
+        service.Démarrer();
+        service.Routes(serveur);
+        serveur.Régler(o);
+    }
+    const OptionsService o;
+    Service service;
+    ServeurHTTP serveur;
+};
+
+ServiceSansRéseau::ServiceSansRéseau(const OptionsService& o, std::ostream& err)
+    : i_(std::make_unique<Intérieur>(o, err)) {}
+ServiceSansRéseau::~ServiceSansRéseau() = default;
+
+std::vector<ServiceSansRéseau::Échange> ServiceSansRéseau::Traiter(std::string_view connexion) {
+    FluxMémoire f(connexion);
+    i_->serveur.Connexion(f, [&f](bool) { return f.Reste(); });
+    return std::move(f.échanges);
+}
 
 std::atomic<bool>& ArrêtService() {
     static std::atomic<bool> a{false};
@@ -1356,26 +1891,21 @@ int Servir(const OptionsService& o, std::ostream& out, std::ostream& err) {
             " is not a loopback address: give --allow-remote to listen there (and put a reverse "
             "proxy with TLS in front)");
     if (o.fils == 0 || o.fils > 256) throw ErreurOption("--threads expects 1 to 256");
+    if (o.attenteMax > 65536) throw ErreurOption("--max-queued expects 0 to 65536");
 
     Service service(o, err);
     service.Démarrer();
 
-    httplib::Server s;
+    ServeurHTTP s;
     service.Routes(s);
-    const unsigned fils = o.fils;
-    s.new_task_queue = [fils] { return new httplib::ThreadPool(fils); };
-    s.set_payload_max_length(o.corpsMax);
-    s.set_read_timeout(static_cast<time_t>(o.délai), 0);
-    s.set_write_timeout(static_cast<time_t>(o.délai), 0);
-    s.set_keep_alive_max_count(100);
-    s.set_keep_alive_timeout(5);
-    s.set_tcp_nodelay(true);
+    s.Régler(o);
 
     const int lié = port == 0 ? s.bind_to_any_port(hôte) : (s.bind_to_port(hôte, port) ? port : -1);
     if (lié <= 0) {
         err << "vimbo serve: cannot listen on " << UneLigne(o.écoute) << ": " << std::strerror(errno) << "\n";
         return 1;
     }
+    s.ÉlargirFile();
     {
         std::lock_guard l(service.Journal());
         out << "vimbo serve: listening on http://"

@@ -27,8 +27,9 @@ struct OptionsService {
     unsigned périodePrévision = 3 * 3600;   // seconds between fetches of a station's forecast URL
     std::size_t corpsMax = 8 * 1024 * 1024;
     unsigned fils = 8;
-    unsigned délai = 10;  // seconds to read or write a request
-    bool journal = true;  // one line per request on stderr (method, path, status; never a token)
+    unsigned attenteMax = 32;  // connections waiting for a worker; beyond, refused with 503
+    unsigned délai = 10;       // seconds to read or write a request
+    bool journal = true;       // one line per request on stderr (method, path, status; never a token)
 };
 
 // A token of the token file, kept as its SHA-256 only, with the stations it may write (all when
@@ -45,6 +46,31 @@ const Jeton* TrouverJeton(const std::vector<Jeton>& jetons, std::string_view pr�
 // Set (from a signal handler) to stop the service: it stops listening and finishes the requests
 // under way, whose work goes to its end (the batch writers' stop is not asked for).
 std::atomic<bool>& ArrêtService();
+
+// The service over a store with its routes, without a socket: the bytes of one connection (a
+// request, or several one after the other) are read by the same parser within the same bounds,
+// and answered by the same routes, as on the network. It starts no thread of its own (no
+// forecast is fetched, no folder watched).
+class ServiceSansRéseau {
+  public:
+    // One request's answer: its method and path as parsed, whether its head could be, and the
+    // bytes written for it.
+    struct Échange {
+        std::string méthode, chemin, réponse;
+        bool lue = false;
+    };
+    // Throws as the service does at its start (the store, the token file).
+    ServiceSansRéseau(const OptionsService& o, std::ostream& err);
+    ~ServiceSansRéseau();
+    ServiceSansRéseau(const ServiceSansRéseau&) = delete;
+    ServiceSansRéseau& operator=(const ServiceSansRéseau&) = delete;
+
+    std::vector<Échange> Traiter(std::string_view connexion);
+
+  private:
+    struct Intérieur;
+    std::unique_ptr<Intérieur> i_;
+};
 
 // Runs the service until a termination request; the exit status.
 int Servir(const OptionsService& o, std::ostream& out, std::ostream& err);

@@ -69,6 +69,8 @@ int main(int argc, char** argv) {
     app.add_option("--port-file", o.fichierPort, "Write the port listened on to this file once listening");
     app.add_option("--max-body", o.corpsMax, "Largest request body in bytes (default 8 MiB)");
     app.add_option("--threads", o.fils, "Requests served at once (default 8)");
+    app.add_option("--max-queued", o.attenteMax,
+                   "Connections waiting for a thread; more are refused with 503 (default 4 per thread)");
     app.add_option("--timeout", o.délai, "Seconds to read or write a request (default 10)");
     app.add_flag(
         "--quiet", [&](std::int64_t) { o.journal = false; }, "Log no line per request");
@@ -79,6 +81,7 @@ int main(int argc, char** argv) {
         std::cerr << "vimbo serve: " << qel_saison::UneLigne(e.what()) << "\n";
         return 2;
     }
+    if (app.count("--max-queued") == 0) o.attenteMax = 4 * o.fils;
     try {
         return vimbo::Servir(o, std::cout, std::cerr);
     } catch (const qel_saison::ErreurOption& e) {

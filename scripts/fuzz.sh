@@ -19,7 +19,7 @@ cmake --build "$dossier" -j "$jobs"
 travail=$(mktemp -d)
 trap 'rm -rf "$travail"' EXIT
 # Each target's words: its own dictionary, or the one of the season's inputs.
-cibles=(membres csv prevision conversion uscrn dossier)
+cibles=(membres csv prevision conversion uscrn dossier service)
 # the Python module's conversions, where the build found an interpreter to embed
 [ -x "$dossier/fuzz/fuzz_python" ] && cibles+=(python)
 dictionnaire() {

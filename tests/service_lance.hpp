@@ -166,6 +166,13 @@ class Connexion {
         return r;
     }
 
+    // Whether the server ends the connection within 10 s, sending nothing more.
+    bool Fermée() {
+        char b;
+        const ssize_t n = ::recv(fd_, &b, 1, 0);
+        return n == 0 || (n < 0 && errno == ECONNRESET);
+    }
+
   private:
     int fd_ = -1;
 };
