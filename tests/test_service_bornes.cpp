@@ -146,11 +146,11 @@ TEST_F(ServiceBornes, UneTêteTropGrandeRefuséeAvantToutAutreTraitement) {
     {
         Connexion c(service.Port());
         c.Envoyer(liste(3) + liste(100) + liste(3));
-        const std::string r = c.Lire();
-        EXPECT_THAT(r, StartsWith("HTTP/1.1 200"));
-        const std::string r2 = c.Lire();
-        EXPECT_THAT(r2, StartsWith("HTTP/1.1 431"));
-        EXPECT_TRUE(c.Fermée());
+        // (the two answers may come in one read or in several)
+        const std::vector<std::string> r = jusquÀLaFermeture(c);
+        ASSERT_EQ(r.size(), 2u);
+        EXPECT_THAT(r[0], StartsWith("HTTP/1.1 200"));
+        EXPECT_THAT(r[1], StartsWith("HTTP/1.1 431"));
     }
     répondToujours(service);
     EXPECT_EQ(service.Arrêter(), 0);
