@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -23,6 +24,26 @@
 #include <vector>
 
 namespace vimbo_test {
+
+// The vimbo program run as an operator runs it, in a process of its own: its exit status and
+// what it printed (its standard error too, when asked).
+struct SortieProgramme {
+    int code = -1;
+    std::string texte;
+};
+inline SortieProgramme LancerProgramme(const std::vector<std::string>& arguments, bool avecErreurs) {
+    std::string commande = "'" + std::string(QEL_VIMBO) + "'";
+    for (const auto& a : arguments) commande += " '" + a + "'";
+    commande += avecErreurs ? " 2>&1" : " 2>/dev/null";
+    SortieProgramme r;
+    FILE* p = ::popen(commande.c_str(), "r");
+    if (!p) return r;
+    char b[4096];
+    for (std::size_t n; (n = std::fread(b, 1, sizeof b, p)) > 0;) r.texte.append(b, n);
+    const int s = ::pclose(p);
+    r.code = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+    return r;
+}
 
 class ServiceLancé {
   public:

@@ -55,11 +55,7 @@ std::string texte(const Saison& s, std::size_t début, std::size_t fin) {
     return t;
 }
 
-// A process's exit status and standard output.
-struct Sortie {
-    int code = -1;
-    std::string texte;
-};
+using Sortie = vimbo_test::SortieProgramme;  // a process's exit status and standard output
 
 // vimbo season's text with the bundled file's station name (its stem) given as the service's id:
 // the station's part of each event's id (and its station and period), whatever its display name
@@ -71,17 +67,7 @@ std::string auNomDeLaStation(std::string texte, const std::string& id) {
 }
 
 Sortie lancerVimbo(const std::vector<std::string>& arguments) {
-    std::string commande = "'" + std::string(QEL_VIMBO) + "'";
-    for (const auto& a : arguments) commande += " '" + a + "'";
-    commande += " 2>/dev/null";
-    Sortie r;
-    FILE* p = ::popen(commande.c_str(), "r");
-    if (!p) return r;
-    char b[4096];
-    for (std::size_t n; (n = std::fread(b, 1, sizeof b, p)) > 0;) r.texte.append(b, n);
-    const int s = ::pclose(p);
-    r.code = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-    return r;
+    return vimbo_test::LancerProgramme(arguments, false);
 }
 
 httplib::Headers avecJeton(const std::string& j = jeton) {

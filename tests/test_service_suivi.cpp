@@ -43,23 +43,9 @@ std::string fichier(const DossierTemporaire& d, const std::string& nom, std::siz
     return d.Fichier(nom, t);
 }
 
-// The vimbo program run as an operator runs it: its exit status and what it said.
-struct Sortie {
-    int code = -1;
-    std::string texte;
-};
+using Sortie = vimbo_test::SortieProgramme;
 Sortie vimbo(const std::vector<std::string>& arguments) {
-    std::string commande = "'" + std::string(QEL_VIMBO) + "'";
-    for (const auto& a : arguments) commande += " '" + a + "'";
-    commande += " 2>&1";
-    Sortie r;
-    FILE* p = ::popen(commande.c_str(), "r");
-    if (!p) return r;
-    char b[4096];
-    for (std::size_t n; (n = std::fread(b, 1, sizeof b, p)) > 0;) r.texte.append(b, n);
-    const int s = ::pclose(p);
-    r.code = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-    return r;
+    return vimbo_test::LancerProgramme(arguments, true);
 }
 
 // Whether the condition came true within 20 s, asked every 100 ms.
