@@ -923,10 +923,15 @@ class ServeurHTTP : public httplib::Server {
         // a server stopping serves no further request
         const int attenteSuivante = millisecondes(keep_alive_timeout_sec_, 0);
         Connexion(f, [&](bool première) {
+            const auto début = std::chrono::steady_clock::now();
             return f.Attendre(
                 première ? millisecondes(read_timeout_sec_, read_timeout_usec_) : attenteSuivante, [&] {
                     if (svr_sock_ == INVALID_SOCKET) return false;
                     if (première) return true;
+                    // A client between two requests of its own sends the next one at once: only a
+                    // connection idle for a while gives its thread up to those waiting, else its
+                    // next request would meet a closed connection.
+                    if (std::chrono::steady_clock::now() - début < inactivitéCédée) return true;
                     const FileTâches* t = file_;
                     return !(t && t->Attente());
                 });
@@ -940,6 +945,7 @@ class ServeurHTTP : public httplib::Server {
         return true;
     }
 
+    static constexpr std::chrono::milliseconds inactivitéCédée{500};
     std::atomic<const FileTâches*> file_{nullptr};
     Fermetures fermetures_;
 };

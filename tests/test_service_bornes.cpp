@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -266,5 +267,46 @@ TEST_F(ServiceBornes, UneConnexionAuDelàDeLAttenteRefuséeEn503LesAutresServies
     EXPECT_THAT(lent.Lire(), StartsWith("HTTP/1.1 200"));
     EXPECT_THAT(attend.Lire(), StartsWith("HTTP/1.1 200"));
     répondToujours(service);
+    EXPECT_EQ(service.Arrêter(), 0);
+}
+
+TEST_F(ServiceBornes, UnClientEntreDeuxRequêtesGardeSaConnexionUneConnexionInactiveCèdeSonFil) {
+    // four threads: one held by a slow client, three by clients of many requests each on one
+    // connection, while new connections keep coming to wait for a thread
+    ServiceLancé service(données_, d_.Chemin(), {"--threads", "4", "--max-queued", "64", "--timeout", "60"});
+    const std::string get = "GET /api/v1/stations HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    Connexion lent(service.Port());
+    lent.Envoyer(get.substr(0, 20));
+    std::atomic<int> perdues{0}, faites{0};
+    std::atomic<bool> fini{false};
+    std::vector<std::thread> clients;
+    for (int k = 0; k < 3; ++k)
+        clients.emplace_back([&] {
+            httplib::Client c = service.Client();
+            c.set_keep_alive(true);
+            for (int n = 0; n < 400; ++n) {
+                const auto r = c.Get("/api/v1/stations");
+                perdues += !r || r->status != 200;
+                ++faites;
+            }
+        });
+    // connections arriving all the while, each waiting its turn
+    std::vector<std::unique_ptr<Connexion>> arrivées;
+    std::thread arrivant([&] {
+        while (!fini.load() && arrivées.size() < 60) {
+            arrivées.push_back(std::make_unique<Connexion>(service.Port()));
+            arrivées.back()->Envoyer(get);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    for (auto& t : clients) t.join();
+    fini = true;
+    arrivant.join();
+    // one request after the other: none met a connection closed under it
+    EXPECT_EQ(perdues.load(), 0) << "of " << faites.load();
+    // and every connection that waited was served, the clients' threads given up once idle
+    for (auto& c : arrivées) EXPECT_THAT(c->Lire(), StartsWith("HTTP/1.1 200"));
+    lent.Envoyer(get.substr(20));
+    EXPECT_THAT(lent.Lire(), StartsWith("HTTP/1.1 200"));
     EXPECT_EQ(service.Arrêter(), 0);
 }

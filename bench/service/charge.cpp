@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <random>
 #include <string>
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
     std::mutex verrou;
     std::vector<double> pages, api;
     std::size_t erreurs = 0, total = 0;
+    std::map<int, std::size_t> parStatut;  // the errors by status (0: no answer)
     std::vector<std::thread> fils;
     for (int c = 0; c < connexions; ++c)
         fils.emplace_back([&, c] {
@@ -118,6 +120,7 @@ int main(int argc, char** argv) {
             std::mt19937 aléa(static_cast<unsigned>(c));
             std::vector<double> p, a;
             std::size_t e = 0;
+            std::map<int, std::size_t> statuts;
             while (!fini.load()) {
                 const std::string id = "s" + std::to_string(aléa() % stations);
                 const int genre = static_cast<int>(aléa() % 4);
@@ -128,13 +131,14 @@ int main(int argc, char** argv) {
                 const auto t = Horloge::now();
                 const auto r = client.Get(chemin);
                 const double ms = std::chrono::duration<double, std::milli>(Horloge::now() - t).count();
-                if (!r || r->status != 200) ++e;
+                if (!r || r->status != 200) ++e, ++statuts[r ? r->status : 0];
                 (genre < 2 ? p : a).push_back(ms);
             }
             std::lock_guard l(verrou);
             pages.insert(pages.end(), p.begin(), p.end());
             api.insert(api.end(), a.begin(), a.end());
             erreurs += e;
+            for (const auto& [k, n] : statuts) parStatut[k] += n;
             total += p.size() + a.size();
         });
     // ingests beside them: the next day of a station after another
@@ -157,7 +161,9 @@ int main(int argc, char** argv) {
     const double durée = std::chrono::duration<double>(Horloge::now() - début).count();
     std::printf("%d stations, %d connections, %.1f s, %zu ingests of a day beside\n", stations, connexions,
                 durée, ingestions);
-    std::printf("requests/s %.0f (errors %zu)\n", static_cast<double>(total) / durée, erreurs);
+    std::printf("requests/s %.0f (errors %zu", static_cast<double>(total) / durée, erreurs);
+    for (const auto& [k, n] : parStatut) std::printf(k ? ", %zu × %d" : ", %zu without answer", n, k);
+    std::printf(")\n");
     std::printf("pages (report, events.csv): p50 %.2f ms, p99 %.2f ms\n", quantile(pages, 0.5),
                 quantile(pages, 0.99));
     std::printf("API (station, headlines):   p50 %.2f ms, p99 %.2f ms\n", quantile(api, 0.5),
