@@ -7,6 +7,7 @@
 #include "frame/conventions.hpp"
 #include "saison/arret.hpp"
 #include "saison/csv.hpp"
+#include "saison/releves.hpp"
 #include "saison/texte.hpp"
 
 namespace qel_saison {
@@ -359,6 +360,18 @@ std::vector<int> AnnéesSaison(const Station& s, const OptionsSaison& o) {
     }
     if (années.size() > 1) return années;
     return {annéeMajoritaire(s)};
+}
+
+void LimiterÀLAnnée(Station& s, OptionsSaison& o, int année) {
+    o.année = année;
+    NoterLesTrous(s, o.base, année);
+    const auto observées =
+        s.dateHeure.begin() + static_cast<std::ptrdiff_t>(s.premièrePrévue.value_or(s.dateHeure.size()));
+    const auto après = std::partition_point(s.dateHeure.begin(), observées,
+                                            [&](Date d) { return Décomposer(JourDe(d, o.base)).année <= année; });
+    if (après == s.dateHeure.begin() || après == observées) return;
+    const Date dernier = JourDe(*(après - 1), o.base);
+    if (!o.aujourdhui || dernier < *o.aujourdhui) o.aujourdhui = dernier;
 }
 
 bool Saison::Prévu(Date d, bool horaire) const {

@@ -82,6 +82,12 @@ void VérifierAvecStation(const Station& s, const OptionsSaison& opt);
 // most rows.
 std::vector<int> AnnéesSaison(const Station& s, const OptionsSaison& o);
 
+// Year `année`'s season on a station whose rows may reach beyond it: the station's notes of its
+// gaps become those of the year's days alone, and when the observations go beyond the year its
+// season is seen as of the year's last observed day (or the as-of day asked, if earlier). For a
+// station of several seasons, and a season asked for by its year.
+void LimiterÀLAnnée(Station& s, OptionsSaison& o, int année);
+
 // Runs every registered class on the station. Never throws for a model's failure: each one
 // is recorded with its status. jours: the station's days (Agréger with o.base), when the caller
 // runs several seasons of one station and so aggregates them once; else they are made here.

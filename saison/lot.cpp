@@ -129,24 +129,8 @@ BilanStation traiter(const StationDuLot& st, const OptionsSorties& o, bool plusi
                 if (années.size() > 1)  // a biofix is the start of its own year's season
                     std::erase_if(oa.biofix,
                                   [&](const auto& e) { return Décomposer(e.second).année != année; });
-                if (unAn) {
-                    // the year's report tells the year's gaps, and a year the observations go
-                    // beyond is seen as of its own last observed day
-                    s.avertissements = notes;
-                    s.premièreNoteTrous = premièreNoteTrous;
-                    s.joursManquants = joursManquants;
-                    NoterLesTrous(s, opt.base, année);
-                    const auto observées =
-                        s.dateHeure.begin() +
-                        static_cast<std::ptrdiff_t>(s.premièrePrévue.value_or(s.dateHeure.size()));
-                    const auto après = std::partition_point(
-                        s.dateHeure.begin(), observées,
-                        [&](QEL_Vimbo10::Date d) { return Décomposer(JourDe(d, opt.base)).année <= année; });
-                    if (après != s.dateHeure.begin() && après != observées) {
-                        const QEL_Vimbo10::Date dernier = JourDe(*(après - 1), opt.base);
-                        if (!oa.aujourdhui || dernier < *oa.aujourdhui) oa.aujourdhui = dernier;
-                    }
-                }
+                // the year's report tells the year's gaps, as of its own last day
+                if (unAn) LimiterÀLAnnée(s, oa, année);
                 const Saison saison = CalculerSaison(s, oa, &jours);
                 VérifierArrêt();
                 RefuserSiRienNeTourne(saison);

@@ -214,7 +214,13 @@ RésultatStation Calculer(Magasin& m, const FicheStation& f, const std::optional
                     prévision = stationDe(f, p, "-forecast");
             }
             Préparer(s, prévision ? &*prévision : nullptr, opt);
-            const Saison saison = CalculerSaison(s, opt);
+            // A station kept over several years shows the season of its latest: the year its
+            // observations last reached into the orchard season (or the year asked for), with
+            // that year's gaps.
+            OptionsSaison oa = opt;
+            if (const std::vector<int> années = AnnéesSaison(s, opt); années.size() > 1 || opt.année)
+                LimiterÀLAnnée(s, oa, années.back());
+            const Saison saison = CalculerSaison(s, oa);
             const std::vector<Événement> événements = Événements(saison);
             r.année = saison.année;
             r.aujourdhui = TexteDate(saison.aujourdhui).substr(0, 10);

@@ -3,9 +3,11 @@
 // report mixes in no later day, weather or missing hour.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "dossier_temporaire.hpp"
+#include "saison/magasin.hpp"
 #include "vimbo_test.hpp"
 
 TEST(AnnéePassée, ASeasonTheDataGoBeyondIsToldAsOfItsYearWithItsOwnGaps) {
@@ -39,4 +41,39 @@ TEST(AnnéePassée, ASeasonTheDataGoBeyondIsToldAsOfItsYearWithItsOwnGaps) {
     EXPECT_NE(page.find("<p class=\"note\">288 missing hour(s): 2023-01-04T15:00 (1 h), "),
               std::string::npos);
     EXPECT_NE(page.find("2023-12-19, 2023-12-20"), std::string::npos);
+}
+
+// A station of the service kept through the new year shows the new season once its hours reach
+// it, not the year with the most hours.
+TEST(AnnéePassée, AStationKeptOverTheNewYearShowsItsLatestSeason) {
+    DossierTemporaire d;
+    const std::string uscrn = std::string(QEL_DONNEES) + "/uscrn/";
+    auto m = qel_saison::OuvrirMagasin(d.Chemin() / "store");
+    qel_saison::FicheStation f;
+    f.id = "ithaca";
+    f.langue = "en";
+    m->AjouterStation(f);
+    qel_saison::IngérerFichier(*m, f, uscrn + "CRNH0203-2022-NY_Ithaca_13_E.txt", false, 1000);
+    // the next year's hours through April, on the local standard date (the fourth field)
+    std::istringstream l(vimbo_test::Lire(uscrn + "CRNH0203-2023-NY_Ithaca_13_E.txt"));
+    std::string texte;
+    for (std::string ligne; std::getline(l, ligne);) {
+        std::istringstream c(ligne);
+        std::string wban, utc, heure, date;
+        c >> wban >> utc >> heure >> date;
+        if (date < "20230501") texte += ligne + "\n";
+    }
+    qel_saison::IngérerTexte(*m, f, texte, "CRNH0203-2023-NY_Ithaca_13_E.txt", false, 2000);
+    const qel_saison::RésultatStation r = qel_saison::Calculer(*m, f);
+    ASSERT_EQ(r.erreur, "");
+    EXPECT_EQ(r.année, 2023);
+    EXPECT_EQ(r.aujourdhui, "2023-04-30");
+    // its page tells the 2023 gaps alone
+    const std::string& page = r.fichiers.at("rapport.html");
+    EXPECT_NE(page.find("<h1>ithaca — season 2023</h1>"), std::string::npos);
+    EXPECT_EQ(page.find("2022-08-31T12:00"), std::string::npos);
+    // and a replay of a day of the earlier year shows that year's season
+    const qel_saison::RésultatStation avant = qel_saison::Calculer(*m, f, "2022-06-15");
+    ASSERT_EQ(avant.erreur, "");
+    EXPECT_EQ(avant.année, 2022);
 }
