@@ -63,6 +63,19 @@ std::optional<std::size_t> StadeAtteint(std::span<const double> v, double seuil,
     return std::nullopt;
 }
 
+std::pair<std::size_t, std::size_t> LignesDitesDesNotes(const Station& s, BaseHoraire base) {
+    const std::size_t observées = s.premièrePrévue.value_or(s.dateHeure.size());
+    if (!s.annéeDesNotes) return {0, observées};
+    const auto fin = s.dateHeure.begin() + static_cast<std::ptrdiff_t>(observées);
+    const auto année = [&](Date d) { return Décomposer(JourDe(d, base)).année; };
+    const auto a =
+        std::partition_point(s.dateHeure.begin(), fin, [&](Date d) { return année(d) < *s.annéeDesNotes; });
+    const auto b = std::partition_point(a, fin, [&](Date d) { return année(d) <= *s.annéeDesNotes; });
+    if (a == b) return {0, observées};
+    return {static_cast<std::size_t>(a - s.dateHeure.begin()),
+            static_cast<std::size_t>(b - s.dateHeure.begin())};
+}
+
 bool Croissante(std::span<const double> v) {
     for (std::size_t i = 1; i < v.size(); ++i)
         if (v[i] < v[i - 1]) return false;

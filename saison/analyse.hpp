@@ -38,6 +38,10 @@ const SérieSortie* SérieDesStades(const std::vector<SérieSortie>& séries);
 // Where a stage is reached: the first element from `début` on that reaches its threshold.
 std::optional<std::size_t> StadeAtteint(std::span<const double> v, double seuil, std::size_t début = 0);
 
+// The observed rows a season's report tells of, [first, end): all of them, or those of the days
+// of the year the station's notes are limited to.
+std::pair<std::size_t, std::size_t> LignesDitesDesNotes(const Station& s, BaseHoraire base);
+
 // Never decreasing: a running total (degree-days, percentages of a generation, cold hours).
 bool Croissante(std::span<const double> v);
 // Whether a computation's series are running totals, read as stages reached, rather than a level

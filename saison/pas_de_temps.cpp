@@ -653,6 +653,7 @@ void NoterLesTrous(Station& s, BaseHoraire base, std::optional<int> année) {
                     s.avertissements.size(), s.premièreNoteTrous + (s.joursManquants.empty() ? 1 : 2))));
     s.premièreNoteTrous = SIZE_MAX;
     s.joursManquants.clear();
+    s.annéeDesNotes = année;
     std::vector<int64_t> secondes;
     for (Date d : s.dateHeure) secondes.push_back(Secondes(d));
     if (!année) return noterLesTrous(s, secondes, int64_t{s.pas} * 60, s.Journalière(), base);

@@ -535,16 +535,17 @@ void sectionClasse(const Saison& s, const ClasseSaison& cs, const std::vector<É
 struct Qualité {
     std::size_t manquantes = 0, remplies = 0, estimées = 0;
 };
-Qualité qualité(const Station& st) {
+// Over the observed rows [début, n).
+Qualité qualité(const Station& st, std::size_t début, std::size_t n) {
     Qualité q;
-    const std::size_t n = st.premièrePrévue.value_or(st.dateHeure.size());
-    for (std::size_t r = 1; r < n; ++r) {
+    for (std::size_t r = début + 1; r < n; ++r) {
         const auto pas =
             std::llround((VersLinéaire(st.dateHeure[r]) - VersLinéaire(st.dateHeure[r - 1])) * 24);
         if (pas > 1) q.manquantes += static_cast<std::size_t>(pas - 1);
     }
-    q.manquantes += st.manquantesAprès;  // up to the as-of day
-    for (std::size_t r = 0; r < n && r < st.codeDonnée.size(); ++r) {
+    // up to the as-of day
+    if (n == st.premièrePrévue.value_or(st.dateHeure.size())) q.manquantes += st.manquantesAprès;
+    for (std::size_t r = début; r < n && r < st.codeDonnée.size(); ++r) {
         q.remplies += st.codeDonnée[r] == "M";
         q.estimées += st.codeDonnée[r] == "E";
     }
@@ -566,14 +567,17 @@ std::string HTML(const Saison& s, const std::vector<Événement>& es) {
     o << "<!DOCTYPE html>\n<html lang=\"" << L(mots::codeLangue)
       << "\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width, "
          "initial-scale=1\">"
-      << "<title>" << h(st.Titre()) << " " << s.année << "</title><style>" << style << "</style></head><body>\n";
+      << "<title>" << h(st.Titre()) << " " << s.année << "</title><style>" << style
+      << "</style></head><body>\n";
     o << "<header><h1>" << h(st.Titre()) << " — " << L(mots::saisonDuTitre) << s.année << "</h1>\n<p>"
       << L(mots::étatAu) << "<strong>" << h(JourLisible(s.aujourdhui, L)) << "</strong>.</p>\n";
-    const Qualité q = qualité(st);
+    // the observed rows, or those of the season's year when its notes tell that year alone
+    const auto [première, fin] = LignesDitesDesNotes(st, s.options.base);
+    const Qualité q = qualité(st, première, fin);
     const std::size_t observées = st.premièrePrévue.value_or(st.dateHeure.size());
-    o << "<p class=\"note\">" << observées << " "
+    o << "<p class=\"note\">" << fin - première << " "
       << (st.Journalière() ? L(mots::joursObservés) : L(mots::heuresObservées)) << ", "
-      << h(HeureLisible(st.dateHeure.front(), L)) << " → " << h(HeureLisible(st.dateHeure[observées - 1], L))
+      << h(HeureLisible(st.dateHeure[première], L)) << " → " << h(HeureLisible(st.dateHeure[fin - 1], L))
       << L(mots::pointVirgule) << q.manquantes << " " << L(mots::heuresManquantes) << L(mots::pointVirgule)
       << q.remplies + q.estimées << " " << L(mots::heuresRemplies);
     if (s.débutPrévision)

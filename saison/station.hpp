@@ -40,6 +40,8 @@ struct Station {
     // Hours (days) missing after the last observation up to the end of the as-of day.
     std::size_t manquantesAprès = 0;
     std::vector<QEL_Vimbo10::Date> joursManquants;
+    // The year those notes tell alone (a season of that year on rows that reach beyond it).
+    std::optional<int> annéeDesNotes;
     int pas = 60;  // minutes between rows: 60 for hourly rows, 1440 for daily ones
     // By-value arguments the file gives (a USCRN file's latitude, longitude and time zone);
     // the user's own win.

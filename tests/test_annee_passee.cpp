@@ -31,8 +31,16 @@ TEST(AnnéePassée, ASeasonTheDataGoBeyondIsToldAsOfItsYearWithItsOwnGaps) {
                   std::string::npos);
         EXPECT_EQ(page.find("2023-01-04T15:00"), std::string::npos);
         EXPECT_EQ(page.find("2023-12-19"), std::string::npos);
+        // and its header counts the year's hours: those of 2022's days, 13 missing
+        EXPECT_NE(page.find("<p class=\"note\">8747 observed hours, 1 January 2022 01:00 → 1 January 2023 "
+                            "00:00; 13 missing hours;"),
+                  std::string::npos);
         // the terminal's warnings are the station's, over all of its files
         EXPECT_TRUE(r.contient("301 missing hour(s)")) << r.erreurs;
+        if (c.options.empty()) {
+            EXPECT_NE(r.sortie.find("Season 2022 — NY_Ithaca_13_E (8747 hourly records;"), std::string::npos)
+                << r.sortie.substr(0, 200);
+        }
     }
     // the last year is as of the last observation, with its own gaps
     const std::string page =
