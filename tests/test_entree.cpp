@@ -671,15 +671,11 @@ TEST_F(Conversion, AConvertedFileGivesTheSeasonOfTheDirectRun) {
     for (const auto& e : fs::directory_iterator(dossier / "direct")) {
         if (e.path().extension() != ".csv") continue;
         ++fichiers;
-        std::ifstream x(e.path()), y(dossier / "converti" / e.path().filename());
-        std::stringstream a1, a2;
-        a1 << x.rdbuf();
-        a2 << y.rdbuf();
         // the events name their station, which is the file's name
-        std::string b2 = a2.str();
+        std::string b2 = vimbo_test::Lire(dossier / "converti" / e.path().filename());
         for (std::size_t p; (p = b2.find("capteur-normalise")) != std::string::npos;)
             b2.replace(p, 17, "capteur");
-        EXPECT_EQ(a1.str(), b2) << e.path().filename();
+        EXPECT_EQ(vimbo_test::Lire(e.path()), b2) << e.path().filename();
     }
     EXPECT_GT(fichiers, 5u);
 }
@@ -689,20 +685,14 @@ TEST_F(Conversion, TheOutputIsNeverTheInputAndIsWrittenWholeOrNotAtAll) {
     auto r = Lancer({"convert", station, "--out", station});
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(r.contient("convert never writes over its input")) << r.erreurs;
-    std::ifstream f(station);
-    std::stringstream texte;
-    texte << f.rdbuf();
-    EXPECT_EQ(texte.str(), enTête + "2022-05-01T01:00:00,10,12,8,80,1,100,0,5,\n");
+    EXPECT_EQ(vimbo_test::Lire(station), enTête + "2022-05-01T01:00:00,10,12,8,80,1,100,0,5,\n");
 
     // a bad input leaves an existing output as it was and no temporary file beside it
     const std::string mauvais = fichier("m.csv", enTête + "2022-05-01T01:00:00,99,12,8,80,1,100,0,5,\n");
     const std::string sortie = fichier("sortie.csv", "ancien\n");
     r = Lancer({"convert", mauvais, "--out", sortie, "--force"});
     EXPECT_EQ(r.code, 2);
-    std::ifstream g(sortie);
-    std::stringstream ancien;
-    ancien << g.rdbuf();
-    EXPECT_EQ(ancien.str(), "ancien\n");
+    EXPECT_EQ(vimbo_test::Lire(sortie), "ancien\n");
     r = Lancer({"convert", station, "--out", sortie, "--force"});
     EXPECT_EQ(r.code, 0) << r.erreurs;
     std::size_t n = 0;

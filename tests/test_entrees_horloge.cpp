@@ -22,13 +22,6 @@ const std::string enTête =
     "dateHeure,températureMoyAir,températureMaxAir,températureMinAir,humiditéRelative,précipitations,"
     "débutPluieHeureMinute,radiationSolaire,températureSol5cm,codeDonnée\n";
 
-std::string contenu(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream t;
-    t << f.rdbuf();
-    return t.str();
-}
-
 // The row of an instant (seconds since 1970 UTC) on a clock showing `local`: weather that
 // depends on the instant only, so that every reading of the same hour is the same weather.
 std::string rangée(int64_t utc, int64_t local) {
@@ -37,8 +30,9 @@ std::string rangée(int64_t utc, int64_t local) {
         8 + 12 * std::sin((jour - 19100) / 365.0 * 6.2832) + 6 * std::sin((heure - 0.4) * 6.2832);
     const bool pluie = static_cast<int64_t>(jour) % 5 == 0 && heure > 0.2 && heure < 0.6;
     char l[160];
-    std::snprintf(l, sizeof l, "%s,%.1f,%.1f,%.1f,%.0f,%s,,%.0f,%.1f,\n", qel_saison::TexteSecondes(local).c_str(),
-                  t, t + 0.6, t - 0.6, pluie ? 97.0 : 70 + 20 * heure, pluie ? "0.8" : "0",
+    std::snprintf(l, sizeof l, "%s,%.1f,%.1f,%.1f,%.0f,%s,,%.0f,%.1f,\n",
+                  qel_saison::TexteSecondes(local).c_str(), t, t + 0.6, t - 0.6,
+                  pluie ? 97.0 : 70 + 20 * heure, pluie ? "0.8" : "0",
                   std::max(0.0, 800 * std::sin((heure - 0.25) * 6.2832)), t - 1);
     return l;
 }
@@ -54,7 +48,8 @@ struct Horloge {
 // logger that kept one reading of the repeated autumn hour and lost one other hour writes them.
 std::string annéeLocale(const Horloge& h) {
     std::string t = enTête;
-    const int64_t début = qel_saison::Secondes(2022, 1, 1, 0, 0, 0), fin = qel_saison::Secondes(2023, 1, 1, 0, 0, 0);
+    const int64_t début = qel_saison::Secondes(2022, 1, 1, 0, 0, 0),
+                  fin = qel_saison::Secondes(2023, 1, 1, 0, 0, 0);
     int64_t dernière = INT64_MIN;
     for (int64_t utc = début; utc < fin; utc += 3600) {
         const int64_t local = utc + h.normal + (utc >= h.débutÉté && utc < h.finÉté ? 3600 : 0);
@@ -95,7 +90,8 @@ TEST_F(Horloges, AConvertedLocalClockGivesTheSeasonOfTheDirectRun) {
         for (const auto& e : fs::directory_iterator(dossier / (nom + "-direct"))) {
             if (e.path().extension() != ".csv") continue;
             ++fichiers;
-            EXPECT_EQ(contenu(e.path()), contenu(dossier / (nom + "-converti") / e.path().filename()))
+            EXPECT_EQ(vimbo_test::Lire(e.path()),
+                      vimbo_test::Lire(dossier / (nom + "-converti") / e.path().filename()))
                 << e.path().filename();
         }
         EXPECT_GT(fichiers, 5u);

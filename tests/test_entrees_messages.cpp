@@ -16,13 +16,6 @@ using vimbo_test::Lancer;
 
 namespace {
 
-std::string contenu(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream t;
-    t << f.rdbuf();
-    return t.str();
-}
-
 class Messages : public AvecDossierTemporaire {};
 
 TEST_F(Messages, ALongCellOrHeaderIsEchoedCut) {
@@ -130,7 +123,7 @@ TEST_F(Messages, AFileWithCRLineEndsIsReadAsItsLines) {
         const auto r =
             Lancer({"convert", fichier(nom + ".csv", texte), "--out", (dossier / (nom + "-n.csv")).string()});
         EXPECT_EQ(r.code, 0) << nom << ": " << r.erreurs;
-        return contenu(dossier / (nom + "-n.csv"));
+        return vimbo_test::Lire(dossier / (nom + "-n.csv"));
     };
     const std::string attendu = convertir("lf", lf);
     EXPECT_NE(attendu.find("2022-05-02T23:00:00,7.5"), std::string::npos) << attendu;

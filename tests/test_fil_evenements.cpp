@@ -31,13 +31,6 @@ std::vector<std::string> lignesDe(const std::string& chemin) {
     return r;
 }
 
-std::string texteDe(const fs::path& p) {
-    std::ifstream f(p);
-    std::stringstream t;
-    t << f.rdbuf();
-    return t.str();
-}
-
 // "2022-05-20" plus n days.
 std::string jourPlus(const std::string& jour, int n) {
     const QEL_Vimbo10::Date d = *qel_saison::LireDate(jour);
@@ -242,7 +235,7 @@ TEST_F(FilÉvénements, EachMorningsOverviewListsThePeriodsOfTheWeekAndTheForeca
         const auto r = Lancer({"season", saison_test::FichierStation(), "--site", "42.44,-76.25,-5",
                                "--today", jour, "--forecast", f, "--out", d.string()});
         ASSERT_EQ(r.code, 0) << r.erreurs;
-        const std::string page = texteDe(d / "rapport.html");
+        const std::string page = vimbo_test::Lire(d / "rapport.html");
         const std::string aujourdhui =
             page.substr(0, page.find("</section>", page.find("<section id=\"now\">")));
         std::set<std::string> trouvées;

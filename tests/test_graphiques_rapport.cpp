@@ -22,13 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using vimbo_test::Lancer;
 
-std::string texteDe(const fs::path& p) {
-    std::ifstream f(p);
-    std::stringstream t;
-    t << f.rdbuf();
-    return t.str();
-}
-
 // The SVG of the first chart of a class's section.
 std::string graphiqueDe(const std::string& page, const std::string& classe) {
     const auto a = page.find("<article class=\"classe\" id=\"" + classe + "\"");
@@ -52,7 +45,7 @@ TEST_F(GraphiquesRapport, TheTopClassBandReachesTheTopOfTheAxisInRed) {
     const auto r = Lancer({"season", saison_test::FichierStation(), "--site", "42.44,-76.25,-5", "--out",
                            d.string(), "--lang", "en"});
     ASSERT_EQ(r.code, 0) << r.erreurs;
-    const std::string page = texteDe(d / "rapport.html");
+    const std::string page = vimbo_test::Lire(d / "rapport.html");
     for (const char* classe : {"clsBrulureCougarblight", "clsTavelureMills", "clsTavelureQelVorp"}) {
         const std::string svg = graphiqueDe(page, classe);
         ASSERT_FALSE(svg.empty()) << classe;
@@ -85,7 +78,7 @@ TEST_F(GraphiquesRapport, EveryTimeAxisHasDatesAndASeasonToComeIsNoFailure) {
     const auto r = Lancer({"season", saison_test::FichierStation(), "--site", "42.44,-76.25,-5", "--today",
                            "2022-05-02", "--out", d.string(), "--lang", "en"});
     ASSERT_EQ(r.code, 0) << r.erreurs;
-    const std::string page = texteDe(d / "rapport.html");
+    const std::string page = vimbo_test::Lire(d / "rapport.html");
     std::size_t graphiques = 0;
     for (std::size_t p = 0; (p = page.find("<svg class=\"graphique\"", p)) != std::string::npos; ++p) {
         const std::string svg = page.substr(p, page.find("</svg>", p) - p);
@@ -159,7 +152,7 @@ TEST_F(GraphiquesRapport, EveryPathHasAtMostTwoPointsPerCanvasUnit) {
     const auto r =
         Lancer({"season", saison_test::FichierStation(), "--out", d.string(), "--today", "2022-06-01"});
     ASSERT_EQ(r.code, 0) << r.erreurs;
-    const std::string page = texteDe(d / "rapport.html");
+    const std::string page = vimbo_test::Lire(d / "rapport.html");
     std::size_t chemins = 0;
     for (std::size_t p = 0; (p = page.find("<path class=\"série", p)) != std::string::npos; ++p) {
         ++chemins;

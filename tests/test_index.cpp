@@ -65,10 +65,7 @@ TEST_F(Index, EachTopicSaysTodaysStateWithItsDay) {
         const auto r =
             vimbo_test::Lancer({"season", stations.string(), "--today", c.jour, "--out", sortie.string()});
         EXPECT_EQ(r.code, 2) << r.erreurs;  // the broken station's data
-        std::ifstream f(sortie / "index.html");
-        std::stringstream t;
-        t << f.rdbuf();
-        const std::string page = t.str();
+        const std::string page = vimbo_test::Lire(sortie / "index.html");
         EXPECT_NE(page.find("<p class=\"échec\">Pas de rapport : "), std::string::npos);
         const std::string l = ligne(thèmes(page), c.thème);
         EXPECT_NE(l.find(c.attendu), std::string::npos) << l;

@@ -146,11 +146,7 @@ TEST_F(RapportConseiller, AReplayAsOfADayWithTheRestAsForecastGivesTheSameEvents
     // the season files are those of the full season
     for (const char* f :
          {"clsHoplocampe-VimboHoplocampe.csv", "clsTavelureQelVorp-VimboTavelureQelVorp.csv"}) {
-        std::ifstream x(Saison() / f), y(d / f);
-        std::stringstream a, b;
-        a << x.rdbuf();
-        b << y.rdbuf();
-        EXPECT_EQ(a.str(), b.str()) << f;
+        EXPECT_EQ(vimbo_test::Lire(Saison() / f), vimbo_test::Lire(d / f)) << f;
     }
 }
 
@@ -165,10 +161,7 @@ TEST_F(RapportConseiller, ThePageOpensOnTodayAndTheComingDays) {
     const auto r = Lancer({"season", court, "--today", "2022-05-05", "--forecast",
                            saison_test::FichierStation(), "--out", d.string(), "--lang", "en"});
     ASSERT_EQ(r.code, 0) << r.erreurs;
-    std::ifstream f(d / "rapport.html");
-    std::stringstream t;
-    t << f.rdbuf();
-    const std::string page = t.str();
+    const std::string page = vimbo_test::Lire(d / "rapport.html");
     const auto maintenant = page.find("<section id=\"now\">"), tavelure = page.find("id=\"tavelure\"");
     ASSERT_NE(maintenant, std::string::npos);
     EXPECT_LT(maintenant, tavelure) << "today comes first";

@@ -148,10 +148,8 @@ TEST_F(Saison, WritesTheReportFolderAndSeveralStationsGetAnIndex) {
         EXPECT_TRUE(fs::exists(r / "rapport.html")) << st;
         EXPECT_TRUE(fs::exists(r / "clsHoplocampe-VimboHoplocampe.csv")) << st;
     }
-    std::ifstream index(dossier / "sorties" / "index.html");
-    std::stringstream texte;
-    texte << index.rdbuf();
-    EXPECT_NE(texte.str().find("vimbo-season-A-2022/rapport.html"), std::string::npos);
+    EXPECT_NE(vimbo_test::Lire(dossier / "sorties" / "index.html").find("vimbo-season-A-2022/rapport.html"),
+              std::string::npos);
 
     std::ifstream csv(dossier / "sorties" / "vimbo-season-A-2022" / "clsHoplocampe-VimboHoplocampe.csv");
     std::string l1, l2;

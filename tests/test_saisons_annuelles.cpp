@@ -20,17 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 using vimbo_test::Lancer;
 
-std::string lire(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream t;
-    t << f.rdbuf();
-    return t.str();
-}
-
 // The bundled 2022 hours repeated for each year from `premier` to `dernier` (29 February a copy
 // of the 28th): a file of that many full seasons.
 std::string années(int premier, int dernier) {
-    std::istringstream t(lire(saison_test::FichierStation()));
+    std::istringstream t(vimbo_test::Lire(saison_test::FichierStation()));
     std::string entête, l;
     std::getline(t, entête);
     std::vector<std::string> lignes;
@@ -89,7 +82,7 @@ TEST_F(SaisonsAnnuelles, TenYearsRunTenSeasonsEachAsItsYearAloneWould) {
               0);
     const std::set<std::string> attendus = fichiers(seule);
     ASSERT_GT(attendus.size(), 30u);
-    const std::string index = lire(parent / "index.html");
+    const std::string index = vimbo_test::Lire(parent / "index.html");
     for (int a = 2013; a <= 2022; ++a) {
         const std::string nom = "vimbo-season-station-" + std::to_string(a);
         SCOPED_TRACE(nom);
@@ -99,7 +92,7 @@ TEST_F(SaisonsAnnuelles, TenYearsRunTenSeasonsEachAsItsYearAloneWould) {
         const std::string suivante = std::to_string(a + 1) + "-03-01";
         for (const char* f : {"clsTavelureQelVorp-VimboTavelureQelVorp.csv",
                               "clsBrunisVasculaire-VimboBrunisVasculaire.csv"}) {
-            const std::string c = lire(parent / nom / f);
+            const std::string c = vimbo_test::Lire(parent / nom / f);
             EXPECT_EQ(c.substr(c.find('\n') + 1, 10), std::to_string(a) + "-03-01") << f;
             EXPECT_LT(c.substr(c.rfind('\n', c.size() - 2) + 1, 10), suivante) << f;
         }
@@ -115,7 +108,7 @@ TEST_F(SaisonsAnnuelles, TenYearsRunTenSeasonsEachAsItsYearAloneWould) {
         0);
     EXPECT_EQ(fichiers(an), attendus);  // --year: the folder named, no parent
     for (const auto& f : attendus)
-        EXPECT_EQ(lire(an / f), lire(parent / "vimbo-season-station-2016" / f)) << f;
+        EXPECT_EQ(vimbo_test::Lire(an / f), vimbo_test::Lire(parent / "vimbo-season-station-2016" / f)) << f;
 }
 
 TEST_F(SaisonsAnnuelles, AFailedComputationKeepsItsHeaderAndItsStatusInEveryYear) {
@@ -127,7 +120,8 @@ TEST_F(SaisonsAnnuelles, AFailedComputationKeepsItsHeaderAndItsStatusInEveryYear
     EXPECT_NE(r.erreurs.find("a computation failed"), std::string::npos) << r.erreurs;
     for (int a = 2013; a <= 2022; ++a) {
         const fs::path d = parent / ("vimbo-season-station-" + std::to_string(a));
-        const std::string raté = lire(d / "clsPhénoMcIntoshBBCH-VimboPhénoMcIntoshBBCH.failed.csv");
+        const std::string raté =
+            vimbo_test::Lire(d / "clsPhénoMcIntoshBBCH-VimboPhénoMcIntoshBBCH.failed.csv");
         SCOPED_TRACE(raté);
         ASSERT_EQ(lignes(raté), 2u);
         const std::string entête = raté.substr(0, raté.find('\n'));
@@ -160,8 +154,8 @@ TEST_F(SaisonsAnnuelles, OneSeasonStaysOneFolderAndABiofixCountsForItsOwnYear) {
     ASSERT_EQ(r.code, 0) << r.erreurs;
     EXPECT_EQ(fichiers(parent), (std::set<std::string>{"vimbo-season-juin-2021", "vimbo-season-juin-2022"}));
     const auto premierJour = [&](const char* année) {
-        const std::string c = lire(parent / ("vimbo-season-juin-" + std::string(année)) /
-                                   "clsTavelureMills-VimboTavelureMills.csv");
+        const std::string c = vimbo_test::Lire(parent / ("vimbo-season-juin-" + std::string(année)) /
+                                               "clsTavelureMills-VimboTavelureMills.csv");
         return c.substr(c.find('\n') + 1, 10);
     };
     EXPECT_EQ(premierJour("2021"), "2021-06-10");
