@@ -999,11 +999,21 @@ class Service {
     void Routes(httplib::Server& s);
 
   private:
-    std::shared_ptr<const Vue> vue(const std::string& id) {
+    // What a member holds now (the index, the list, a feed), or a station's entry of one of its
+    // maps, taken under the views' lock: the answer is sent from it while a recomputation swaps
+    // the member for another.
+    template <class T>
+    T sous(const T& membre) {
         std::shared_lock l(vues_);
-        const auto i = vuesParId_.find(id);
-        return i == vuesParId_.end() ? nullptr : i->second;
+        return membre;
     }
+    template <class M>
+    typename M::mapped_type sous(const M& parId, const std::string& id) {
+        std::shared_lock l(vues_);
+        const auto i = parId.find(id);
+        return i == parId.end() ? nullptr : i->second;
+    }
+    std::shared_ptr<const Vue> vue(const std::string& id) { return sous(vuesParId_, id); }
 
     // (vues_ held for writing)
     void refaireIndex() {
@@ -1640,12 +1650,7 @@ void Service::Routes(httplib::Server& s) {
         };
     };
     s.Get("/", lecture([this](const httplib::Request& req, httplib::Response& res) {
-              std::shared_ptr<const Servi> i;
-              {
-                  std::shared_lock l(vues_);
-                  i = index_;
-              }
-              envoyer(req, res, *i);
+              envoyer(req, res, *sous(index_));
           }));
     s.Get(R"(/stations/([^/]+))", lecture([this](const httplib::Request& req, httplib::Response& res) {
               const std::string id = req.matches[1];
@@ -1662,24 +1667,13 @@ void Service::Routes(httplib::Server& s) {
     s.Get(R"(/stations/([^/]+)/events\.atom)",
           lecture([this](const httplib::Request& req, httplib::Response& res) {
               if (!station(req.matches[1], res)) return;
-              std::shared_ptr<const Servi> f;
-              {
-                  std::shared_lock l(vues_);
-                  const auto i = fluxParId_.find(req.matches[1]);
-                  if (i != fluxParId_.end()) f = i->second;
-              }
-              if (f)
+              if (const std::shared_ptr<const Servi> f = sous(fluxParId_, req.matches[1]))
                   envoyer(req, res, *f);
               else
                   erreur(res, 404, "not_found", "no feed yet");
           }));
     s.Get("/events.atom", lecture([this](const httplib::Request& req, httplib::Response& res) {
-              std::shared_ptr<const Servi> f;
-              {
-                  std::shared_lock l(vues_);
-                  f = fluxTous_;
-              }
-              envoyer(req, res, *f);
+              envoyer(req, res, *sous(fluxTous_));
           }));
     s.Get(R"(/stations/([^/]+)/([^/]+\.csv))",
           lecture([this](const httplib::Request& req, httplib::Response& res) {
@@ -1689,12 +1683,7 @@ void Service::Routes(httplib::Server& s) {
         res.set_content(openapi, "application/json");
     });
     s.Get("/api/v1/stations", lecture([this](const httplib::Request& req, httplib::Response& res) {
-              std::shared_ptr<const Servi> l;
-              {
-                  std::shared_lock v(vues_);
-                  l = liste_;
-              }
-              envoyer(req, res, *l);
+              envoyer(req, res, *sous(liste_));
           }));
     s.Get(R"(/api/v1/stations/([^/]+))", lecture([this](const httplib::Request& req, httplib::Response& res) {
               if (const auto v = station(req.matches[1], res)) envoyer(req, res, v->station);

@@ -5,6 +5,7 @@
 
 #include "frame/calendrier.hpp"
 #include "frame/conventions.hpp"
+#include "saison/analyse.hpp"
 #include "saison/arret.hpp"
 #include "saison/csv.hpp"
 #include "saison/releves.hpp"
@@ -365,12 +366,10 @@ std::vector<int> AnnéesSaison(const Station& s, const OptionsSaison& o) {
 void LimiterÀLAnnée(Station& s, OptionsSaison& o, int année) {
     o.année = année;
     NoterLesTrous(s, o.base, année);
-    const auto observées =
-        s.dateHeure.begin() + static_cast<std::ptrdiff_t>(s.premièrePrévue.value_or(s.dateHeure.size()));
-    const auto après = std::partition_point(s.dateHeure.begin(), observées,
-                                            [&](Date d) { return Décomposer(JourDe(d, o.base)).année <= année; });
-    if (après == s.dateHeure.begin() || après == observées) return;
-    const Date dernier = JourDe(*(après - 1), o.base);
+    // the year's observed rows end before the last observation: its last day is the as-of one
+    const auto [première, fin] = LignesDitesDesNotes(s, o.base);
+    if (fin == s.premièrePrévue.value_or(s.dateHeure.size())) return;
+    const Date dernier = JourDe(s.dateHeure[fin - 1], o.base);
     if (!o.aujourdhui || dernier < *o.aujourdhui) o.aujourdhui = dernier;
 }
 

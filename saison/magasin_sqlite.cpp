@@ -32,6 +32,13 @@ struct FinirRequête {
 class MagasinSQLite;
 void réindexerÉvénements(MagasinSQLite& m);
 
+// A failure of SQLite's: another process holding the store longer than the wait allows is said
+// as such, so that a caller may answer "try again" rather than a failure.
+ErreurMagasin::Genre genreDeFaute(int code) {
+    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED ? ErreurMagasin::Genre::Occupée
+                                                                          : ErreurMagasin::Genre::Système;
+}
+
 // The migrations, in order: migrations[k] brings version k to k + 1, by its statements and then,
 // for a step that rewrites rows, by its code.
 struct Migration {
@@ -110,11 +117,7 @@ class MagasinSQLite final : public Magasin {
     Repères Repérer(const Repères& avant) override;
 
     [[noreturn]] void Faute(const std::string& quoi) const {
-        // another process held the store longer than the wait allows: said as such, so that a
-        // caller may answer "try again" rather than a failure
-        const int code = sqlite3_errcode(base_.get()) & 0xff;
-        throw ErreurMagasin(code == SQLITE_BUSY || code == SQLITE_LOCKED ? ErreurMagasin::Genre::Occupée
-                                                                         : ErreurMagasin::Genre::Système,
+        throw ErreurMagasin(genreDeFaute(sqlite3_errcode(base_.get())),
                             chemin_.string() + ": " + quoi + ": " + sqlite3_errmsg(base_.get()));
     }
     sqlite3* Base() const { return base_.get(); }
@@ -284,9 +287,7 @@ void MagasinSQLite::Exécuter(const char* sql) {
     if (const int rc = sqlite3_exec(base_.get(), sql, nullptr, nullptr, &message); rc != SQLITE_OK) {
         const std::string m = message ? message : "unknown failure";
         sqlite3_free(message);
-        const bool occupée = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
-        throw ErreurMagasin(occupée ? ErreurMagasin::Genre::Occupée : ErreurMagasin::Genre::Système,
-                            chemin_.string() + ": " + m);
+        throw ErreurMagasin(genreDeFaute(rc), chemin_.string() + ": " + m);
     }
 }
 

@@ -311,14 +311,11 @@ void ÉcrireRésumé(const Saison& s, std::ostream& out) {
 
 void ÉcrireRésumé(const Saison& s, const std::vector<Événement>& es, std::ostream& out) {
     const Langue L{s.options.anglais};
-    // the station's rows, or those of the season's year when its notes tell that year alone (with
-    // the forecast's, which follow the last observation)
-    std::size_t lignes = s.station->dateHeure.size();
-    if (s.station->annéeDesNotes) {
-        const auto [première, fin] = LignesDitesDesNotes(*s.station, s.options.base);
-        const std::size_t observées = s.station->premièrePrévue.value_or(lignes);
-        lignes = fin - première + (fin == observées ? lignes - observées : 0);
-    }
+    // the observed rows told of, and the forecast's when they reach the last observation
+    const auto [première, fin] = LignesDitesDesNotes(*s.station, s.options.base);
+    const std::size_t toutes = s.station->dateHeure.size(),
+                      observées = s.station->premièrePrévue.value_or(toutes),
+                      lignes = fin - première + (fin == observées ? toutes - observées : 0);
     out << L(mots::saison) << s.année << " — " << s.station->nom << " (" << lignes << " "
         << (s.station->Journalière() ? L(mots::enregistrementsJournaliers) : L(mots::enregistrementsHoraires))
         << "; "
