@@ -76,12 +76,6 @@ std::pair<std::size_t, std::size_t> LignesDitesDesNotes(const Station& s, BaseHo
             static_cast<std::size_t>(b - s.dateHeure.begin())};
 }
 
-bool Croissante(std::span<const double> v) {
-    for (std::size_t i = 1; i < v.size(); ++i)
-        if (v[i] < v[i - 1]) return false;
-    return true;
-}
-
 bool Cumulée(const Calcul& c, std::span<const double> v) {
     // the fire blight risk (degree-hours of the last days), vascular browning's index, the
     // codling moth's daily emergence, the plum curculio's activity and the scab models' hourly
@@ -93,7 +87,7 @@ bool Cumulée(const Calcul& c, std::span<const double> v) {
     };
     if (c.méthode && std::find(std::begin(niveaux), std::end(niveaux), c.méthode->nom) != std::end(niveaux))
         return false;
-    return Croissante(v);
+    return std::is_sorted(v.begin(), v.end());  // never decreasing
 }
 
 std::vector<std::pair<Date, double>> MaximaJournaliers(const Calcul& c, const std::vector<double>& v,

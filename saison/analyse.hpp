@@ -42,13 +42,12 @@ std::optional<std::size_t> StadeAtteint(std::span<const double> v, double seuil,
 // of the year the station's notes are limited to.
 std::pair<std::size_t, std::size_t> LignesDitesDesNotes(const Station& s, BaseHoraire base);
 
-// Never decreasing: a running total (degree-days, percentages of a generation, cold hours).
-bool Croissante(std::span<const double> v);
 // Whether a computation's series are running totals, read as stages reached, rather than a level
 // of each hour or day (a risk value, an index, the share emerging that day, an infection value)
 // read against its class's table day by day. The models that give levels are known by their
 // method: early in a season, as of a morning, a level may not have fallen yet and would look
-// like a running total. Another computation is judged by its values.
+// like a running total. Another computation is judged by its values: never decreasing, a running
+// total (degree-days, percentages of a generation, cold hours).
 bool Cumulée(const Calcul& c, std::span<const double> v);
 
 // The calendar day of hours taken in time order, as JourDe(d, base) gives it, with one

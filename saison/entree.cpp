@@ -79,12 +79,6 @@ const std::vector<std::pair<std::string_view, std::string_view>> entêtesConnus 
     return e;
 }();
 
-std::string_view rogner(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
 // A unit as it is compared: ASCII letters in lower case, the degree sign, spaces, dots,
 // underscores and "degrees" left out ("°F", "deg F", "degF" are "f"; "Inch" is "inch").
 std::string uniteNormalisée(std::string_view u) {
@@ -217,7 +211,7 @@ std::vector<std::string> Quantités(const std::vector<std::string>& entêtes, co
     // the user's --column first, by the header as written, else as compared
     for (const auto& [quantité, entête] : o.colonnes) {
         std::size_t k = 0;
-        while (k < entêtes.size() && rogner(entêtes[k]) != rogner(entête)) ++k;
+        while (k < entêtes.size() && Rogner(entêtes[k]) != Rogner(entête)) ++k;
         if (k == entêtes.size()) {
             k = 0;
             while (k < entêtes.size() && EntêteComparée(entêtes[k]) != EntêteComparée(entête)) ++k;
@@ -232,7 +226,7 @@ std::vector<std::string> Quantités(const std::vector<std::string>& entêtes, co
     }
     for (std::size_t k = 0; k < entêtes.size(); ++k) {
         if (!q[k].empty()) continue;
-        const std::string_view h = rogner(entêtes[k]);
+        const std::string_view h = Rogner(entêtes[k]);
         const std::string quantité = quantitéDe(h);
         if (quantité.empty()) {
             if (!h.empty()) {
@@ -258,7 +252,7 @@ std::vector<std::string> Quantités(const std::vector<std::string>& entêtes, co
         for (std::size_t j = 0; j < k; ++j)
             if (q[j] == quantité) {
                 colonne = k;
-                message = "columns \"" + Extrait(rogner(entêtes[j])) + "\" and \"" + Extrait(h) +
+                message = "columns \"" + Extrait(Rogner(entêtes[j])) + "\" and \"" + Extrait(h) +
                           "\" both hold " + quantité + ": " + NomColonne(o.interface, quantité, "HEADER") +
                           " says which to read";
                 return q;
@@ -272,7 +266,7 @@ std::string AucuneMesure(const std::vector<std::string>& entêtes, const Options
     std::string vus, proches;
     std::size_t k = 0;
     for (const auto& e : entêtes) {
-        const std::string_view h = rogner(e);
+        const std::string_view h = Rogner(e);
         if (h.empty() || k++ >= 12) continue;
         vus += (vus.empty() ? "\"" : ", \"") + Extrait(h) + "\"";
         if (!quantitéDe(h).empty()) continue;  // a column read (the date)
@@ -296,14 +290,14 @@ std::vector<UnitéColonne> UnitésDéclarées(const std::vector<std::string>& en
         r[k].impériale = o.impériales;
         if (!q || q->impériale == Impériale::Aucune) continue;
         std::string_view unité = k < unités.size() ? std::string_view(unités[k]) : std::string_view();
-        if (unité.empty()) unité = nomEtUnité(rogner(entêtes[k])).second;
+        if (unité.empty()) unité = nomEtUnité(Rogner(entêtes[k])).second;
         const UnitéConnue* u = unité.empty() ? nullptr : unitéConnue(unité);
         if (!u || u->famille != q->impériale || !u->impériale) continue;
         r[k].déclarée = true;
         r[k].impériale = *u->impériale != Impériale::Aucune;
         if (o.unitésDonnées && r[k].impériale != o.impériales) {
             colonne = k;
-            message = "column \"" + Extrait(rogner(entêtes[k])) + "\" declares " + std::string(unité) +
+            message = "column \"" + Extrait(Rogner(entêtes[k])) + "\" declares " + std::string(unité) +
                       ", but " +
                       NomOption(o.interface, Option::Unités, o.impériales ? "imperial" : "metric") +
                       " says the file is " + (o.impériales ? "imperial" : "metric") +
@@ -352,7 +346,7 @@ OptionsEntrée ValiderEntrée(const DemandeEntrée& d, bool heureDébut) {
                 ": unknown quantity (dateHeure, one of the measurements such as températureMoyAir, "
                 "or codeDonnée" +
                 (plusProche(quantité).empty() ? "" : "; the closest is " + plusProche(quantité)) + ")");
-        if (rogner(entête).empty())
+        if (Rogner(entête).empty())
             throw ErreurOption(NomColonne(d.interface, quantité, "") + " names no header");
         if (!o.colonnes.emplace(q, entête).second)
             throw ErreurOption((d.interface == Interface::Python ? "colonnes: " : "--column ") + q +
@@ -380,8 +374,8 @@ OptionsEntrée ValiderEntrée(const DemandeEntrée& d, bool heureDébut) {
 
 bool ColonneLue(std::string_view nom, const OptionsEntrée& o) {
     for (const auto& [q, entête] : o.colonnes)
-        if (rogner(nom) == rogner(entête) || EntêteComparée(nom) == EntêteComparée(entête)) return true;
-    return !quantitéDe(rogner(nom)).empty();
+        if (Rogner(nom) == Rogner(entête) || EntêteComparée(nom) == EntêteComparée(entête)) return true;
+    return !quantitéDe(Rogner(nom)).empty();
 }
 
 Station EntréeDepuisTexte(const std::string& texte, const std::string& fichier, const OptionsEntrée& o) {

@@ -15,12 +15,6 @@ using namespace QEL_Vimbo10;
 
 namespace {
 
-std::string_view rogner(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
 template <class T>
 bool entier(std::string_view s, T& v) {
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
@@ -132,7 +126,7 @@ bool dateNumérique(std::string_view s, OrdreDate ordre, Horodatage& h) {
 }  // namespace
 
 std::optional<Horodatage> LireHorodatage(std::string_view s, OrdreDate ordre) {
-    s = rogner(s);
+    s = Rogner(s);
     Horodatage h{0, 0, 0, 0, 0, 0, false, std::nullopt};
     if (ordre != OrdreDate::ISO && !(s.size() >= 5 && s[4] == '-' && s.find('/') == std::string_view::npos)) {
         if (!dateNumérique(s, ordre, h) || h.année < 100 || !JourExiste(h.année, h.mois, h.jour) ||
@@ -198,7 +192,7 @@ bool entierDe(std::string_view s, T& v, std::string& raison, const char* horsPla
 }  // namespace
 
 bool LireScalaire(std::string_view brut, const TypeAuto& t, int32_t& v, std::string& raison) {
-    const std::string_view s = rogner(brut);
+    const std::string_view s = Rogner(brut);
     raison.clear();
     if (!t.énumération) return entierDe(s, v, raison, "outside the Long range");
     for (const auto& [nom, valeur] : t.énumération->membres)
@@ -213,11 +207,11 @@ bool LireScalaire(std::string_view brut, const TypeAuto& t, int32_t& v, std::str
 
 bool LireScalaire(std::string_view brut, const TypeAuto&, int16_t& v, std::string& raison) {
     raison.clear();
-    return entierDe(rogner(brut), v, raison, "outside the Integer range −32768 to 32767");
+    return entierDe(Rogner(brut), v, raison, "outside the Integer range −32768 to 32767");
 }
 
 bool LireScalaire(std::string_view brut, const TypeAuto&, float& v, std::string& raison) {
-    const std::string_view s = rogner(brut);
+    const std::string_view s = Rogner(brut);
     raison.clear();
     if (LireDécimalCourt(s, v) || décimal(s, v, raison)) return true;
     if (raison.empty()) raison = "not a decimal number";
@@ -225,7 +219,7 @@ bool LireScalaire(std::string_view brut, const TypeAuto&, float& v, std::string&
 }
 
 bool LireScalaire(std::string_view brut, const TypeAuto&, double& v, std::string& raison) {
-    const std::string_view s = rogner(brut);
+    const std::string_view s = Rogner(brut);
     raison.clear();
     if (décimal(s, v, raison)) return true;
     if (raison.empty()) raison = "not a decimal number";
@@ -240,7 +234,7 @@ bool LireScalaire(std::string_view brut, const TypeAuto&, Date& v, std::string& 
 }
 
 bool LireScalaire(std::string_view brut, const TypeAuto&, bool& v, std::string& raison) {
-    const std::string_view s = rogner(brut);
+    const std::string_view s = Rogner(brut);
     raison.clear();
     if (s == "true" || s == "vrai" || s == "True" || s == "-1" || s == "1") {
         v = true;

@@ -19,6 +19,13 @@ std::optional<QEL_Vimbo10::Valeur> LireValeur(std::string_view texte, const QEL_
 
 std::optional<QEL_Vimbo10::Date> LireDate(std::string_view texte);
 
+// The text without the spaces and tabs around it, as a cell or an option's value is read.
+inline std::string_view Rogner(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
 // The readers behind LireValeur, one for each C++ type of a scalar, for a caller that fills
 // arrays of that type and so needs no variant per cell: the same reading and the same reasons
 // for a type t whose values are of that C++ type (an enumeration's are int32_t).
